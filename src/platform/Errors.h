@@ -1,0 +1,36 @@
+#pragma once
+// Error codes the logic tests, in the values of the Win32 codes the design speaks of.
+#include <string>
+
+namespace qplat {
+
+enum : int {
+  kErrNone = 0,
+  kErrFileNotFound = 2,
+  kErrPathNotFound = 3,
+  kErrTooManyOpenFiles = 4,
+  kErrAccessDenied = 5,
+  kErrNotEnoughMemory = 8,
+  kErrInvalidData = 13,
+  kErrNotSameDevice = 17,
+  kErrWriteProtect = 19,
+  kErrNotReady = 21,
+  kErrSharingViolation = 32,
+  kErrHandleEof = 38,
+  kErrFileExists = 80,
+  kErrInvalidParameter = 87,
+  kErrDiskFull = 112,
+  kErrInvalidName = 123,
+  kErrDirNotEmpty = 145,
+  kErrAlreadyExists = 183,
+  kErrFilenameTooLong = 206,
+  kErrCancelled = 1223,
+  kErrGeneric = 31,
+};
+
+// Maps an errno value to one of the codes above.
+int ErrorFromErrno(int err);
+// The platform's message for a code (the strerror text of its errno counterpart).
+std::string ErrorText(int code);
+
+}  // namespace qplat

@@ -1,0 +1,57 @@
+#pragma once
+// File and folder facilities of the platform. Paths are UTF-8 with the native separator.
+// Every call returns an error code of Errors.h (0 = success) or a plain flag; nothing throws.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/FileTypes.h"
+
+namespace qplat {
+
+inline constexpr char kSeparator = '/';
+
+// Information on one path; symbolic links are followed (kAttrSymlink tells that it was one).
+int GetFileData(const std::string& path, SFileData& out);
+// Same without following a final symbolic link.
+int GetLinkData(const std::string& path, SFileData& out);
+bool Exists(const std::string& path);       // anything at the path (a dangling link counts)
+bool IsFolder(const std::string& path);     // a folder, or a link to one
+bool IsFile(const std::string& path);       // not a folder
+
+// Lists a folder's entries without "." and ".."; the order is the file system's.
+int ListFolder(const std::string& folder, std::vector<SFileData>& out);
+// Calls fn for each entry; fn returns false to stop early.
+int EnumerateFolder(const std::string& folder, const std::function<bool(const SFileData&)>& fn);
+
+int CreateFolder(const std::string& path);          // one level; kErrAlreadyExists when present
+int CreateFolderTree(const std::string& path);      // all missing levels; 0 when it exists
+int RemoveFile(const std::string& path);
+int RemoveFolder(const std::string& path);          // empty folder only
+int RemoveTree(const std::string& path);            // folder and everything in it, or a file
+int RenamePath(const std::string& from, const std::string& to);            // replaces a file target
+int RenameNoReplace(const std::string& from, const std::string& to);       // kErrAlreadyExists if target exists
+int SetFileTimes(const std::string& path, FileTime lastAccess, FileTime lastWrite);
+int SetMode(const std::string& path, std::uint32_t mode);
+
+int ReadWholeFile(const std::string& path, std::string& out, std::uint64_t maxBytes = UINT64_MAX);
+// Writes to a temporary file in the same folder, flushes, and renames into place,
+// so a crash leaves either the old file or the new one.
+int WriteFileAtomic(const std::string& path, std::string_view data);
+
+// Free and total bytes of the volume holding the path.
+int VolumeSpace(const std::string& path, std::uint64_t& freeBytes, std::uint64_t& totalBytes);
+// True when both paths lie on the same volume (device).
+bool SameVolume(const std::string& a, const std::string& b);
+// Resolves symbolic links and "." / ".." (realpath); empty on failure.
+std::string CanonicalPath(const std::string& path);
+std::string CurrentFolder();
+// The granularity, in 100-ns units, at which the volume holding the path keeps
+// last-write times (1 for most Linux file systems, 20000000 for FAT, 100000 for exFAT).
+std::int64_t TimeGranularity(const std::string& path);
+// Name of the file system type of the volume holding the path ("ext4", "vfat", "exfat", "fuseblk" ...).
+std::string FileSystemType(const std::string& path);
+
+}  // namespace qplat

@@ -1,0 +1,323 @@
+#include "platform/FileSystem.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/statvfs.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/Errors.h"
+#include "platform/PathStyle.h"
+
+namespace qplat {
+
+namespace {
+
+int LastError() { return ErrorFromErrno(errno); }
+
+FileTime FromTimestamp(const struct statx_timestamp& ts) { return FileTimeFromUnix(ts.tv_sec, ts.tv_nsec); }
+
+std::uint32_t AttributesFor(const std::string_view name, std::uint32_t mode, bool link) {
+  std::uint32_t a = 0;
+  if (S_ISDIR(mode)) a |= kAttrDirectory;
+  else a |= kAttrArchive;
+  if (!(mode & S_IWUSR)) a |= kAttrReadOnly;
+  if (!name.empty() && name[0] == '.' && name != "." && name != "..") a |= kAttrHidden;
+  if (link) a |= kAttrSymlink;
+  return a;
+}
+
+int StatxAt(int dirfd, const char* path, int flags, std::string_view name, SFileData& out, bool isLink) {
+  struct statx sx;
+  if (statx(dirfd, path, flags, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return LastError();
+  out.name = std::string(name);
+  out.mode = sx.stx_mode;
+  out.size = S_ISDIR(sx.stx_mode) ? 0 : sx.stx_size;
+  out.lastWriteTime = FromTimestamp(sx.stx_mtime);
+  out.lastAccessTime = FromTimestamp(sx.stx_atime);
+  out.creationTime = (sx.stx_mask & STATX_BTIME) ? FromTimestamp(sx.stx_btime) : out.lastWriteTime;
+  out.device = (std::uint64_t(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
+  out.inode = sx.stx_ino;
+  out.attributes = AttributesFor(name, sx.stx_mode, isLink);
+  return kErrNone;
+}
+
+std::string NameOf(const std::string& path) { return std::string(FileNameOf(StripTrailingSeparator(path))); }
+
+}  // namespace
+
+int GetFileData(const std::string& path, SFileData& out) {
+  if (path.empty()) return kErrFileNotFound;
+  struct stat ls;
+  bool link = lstat(path.c_str(), &ls) == 0 && S_ISLNK(ls.st_mode);
+  return StatxAt(AT_FDCWD, path.c_str(), 0, NameOf(path), out, link);
+}
+
+int GetLinkData(const std::string& path, SFileData& out) {
+  if (path.empty()) return kErrFileNotFound;
+  int rc = StatxAt(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, NameOf(path), out, false);
+  if (rc == kErrNone && S_ISLNK(out.mode)) out.attributes |= kAttrSymlink;
+  return rc;
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return !path.empty() && lstat(path.c_str(), &st) == 0;
+}
+
+bool IsFolder(const std::string& path) {
+  struct stat st;
+  return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool IsFile(const std::string& path) {
+  struct stat st;
+  return !path.empty() && stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+int EnumerateFolder(const std::string& folder, const std::function<bool(const SFileData&)>& fn) {
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return LastError();
+  DIR* dir = fdopendir(fd);
+  if (!dir) {
+    int rc = LastError();
+    close(fd);
+    return rc;
+  }
+  SFileData data;
+  while (struct dirent* e = readdir(dir)) {
+    const char* n = e->d_name;
+    if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+    bool link = e->d_type == DT_LNK;
+    if (e->d_type == DT_UNKNOWN) {
+      struct stat ls;
+      link = fstatat(fd, n, &ls, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(ls.st_mode);
+    }
+    if (StatxAt(fd, n, 0, n, data, link) != kErrNone) {
+      // a dangling link or an entry that vanished meanwhile: describe the entry itself
+      if (StatxAt(fd, n, AT_SYMLINK_NOFOLLOW, n, data, link) != kErrNone) continue;
+    }
+    if (!fn(data)) break;
+  }
+  closedir(dir);
+  return kErrNone;
+}
+
+int ListFolder(const std::string& folder, std::vector<SFileData>& out) {
+  return EnumerateFolder(folder, [&](const SFileData& d) {
+    out.push_back(d);
+    return true;
+  });
+}
+
+int CreateFolder(const std::string& path) {
+  if (mkdir(path.c_str(), 0777) == 0) return kErrNone;
+  return LastError();
+}
+
+int CreateFolderTree(const std::string& path) {
+  std::string p = StripTrailingSeparator(path);
+  if (p.empty()) return kErrPathNotFound;
+  if (IsFolder(p)) return kErrNone;
+  std::string parent = ParentOf(p);
+  if (!parent.empty() && parent != p && !IsFolder(parent)) {
+    int rc = CreateFolderTree(parent);
+    if (rc != kErrNone) return rc;
+  }
+  if (mkdir(p.c_str(), 0777) == 0 || (errno == EEXIST && IsFolder(p))) return kErrNone;
+  return LastError();
+}
+
+int RemoveFile(const std::string& path) { return unlink(path.c_str()) == 0 ? kErrNone : LastError(); }
+int RemoveFolder(const std::string& path) { return rmdir(path.c_str()) == 0 ? kErrNone : LastError(); }
+
+int RemoveTree(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return LastError();
+  if (!S_ISDIR(st.st_mode)) return RemoveFile(path);
+  std::vector<std::string> names;
+  int rc = EnumerateFolder(path, [&](const SFileData& d) {
+    names.push_back(d.name);
+    return true;
+  });
+  if (rc != kErrNone) return rc;
+  for (const auto& n : names) {
+    rc = RemoveTree(JoinPath(path, n));
+    if (rc != kErrNone) return rc;
+  }
+  return RemoveFolder(path);
+}
+
+int RenamePath(const std::string& from, const std::string& to) {
+  return rename(from.c_str(), to.c_str()) == 0 ? kErrNone : LastError();
+}
+
+int RenameNoReplace(const std::string& from, const std::string& to) {
+  if (syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 1 /*RENAME_NOREPLACE*/) == 0)
+    return kErrNone;
+  if (errno == EINVAL || errno == ENOSYS) {
+    // file systems without RENAME_NOREPLACE (some FUSE volumes): link-and-unlink is still exclusive
+    if (link(from.c_str(), to.c_str()) == 0) {
+      unlink(from.c_str());
+      return kErrNone;
+    }
+    if (errno == EEXIST) return kErrAlreadyExists;
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return LastError();
+    if (Exists(to)) return kErrAlreadyExists;
+    return RenamePath(from, to);
+  }
+  return LastError();
+}
+
+int SetFileTimes(const std::string& path, FileTime lastAccess, FileTime lastWrite) {
+  auto toSpec = [](FileTime t) {
+    struct timespec ts;
+    std::int64_t ticks = t - kEpochDeltaSeconds * 10000000LL;
+    std::int64_t sec = ticks / 10000000LL, rem = ticks % 10000000LL;
+    if (rem < 0) {
+      rem += 10000000LL;
+      --sec;
+    }
+    ts.tv_sec = sec;
+    ts.tv_nsec = long(rem * 100);
+    return ts;
+  };
+  struct timespec ts[2] = {toSpec(lastAccess), toSpec(lastWrite)};
+  if (lastAccess == 0) ts[0].tv_nsec = UTIME_OMIT;
+  if (lastWrite == 0) ts[1].tv_nsec = UTIME_OMIT;
+  return utimensat(AT_FDCWD, path.c_str(), ts, 0) == 0 ? kErrNone : LastError();
+}
+
+int SetMode(const std::string& path, std::uint32_t mode) {
+  return chmod(path.c_str(), mode & 07777) == 0 ? kErrNone : LastError();
+}
+
+int ReadWholeFile(const std::string& path, std::string& out, std::uint64_t maxBytes) {
+  out.clear();
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return LastError();
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    close(fd);
+    return kErrAccessDenied;
+  }
+  if (st.st_size > 0 && std::uint64_t(st.st_size) <= maxBytes) out.reserve(size_t(st.st_size));
+  char buf[65536];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int rc = LastError();
+      close(fd);
+      return rc;
+    }
+    if (n == 0) break;
+    if (out.size() + size_t(n) > maxBytes) {
+      close(fd);
+      return kErrNotEnoughMemory;
+    }
+    out.append(buf, size_t(n));
+  }
+  close(fd);
+  return kErrNone;
+}
+
+int WriteFileAtomic(const std::string& path, std::string_view data) {
+  static std::atomic<unsigned> counter{0};
+  std::string tmp = path + ".~q" + std::to_string(getpid()) + "_" + std::to_string(counter++);
+  int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return LastError();
+  // keep the permissions of the file being replaced
+  struct stat old;
+  if (stat(path.c_str(), &old) == 0) fchmod(fd, old.st_mode & 07777);
+  size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = write(fd, data.data() + done, data.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int rc = LastError();
+      close(fd);
+      unlink(tmp.c_str());
+      return rc;
+    }
+    done += size_t(n);
+  }
+  if (fsync(fd) != 0 || close(fd) != 0) {
+    int rc = LastError();
+    unlink(tmp.c_str());
+    return rc;
+  }
+  if (rename(tmp.c_str(), path.c_str()) != 0) {
+    int rc = LastError();
+    unlink(tmp.c_str());
+    return rc;
+  }
+  return kErrNone;
+}
+
+int VolumeSpace(const std::string& path, std::uint64_t& freeBytes, std::uint64_t& totalBytes) {
+  struct statvfs sv;
+  if (statvfs(path.c_str(), &sv) != 0) return LastError();
+  freeBytes = std::uint64_t(sv.f_bavail) * sv.f_frsize;
+  totalBytes = std::uint64_t(sv.f_blocks) * sv.f_frsize;
+  return kErrNone;
+}
+
+bool SameVolume(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  if (stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev;
+}
+
+std::string CanonicalPath(const std::string& path) {
+  char* r = realpath(path.c_str(), nullptr);
+  if (!r) return {};
+  std::string s(r);
+  free(r);
+  return s;
+}
+
+std::string CurrentFolder() {
+  char buf[PATH_MAX];
+  return getcwd(buf, sizeof buf) ? std::string(buf) : std::string();
+}
+
+std::string FileSystemType(const std::string& path) {
+  struct statfs sf;
+  if (statfs(path.c_str(), &sf) != 0) return {};
+  switch (static_cast<unsigned long>(sf.f_type)) {
+    case MSDOS_SUPER_MAGIC: return "vfat";
+    case 0x2011BAB0UL: return "exfat";
+    case 0x65735546UL: return "fuseblk";
+    case 0x5346544EUL: return "ntfs";
+    case EXT4_SUPER_MAGIC: return "ext4";
+    case TMPFS_MAGIC: return "tmpfs";
+    case BTRFS_SUPER_MAGIC: return "btrfs";
+    case 0x58465342UL: return "xfs";
+    case OVERLAYFS_SUPER_MAGIC: return "overlay";
+    default: return "other";
+  }
+}
+
+std::int64_t TimeGranularity(const std::string& path) {
+  std::string type = FileSystemType(path);
+  if (type == "vfat") return 20000000;   // FAT keeps even seconds
+  if (type == "exfat") return 100000;    // 10 ms
+  if (type == "fuseblk") {
+    // exfat-fuse and ntfs-3g both report fuseblk; assume the coarser exFAT rule
+    return 100000;
+  }
+  return 1;
+}
+
+}  // namespace qplat
