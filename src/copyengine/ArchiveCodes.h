@@ -1,0 +1,43 @@
+#pragma once
+// Result codes of the archive layer. Where the command language turns a code into a message
+// the values are those of the zip tools it grew up with: 12 nothing to zip, 9 archive missing,
+// 14 a file could not be written. Codes stay clear of the shell-operation codes above 100.
+#include <cstdint>
+#include <string>
+
+enum : int {
+  kZipOk = 0,
+  kZipWarning = 1,            // finished, but some entries were skipped (unsafe names, links)
+  kZipBadArchive = 3,         // not a zip archive, or damaged
+  kZipNoMemory = 4,
+  kZipArchiveNotFound = 9,
+  kZipBadParameter = 10,
+  kZipEntryNotFound = 11,
+  kZipNothingToDo = 12,
+  kZipReadError = 13,         // a source file or the archive could not be read
+  kZipWriteError = 14,        // the archive or an extracted file could not be written
+  kZipCreateError = 15,       // the archive could not be created
+  kZipNameTooLong = 16,       // name, comment or extra field over 65,535 bytes
+  kZipUnsupported = 17,       // compression method or encryption that cannot be read
+  kZipCrcError = 18,          // entry data damaged: CRC or size mismatch
+  kZipUnsafeName = 19,        // entry name absolute or climbing out of the target folder
+  kZipTargetExists = 20,      // the target exists and replacing was not asked for
+  kZipFileChanged = 21,       // a source file changed while it was being packed
+  kZipStopped = 80,
+  kZipPasswordCancelled = 81,
+  kZipBadPassword = 82,
+};
+
+// Longest name, comment or extra field the zip format can hold.
+inline constexpr std::size_t kZipMaxFieldLength = 65535;
+// Compression level of every archive written.
+inline constexpr int kZipLevel = 6;
+// Files up to this size are read whole and deflated in one call (libdeflate);
+// larger ones are streamed through zlib in chunks of kZipChunk bytes.
+inline constexpr std::uint64_t kZipOneShotLimit = 64ull << 20;
+inline constexpr std::size_t kZipChunk = 1u << 20;
+// Sizes at or above this get Zip64 records.
+inline constexpr std::uint64_t kZip64Threshold = 0xFFFF0000ull;
+
+// The text for a result code ("unknown zip result code" for any other).
+std::string ZipResultText(int code);

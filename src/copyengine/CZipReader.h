@@ -1,0 +1,78 @@
+#pragma once
+// Reads a zip archive: entries by index, lookup by name ignoring case, extraction to a file,
+// to a folder (refusing names that would leave it) or to memory. Stored and deflated entries,
+// Zip64, and the traditional PKWARE encryption are understood.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "copyengine/ArchiveCodes.h"
+#include "copyengine/IArchiveCallback.h"
+#include "copyengine/SZipEntry.h"
+
+class CZipReader {
+ public:
+  CZipReader();
+  ~CZipReader();
+  CZipReader(const CZipReader&) = delete;
+  CZipReader& operator=(const CZipReader&) = delete;
+
+  // kZipOk, kZipArchiveNotFound or kZipBadArchive. Reads the whole central directory.
+  int Open(const std::string& path);
+  void Close();
+  bool IsOpen() const;
+  const std::string& Path() const { return m_Path; }
+
+  std::int64_t Count() const { return std::int64_t(m_Entries.size()); }
+  const std::vector<SZipEntry>& Entries() const { return m_Entries; }
+  // kZipOk or kZipEntryNotFound.
+  int GetEntry(std::int64_t index, SZipEntry& out) const;
+  // Index of the entry with the name, compared ignoring case ('\' counts as '/'); -1 if none.
+  // A folder matches with or without its trailing '/'.
+  std::int64_t FindEntry(std::string_view name) const;
+
+  void SetCallback(IArchiveCallback* callback) { m_Callback = callback; }
+  // Password tried first for encrypted entries (kept in memory only).
+  void SetPassword(const std::string& password) { m_Password = password; }
+  const std::string& Password() const { return m_Password; }
+
+  // Extracts an entry to exactly this path. The data goes to a temporary file in the
+  // target's folder that takes the final name only when complete and checked.
+  // Without replace an existing target gives kZipTargetExists. A folder entry makes the folder.
+  int ExtractToFile(std::int64_t index, const std::string& target, bool replace);
+  // Extracts an entry below a folder under its own name (or under `relative` when given).
+  // Absolute names and names with ".." are refused (kZipUnsafeName) and nothing is written
+  // through a symbolic link. Symbolic-link entries are skipped (kZipWarning).
+  int ExtractToFolder(std::int64_t index, const std::string& folder, bool replace,
+                      std::string* writtenPath = nullptr, std::string_view relative = {});
+  // Reads an entry into memory; entries larger than maxBytes give kZipNoMemory.
+  int ExtractToMemory(std::int64_t index, std::string& out, std::uint64_t maxBytes = 256u << 20);
+  // Decompresses an entry and checks its CRC without writing anything.
+  int TestEntry(std::int64_t index);
+
+  // Reads the entry's stored bytes as they are (for copying entries between archives).
+  int ReadRaw(std::int64_t index, std::string& out, std::uint64_t maxBytes);
+
+  // Details of the last failure (the entry name, the path written, the system's text).
+  const std::string& LastMessage() const { return m_LastMessage; }
+
+  // Checks an entry name for extraction and turns it into a relative native path.
+  // False for absolute names, drive letters, "..", empty names and names with NUL.
+  static bool SafeRelativePath(std::string_view name, std::string& out);
+
+ private:
+  struct SImpl;
+  int Fail(int code, const std::string& message);
+  using Sink = bool (*)(void* ctx, const char* data, std::size_t len);
+  int ReadEntry(std::int64_t index, Sink sink, void* ctx);
+  int Decrypter(const SZipEntry& e, const std::string& header12, std::string& password);
+
+  std::unique_ptr<SImpl> m_Impl;
+  std::string m_Path;
+  std::vector<SZipEntry> m_Entries;
+  IArchiveCallback* m_Callback = nullptr;
+  std::string m_Password;
+  std::string m_LastMessage;
+};

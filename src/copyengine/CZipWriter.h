@@ -1,0 +1,60 @@
+#pragma once
+// Writes a zip archive: files and folder entries under given names, deflated at level 6,
+// optionally with the traditional PKWARE password encryption. The archive is built under a
+// temporary name beside the target and takes its final name only at Close, so a failed or
+// stopped run never leaves a damaged archive (and never harms an existing one).
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "copyengine/ArchiveCodes.h"
+#include "copyengine/IArchiveCallback.h"
+#include "platform/FileTypes.h"
+
+class CZipWriter {
+ public:
+  CZipWriter();
+  ~CZipWriter();  // an archive not closed is discarded
+  CZipWriter(const CZipWriter&) = delete;
+  CZipWriter& operator=(const CZipWriter&) = delete;
+
+  // Starts an archive at path. An empty password writes unencrypted entries. With keepExisting
+  // the entries of an archive already at path are carried over (those replaced by a later Add
+  // of the same name, ignoring case, are dropped at Close); otherwise an existing file is replaced.
+  int Create(const std::string& path, const std::string& password = {}, bool keepExisting = false);
+  bool IsOpen() const;
+
+  // Adds a file under an archive name ('/' between components).
+  int AddFile(const std::string& source, const std::string& name);
+  // Adds a folder entry; a '/' is appended to the name when missing.
+  int AddFolderEntry(std::string name, qplat::FileTime lastWrite = 0);
+  // Adds bytes from memory as a file entry.
+  int AddData(const std::string& name, std::string_view data, qplat::FileTime lastWrite = 0);
+  // Adds a folder entry and everything below it; subfolders whose names begin with '.' are
+  // left out, and symbolic links to folders are not followed.
+  int AddTree(const std::string& folder, const std::string& name);
+
+  // Finishes the archive and moves it into place.
+  int Close(const std::string& comment = {});
+  // Drops the unfinished archive.
+  void Abort();
+
+  void SetCallback(IArchiveCallback* callback) { m_Callback = callback; }
+  void SetLevel(int level) { m_Level = level; }
+  std::uint64_t EntryCount() const { return m_Count; }
+  const std::string& LastMessage() const { return m_LastMessage; }
+
+ private:
+  struct SImpl;
+  int Fail(int code, const std::string& message);
+  int WriteEntry(const std::string& name, const std::string* source, std::string_view data,
+                 qplat::FileTime lastWrite, std::uint32_t mode, bool folder);
+
+  std::unique_ptr<SImpl> m_Impl;
+  IArchiveCallback* m_Callback = nullptr;
+  int m_Level = kZipLevel;
+  std::uint64_t m_Count = 0;
+  std::uint64_t m_BytesDone = 0;
+  std::string m_LastMessage;
+};

@@ -1,0 +1,48 @@
+#pragma once
+// The transfer log "tallow.log": where each carried file came from on its computer.
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "document/CArchiveReader.h"
+#include "document/CArchiveWriter.h"
+#include "document/CFileInfo.h"
+#include "document/STransferHeader.h"
+
+namespace qplat {
+class ISettingsTree;
+}
+
+class CDataLogFile {
+ public:
+  CDataLogFile() { OnNewDocument(); }
+
+  bool OnNewDocument();
+  void AddItem(const CFileInfo& item);
+  // Store direction: header (new id, time, count) and lines; nothing when the magic is wrong.
+  void Serialize(CArchiveWriter& ar);
+  // Load direction; a qdoc::kLoad* outcome.
+  int Serialize(CArchiveReader& ar);
+  int LoadFromMemory(const void* data, std::size_t length);
+  // Reads a log file; a qdoc::kLoad* outcome.
+  int LoadFromFile(const std::string& path);
+  // Writes the log to a file (atomically); true on success.
+  bool SaveToFile(const std::string& path);
+  // Where a file of this name may belong; fills m_Candidates and returns their number.
+  int FindLoggedPaths(const std::string& path, bool registry);
+  int FindLoggedPaths(const std::string& path, bool registry, const qplat::ISettingsTree& settings);
+
+  bool IsModified() const { return m_Modified; }
+
+  STransferHeader m_Header;
+  std::deque<std::string> m_Candidates;
+  std::vector<std::string> m_Lines;
+
+ private:
+  void ExamineValue(std::string data, const std::string& logged);
+  void CompareWithLogged(const std::string& registryPath, const std::string& logged);
+
+  bool m_Modified = false;
+};

@@ -1,0 +1,179 @@
+#pragma once
+// The one document of the program: every list that outlives a window lives here, and
+// its persistent part is kept in the store "data.sur" in the data folder.
+//
+// Threads: copy and zip workers change the change records, recent files and backups
+// while the user-interface thread reads them; the collect worker fills the results.
+// Every operation holds the document-wide Lock() for its length; callers that walk a
+// list across several calls hold it themselves.
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "document/CArchiveReader.h"
+#include "document/CArchiveWriter.h"
+#include "document/CFileExpandPath.h"
+#include "document/CFileInfo.h"
+#include "document/CHistoryRecords.h"
+#include "document/CPathHistory.h"
+#include "document/CVariables.h"
+#include "document/DocConstants.h"
+#include "document/IMessageSink.h"
+#include "document/SBackupItem.h"
+#include "document/SItem.h"
+#include "document/SItemState.h"
+#include "document/SSelectionRule.h"
+#include "document/SStoreHeader.h"
+#include "document/STransferHeader.h"
+
+class CCollectThread;
+
+// What FindRecords gives: a position for modes 1 to 3, a list for modes 4 and 5.
+struct SFindResult {
+  int m_Position = -1;                    // modes 1-3; -1 none
+  std::vector<SBackupItem*> m_Backups;    // mode 4, newest first (records stay the document's)
+  std::vector<std::string> m_Names;       // mode 5
+  bool Found() const { return m_Position >= 0 || !m_Backups.empty() || !m_Names.empty(); }
+};
+
+class CKORDEXDoc {
+ public:
+  // Uses the program's data folder (created when missing).
+  CKORDEXDoc();
+  // Uses the given data folder (tests, tools); an empty folder means no store is read or written.
+  explicit CKORDEXDoc(const std::string& dataFolder);
+  ~CKORDEXDoc();
+  CKORDEXDoc(const CKORDEXDoc&) = delete;
+  CKORDEXDoc& operator=(const CKORDEXDoc&) = delete;
+
+  // The document of the process (the latest constructed), or null.
+  static CKORDEXDoc* Current();
+
+  std::recursive_mutex& Lock() const { return m_Lock; }
+
+  // ---- start-up, saving, store ----
+  bool OnNewDocument();
+  bool SaveModified();
+  void DeleteContents();
+  void ResetStore();
+  void AddDefaultSources();
+  void Serialize(CArchiveWriter& ar);
+  int Serialize(CArchiveReader& ar);   // a qdoc::kLoad* outcome
+  std::string StoreBytes();
+  int LoadStoreBytes(std::string_view data);
+  int LoadStore(const std::string& path);   // DeleteContents, then load; qdoc::kLoad*
+  int WriteStore(const std::string& path);  // atomic write; 0 or an error code
+  int LastLoadStatus() const { return m_LastLoadStatus; }
+  bool IsModified() const { return m_Modified; }
+  void SetModified(bool modified = true) { m_Modified = modified; }
+
+  // ---- criteria, change records, recent lists ----
+  int SetCriterion(int id, int period, std::optional<std::int64_t> first = std::nullopt,
+                   std::optional<std::int64_t> second = std::nullopt);
+  int RecordChange(const std::string& path, int code);
+  static std::string ChangeRecordFor(const std::string& path, int code);
+  SFindResult FindRecords(const std::string& path, int mode);
+  int AddRecentDestination(const std::string& folder);
+  int AdoptTransfer(const STransferHeader& header);
+
+  // ---- backups and comparison (CKORDEXDocBackup.cpp) ----
+  int BackupFile(const std::string& path, bool checkExisting);
+  std::string FindLatestBackup(const std::string& path);
+  int CompareFiles(const std::string& source, const std::string& target);
+
+  // ---- shortcut table ----
+  // `modifiers` holds the modifier bits (kHotCtrl ...) of the keys that are down.
+  int FindHotKey(std::uint32_t key, std::uint32_t modifiers) const;
+  static bool HotKeyMatches(std::uint32_t code, std::uint32_t key, std::uint32_t modifiers);
+  static std::string HotKeyName(std::uint32_t code);
+  static std::string KeyName(std::uint32_t virtualKey);
+
+  // ======== collected results and groups (CKORDEXDocResults.cpp) ========
+  int AddResult(const CFileInfo& item, int group);
+  int RemoveResults(int index);
+  void ResetResults();
+  int NewGroup(std::uint32_t kind, const std::string& key);
+  int GroupForApp(const std::string& path, std::uint32_t kind);
+  int GetOpenWithApp(const std::string& path, std::string& program);
+  int AddFolderToGroup(const std::string& path, std::vector<std::string>& group, bool add);
+  int GroupForSpecialItem(int sourceIndex);
+  int SpecialItemForGroup(int group);
+  int CriterionForGroup(int group, SItem& item);
+  int StoreSourceCriterion(const SItem& item);
+  int PutSource(const SItem& item, int flags);
+  int CheckSource(int sourceIndex);
+  int RemoveFolderFromGroup(int group, int folder, int mode);
+  int AddFolderSource(const std::string& path, int& group);
+  std::string NextSpecialFolderName() const;
+  int SourceCaption(int entry, std::string& icon, std::string& name);
+  std::string TakeProgramIcon(const std::string& programPath);
+  int SetPathListed(const std::string& path, int listed, int group, int folderIndex);
+  int SetSelection(const std::string& path, int tag);
+  std::vector<SSelectionRule> SelectionRulesFor(const std::string& folder, int& tag);
+  int ChildTag(const std::vector<SSelectionRule>& rules, const std::string& childPath) const;
+  std::string ResolveShortcut(const std::string& path) const;
+  static int ComparePaths(std::string_view a, std::string_view b);
+  // ======== end of collected results ========
+
+  // ---- members, in the order of the design ----
+  std::vector<std::unique_ptr<CFileInfo>> m_Selection;
+  std::vector<std::unique_ptr<CFileInfo>> m_Results;
+  std::vector<CFileExpandPath> m_Memberships;
+  std::int32_t m_ResultCount = 0;
+  std::uint64_t m_ResultBytes = 0;
+  std::vector<std::vector<std::string>> m_Groups;
+  std::vector<std::int32_t> m_GroupKinds;
+  std::vector<SItemState> m_ItemStates;
+  std::vector<std::int32_t> m_KindList;
+  std::vector<std::string> m_KindNames;
+  std::vector<std::unique_ptr<SItem>> m_Items;
+  std::vector<std::string> m_IconNames;
+  std::int32_t m_CollectPos = 0;
+  std::vector<std::int32_t> m_ShownEntries;
+  std::int32_t m_ShownCount = 0;
+  IMessageSink* m_pLeftBar = nullptr;
+  IMessageSink* m_pResultView = nullptr;
+  IMessageSink* m_pTopBar = nullptr;
+  std::int32_t m_CollectIndex = -1;
+  CCollectThread* m_CollectWorker = nullptr;
+  std::string m_AliasFilePath;
+  std::string m_StorePath;
+  std::string m_DataFolder;
+  std::string m_ArchivePath;
+  SStoreHeader m_StoreHeader;
+  STransferHeader m_TransferHeader;
+  std::deque<std::string> m_ChangeRecords;
+  std::deque<std::string> m_RecentFiles;
+  std::deque<std::unique_ptr<SBackupItem>> m_BackupItems;
+  CVariables m_Variables;
+  std::deque<std::string> m_RecentDestinations;
+  std::string m_LeftPath;
+  std::string m_RightPath;
+  std::string m_NotifyPath1;
+  std::string m_NotifyPath2;
+  CPathHistory m_LeftHistory;
+  CPathHistory m_RightHistory;
+  CHistoryRecords m_HistoryRecords;
+  std::vector<std::string> m_MarkedDirs;
+  std::int32_t m_DriveBarState = qdoc::kDriveBarHidden;
+  std::int32_t m_PanelMode = qdoc::kPanelCommand;
+  std::array<std::uint32_t, qdoc::kHotKeyCount> m_HotKeys{};
+  std::int32_t m_Busy = 0;
+  std::uint8_t m_Loaded = 0;
+  // Spare counter that ResetResults clears.
+  std::int32_t m_SpareCounter = 0;
+
+ private:
+  void Init(const std::string& dataFolder);
+  void ReadItem(CArchiveReader& ar, bool& ok);
+
+  mutable std::recursive_mutex m_Lock;
+  bool m_Modified = false;
+  int m_LastLoadStatus = qdoc::kLoadNoFile;
+};
