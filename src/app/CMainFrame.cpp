@@ -897,7 +897,8 @@ void CMainFrame::SetStatusText(const QString& text) { m_StatusMessage->setText(t
 // ------------------------------------------------------------------ shortcuts
 
 int CMainFrame::FindHotKey(int vk, bool ctrl, bool alt, bool shift) const {
-  std::uint32_t mods = (ctrl ? qdoc::kHotCtrl : 0) | (alt ? qdoc::kHotAlt : 0) | (shift ? qdoc::kHotShift : 0);
+  std::uint32_t mods = (ctrl ? std::uint32_t(qdoc::kHotCtrl) : 0u) | (alt ? std::uint32_t(qdoc::kHotAlt) : 0u) |
+                       (shift ? std::uint32_t(qdoc::kHotShift) : 0u);
   return m_Doc->FindHotKey(static_cast<std::uint32_t>(vk), mods);
 }
 

@@ -111,6 +111,7 @@ void CCJShellTree::FillTree(bool skipExpanding) {
   // Removable and other mounted volumes, shown by their name as drives are.
   for (const QStorageInfo& v : QStorageInfo::mountedVolumes()) {
     QString root = v.rootPath();
+    if (!v.isValid() || !v.isReady() || !v.device().startsWith("/dev/")) continue;
     if (!(root.startsWith(QStringLiteral("/media/")) || root.startsWith(QStringLiteral("/run/media/")) ||
           root.startsWith(QStringLiteral("/mnt/"))))
       continue;
