@@ -1,6 +1,7 @@
 #include "document/CKORDEXDoc.h"
 
 #include <atomic>
+#include <cstdio>
 
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
@@ -91,4 +92,132 @@ int CKORDEXDoc::SetCriterion(int id, int period, std::optional<std::int64_t> fir
   s.m_Flag = 1;
   s.m_TimeBasis = kBasisModified;
   return index;
+}
+
+std::string CKORDEXDoc::ChangeRecordFor(const std::string& path, int code) {
+  char letter = kChangeLetters[8];
+  for (int bit = 0; bit < 8; ++bit) {
+    if (code & (1 << bit)) {
+      letter = kChangeLetters[bit];
+      break;
+    }
+  }
+  std::string record = kChangePrefix;
+  record += letter;
+  record += ']';
+  record += path;
+  return record;
+}
+
+int CKORDEXDoc::RecordChange(const std::string& path, int code) {
+  // Codes are a byte of flags; anything else (also a negative value) records nothing.
+  if (code < 0 || code >= kMaxChangeCode) return -1;
+  std::lock_guard lock(m_Lock);
+  std::string record = ChangeRecordFor(path, code);
+  const int found = FindRecords(path, kFindChange).m_Position;
+  if (found >= 0) {
+    m_ChangeRecords[found] = std::move(record);
+  } else {
+    m_ChangeRecords.push_back(std::move(record));
+    if (FindRecords(path, kFindRecent).m_Position < 0) {
+      if (m_RecentFiles.size() > kMaxRecentFiles - 1) m_RecentFiles.pop_back();
+      m_RecentFiles.push_front(path);
+    }
+  }
+  return static_cast<int>(m_ChangeRecords.size());
+}
+
+namespace {
+
+std::string DateDigits(std::int64_t seconds) {
+  const qplat::SLocalTime t = qplat::ToLocalTime(seconds);
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%04d%02d%02d", t.year % 10000, t.month % 100, t.day % 100);
+  return buf;
+}
+
+bool HasPrefix(std::string_view s, std::string_view prefix, bool ignoreCase) {
+  return s.size() >= prefix.size() && qplat::EqualNames(s.substr(0, prefix.size()), prefix, ignoreCase);
+}
+
+}  // namespace
+
+SFindResult CKORDEXDoc::FindRecords(const std::string& path, int mode) {
+  std::lock_guard lock(m_Lock);
+  SFindResult result;
+  const bool ignoreCase = m_PathStyle.ignoreCase;
+  switch (mode) {
+    case kFindChange:
+      for (std::size_t i = 0; i < m_ChangeRecords.size(); ++i) {
+        const std::string& r = m_ChangeRecords[i];
+        if (r.size() >= kChangePathOffset && r.compare(0, 5, kChangePrefix) == 0 &&
+            qplat::EqualNames(std::string_view(r).substr(kChangePathOffset), path, ignoreCase)) {
+          result.m_Position = static_cast<int>(i);
+          break;
+        }
+      }
+      break;
+    case kFindRecent:
+      for (std::size_t i = 0; i < m_RecentFiles.size(); ++i) {
+        if (qplat::EqualNames(m_RecentFiles[i], path, ignoreCase)) {
+          result.m_Position = static_cast<int>(i);
+          break;
+        }
+      }
+      break;
+    case kFindBackupPath:
+      for (std::size_t i = 0; i < m_BackupItems.size(); ++i) {
+        if (qplat::EqualNames(m_BackupItems[i]->m_Path, path, ignoreCase)) {
+          result.m_Position = static_cast<int>(i);
+          break;
+        }
+      }
+      break;
+    case kFindBackupsOf:
+      for (const auto& b : m_BackupItems) {
+        if (b->m_Path.size() <= path.size() || !HasPrefix(b->m_Path, path, ignoreCase)) continue;
+        if (b->m_Path.find(DateDigits(b->m_Time), path.size()) == std::string::npos) continue;
+        auto it = result.m_Backups.begin();
+        while (it != result.m_Backups.end() && (*it)->m_Time >= b->m_Time) ++it;
+        result.m_Backups.insert(it, b.get());
+      }
+      break;
+    case kFindRecentName: {
+      // The same name in any folder; names coming from other computers match ignoring case.
+      const std::size_t sep = path.rfind(m_PathStyle.separator);
+      const std::size_t n = sep == std::string::npos ? path.size() : path.size() - sep;
+      const std::string_view tail = std::string_view(path).substr(path.size() - n);
+      for (const auto& r : m_RecentFiles) {
+        if (r.size() >= n && qplat::EqualNoCase(std::string_view(r).substr(r.size() - n), tail))
+          result.m_Names.push_back(r);
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  return result;
+}
+
+int CKORDEXDoc::AddRecentDestination(const std::string& folder) {
+  std::lock_guard lock(m_Lock);
+  for (std::size_t i = 0; i < m_RecentDestinations.size(); ++i)
+    if (m_RecentDestinations[i] == folder) return static_cast<int>(i);
+  m_RecentDestinations.push_front(folder);
+  if (m_RecentDestinations.size() > kMaxRecentDestinations) m_RecentDestinations.pop_back();
+  return 0;
+}
+
+int CKORDEXDoc::AdoptTransfer(const STransferHeader& header) {
+  std::lock_guard lock(m_Lock);
+  if (m_StoreHeader.m_Magic != kStoreMagic) m_StoreHeader.Reset();
+  if (header.m_Magic != kTransferMagic) return static_cast<int>(m_ChangeRecords.size());
+  if (header.m_TransferId != m_TransferHeader.m_TransferId) {
+    m_TransferHeader = header;
+    m_ChangeRecords.clear();
+  }
+  m_TransferHeader = header;
+  m_TransferHeader.m_Time = qplat::Now();
+  m_TransferHeader.m_Count = static_cast<std::uint32_t>(m_ChangeRecords.size());
+  return static_cast<int>(m_ChangeRecords.size());
 }

@@ -8,6 +8,7 @@
 // list across several calls hold it themselves.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -31,6 +32,7 @@
 #include "document/SSelectionRule.h"
 #include "document/SStoreHeader.h"
 #include "document/STransferHeader.h"
+#include "platform/PathStyle.h"
 
 class CCollectThread;
 
@@ -69,6 +71,8 @@ class CKORDEXDoc {
   int LoadStoreBytes(std::string_view data);
   int LoadStore(const std::string& path);   // DeleteContents, then load; qdoc::kLoad*
   int WriteStore(const std::string& path);  // atomic write; 0 or an error code
+  // Error code of the last save (0 = saved); a save without a data folder fails with kErrPathNotFound.
+  int LastSaveError() const { return m_LastSaveError; }
   int LastLoadStatus() const { return m_LastLoadStatus; }
   bool IsModified() const { return m_Modified; }
   void SetModified(bool modified = true) { m_Modified = modified; }
@@ -170,12 +174,17 @@ class CKORDEXDoc {
   std::uint8_t m_Loaded = 0;
   // Spare counter that ResetResults clears.
   std::int32_t m_SpareCounter = 0;
+  // Rule for the identity of local paths (change records, results, selection).
+  qplat::PathStyle m_PathStyle = qplat::PathStyle::Native();
+  // Called by OnNewDocument after the store was read, before m_Loaded is set
+  // (the drive bar rebuilds its list of drives there).
+  std::function<void()> m_OnStoreLoaded;
 
  private:
   void Init(const std::string& dataFolder);
-  void ReadItem(CArchiveReader& ar, bool& ok);
 
   mutable std::recursive_mutex m_Lock;
   bool m_Modified = false;
   int m_LastLoadStatus = qdoc::kLoadNoFile;
+  int m_LastSaveError = 0;
 };

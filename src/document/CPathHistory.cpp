@@ -47,8 +47,9 @@ bool CPathHistory::CanGo(int direction) const {
 std::optional<std::string> CPathHistory::PathAt(int steps) const {
   const long long n = static_cast<long long>(m_Entries.size());
   if (n == 0) return std::nullopt;
+  // Steps count back (older) from the current entry; 0 is the current one.
   const bool live = IsLive() || m_Position == -1;
-  const long long target = live ? -static_cast<long long>(steps) : static_cast<long long>(m_Position) - steps;
+  const long long target = (live ? 0LL : static_cast<long long>(m_Position)) + steps;
   if (target < 0 || target >= n) return std::nullopt;
   const Entry& e = m_Entries[static_cast<std::size_t>(n - 1 - target)];
   return e.empty() ? std::string() : e[0];

@@ -22,7 +22,7 @@ class CPathHistory {
   std::optional<std::string> Go(int steps, bool fromNewest = false);
   // +1 forward; anything else back.
   bool CanGo(int direction) const;
-  // The first string of the entry steps back from the current one, without moving.
+  // The first string of the entry `steps` back (older) from the current one, without moving.
   std::optional<std::string> PathAt(int steps) const;
   // Replaces the current entry's item names with the list's selected names (focused last).
   int TakeSelection(const IFileListRows& list);

@@ -1,6 +1,7 @@
 #pragma once
 // Reads the target of a ".lnk" shortcut file from its bytes (such files arrive on drives
 // from Windows computers): the local base path that follows the drive entry.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,7 @@ class CShellLinkReader {
   static bool IsLinkName(std::string_view path);
 
   static constexpr std::size_t kReadLimit = 1024;
+  static constexpr std::size_t kFileCap = 1 << 20;
   static constexpr std::size_t kMinimumSize = 104;
   static constexpr std::size_t kDriveOffset = 101;
 };

@@ -24,7 +24,10 @@ enum : int {
   kErrDirNotEmpty = 145,
   kErrAlreadyExists = 183,
   kErrFilenameTooLong = 206,
+  kErrFileTooLarge = 223,
   kErrCancelled = 1223,
+  // the source file changed size or contents while it was being copied
+  kErrSourceChanged = 0x20000001,
   kErrGeneric = 31,
 };
 

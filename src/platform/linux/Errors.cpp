@@ -18,7 +18,8 @@ int ErrorFromErrno(int err) {
     case EBUSY: case ETXTBSY: return kErrSharingViolation;
     case EEXIST: return kErrAlreadyExists;
     case EINVAL: return kErrInvalidParameter;
-    case ENOSPC: case EDQUOT: case EFBIG: return kErrDiskFull;
+    case ENOSPC: case EDQUOT: return kErrDiskFull;
+    case EFBIG: return kErrFileTooLarge;
     case ENAMETOOLONG: return kErrFilenameTooLong;
     case ENOTEMPTY: return kErrDirNotEmpty;
     case ECANCELED: return kErrCancelled;
@@ -49,6 +50,8 @@ std::string ErrorText(int code) {
     case kErrInvalidName: return "The file name, directory name, or volume label syntax is incorrect.";
     case kErrNotReady: err = ENODEV; break;
     case kErrInvalidData: return "The data is invalid.";
+    case kErrFileTooLarge: return "The file is too large for the destination file system.";
+    case kErrSourceChanged: return "The source file changed while it was being copied.";
     case kErrHandleEof: return "Reached the end of the file.";
     default: return "Error " + std::to_string(code);
   }

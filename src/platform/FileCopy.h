@@ -1,0 +1,50 @@
+#pragma once
+// Copying one file without ever leaving a damaged target: the data goes to a
+// temporary file in the target folder, is flushed, gets the source's times and
+// permissions, and only then takes the target's name. A copy that fails, is
+// stopped, or whose process is killed leaves the old target (if any) untouched.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace qplat {
+
+// Called after each chunk with the bytes written so far and the source size;
+// returning false stops the copy (the result is then kErrCancelled).
+using CopyProgressFn = std::function<bool(std::uint64_t done, std::uint64_t total)>;
+
+struct SFileCopyOptions {
+  // Replace an existing target file. Without it an existing target (on a volume
+  // that ignores case: one whose name differs only in case) gives kErrFileExists.
+  bool replace = false;
+  // New files only: skip the per-file flush; the caller flushes the volume once
+  // with SyncVolumeOf when its batch is done. A replacing copy always flushes,
+  // because the old file is at stake.
+  bool deferSync = false;
+  CopyProgressFn progress;
+  // Bytes per chunk (progress and stop granularity); 0 takes the default.
+  std::uint64_t chunkBytes = 0;
+};
+
+inline constexpr std::uint64_t kDefaultCopyChunk = 8ull << 20;
+
+// Copies source to target. Returns 0 or an error code of Errors.h:
+// kErrFileExists, kErrPathNotFound (target folder missing), kErrFileNotFound
+// (source missing or vanished during the copy), kErrSourceChanged (the source
+// shrank, grew or was written during the copy), kErrCancelled, kErrDiskFull,
+// kErrFileTooLarge, kErrAccessDenied, kErrInvalidName ...
+int CopyFileSafe(const std::string& source, const std::string& target, const SFileCopyOptions& options = {});
+
+// Flushes the whole volume that holds the path (after deferred copies).
+int SyncVolumeOf(const std::string& path);
+
+// Temporary files of copies in progress are named ".~qcopy-<pid>-<n>.tmp".
+inline constexpr std::string_view kCopyTempPrefix = ".~qcopy-";
+bool IsCopyTempName(std::string_view name);
+// Removes temporary files that a killed copy left in the folder. Files of copies
+// still running (in this or another process) are kept: each copy holds a lock
+// on its temporary file. Returns the number removed.
+int CleanCopyLeftovers(const std::string& folder);
+
+}  // namespace qplat

@@ -1,0 +1,240 @@
+#include "platform/FileCopy.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "platform/Errors.h"
+#include "platform/FileSystem.h"
+#include "platform/PathStyle.h"
+
+namespace qplat {
+
+namespace {
+
+int LastError() { return ErrorFromErrno(errno); }
+
+// Closes a descriptor on every path out of a function.
+struct Fd {
+  int fd = -1;
+  explicit Fd(int f = -1) : fd(f) {}
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int Release() {
+    int f = fd;
+    fd = -1;
+    return f;
+  }
+};
+
+std::string FolderOf(const std::string& path) {
+  auto pos = path.find_last_of('/');
+  if (pos == std::string::npos) return ".";
+  if (pos == 0) return "/";
+  return path.substr(0, pos);
+}
+
+// Creates the temporary file, locked so that a cleaner never takes a file in use.
+int CreateTemp(const std::string& folder, std::string& tempPath, Fd& out) {
+  static std::atomic<unsigned> counter{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    tempPath = folder + "/" + std::string(kCopyTempPrefix) + std::to_string(getpid()) + "-" +
+               std::to_string(counter++) + ".tmp";
+    int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      int rc = LastError();
+      return (rc == kErrFileNotFound) ? kErrPathNotFound : rc;
+    }
+    out.fd = fd;
+    flock(fd, LOCK_EX | LOCK_NB);
+    // A cleaner of another process may have taken the name between open and lock.
+    struct stat st;
+    if (fstat(fd, &st) == 0 && st.st_nlink == 0) {
+      ::close(out.Release());
+      continue;
+    }
+    return kErrNone;
+  }
+  return kErrAlreadyExists;
+}
+
+bool FallbackErrno(int e) { return e == EXDEV || e == EINVAL || e == ENOSYS || e == EOPNOTSUPP || e == EBADF; }
+
+// Copies until the source's end. Returns 0, or an error code; `copied` gets the byte count.
+int CopyData(int in, int out, std::uint64_t size, const SFileCopyOptions& opt, std::uint64_t& copied) {
+  const std::uint64_t chunk = opt.chunkBytes ? opt.chunkBytes : kDefaultCopyChunk;
+  loff_t offIn = 0, offOut = 0;
+  bool useRange = true;
+  std::unique_ptr<char[]> buf;
+  const std::size_t bufSize = std::size_t(std::min<std::uint64_t>(chunk, 1u << 20));
+  copied = 0;
+  if (opt.progress && !opt.progress(0, size)) return kErrCancelled;
+  for (;;) {
+    // Ask for one byte beyond the expected end so that a growing source is noticed.
+    std::uint64_t want = copied < size ? std::min<std::uint64_t>(chunk, size - copied) : 1;
+    ssize_t n = -1;
+    if (useRange) {
+      n = copy_file_range(in, &offIn, out, &offOut, std::size_t(want), 0);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && FallbackErrno(errno)) {
+        useRange = false;
+        continue;
+      }
+      if (n < 0) return LastError();
+    } else {
+      if (!buf) buf.reset(new char[bufSize]);
+      std::size_t w = std::size_t(std::min<std::uint64_t>(want, bufSize));
+      n = pread(in, buf.get(), w, offIn);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return LastError();
+      ssize_t done = 0;
+      while (done < n) {
+        ssize_t m = pwrite(out, buf.get() + done, std::size_t(n - done), offOut + done);
+        if (m < 0 && errno == EINTR) continue;
+        if (m < 0) return LastError();
+        done += m;
+      }
+      offIn += n;
+      offOut += n;
+    }
+    if (n == 0) break;
+    copied += std::uint64_t(n);
+    if (copied > size) return kErrSourceChanged;
+    if (opt.progress && !opt.progress(copied, size)) return kErrCancelled;
+  }
+  return copied == size ? kErrNone : kErrSourceChanged;
+}
+
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+}  // namespace
+
+int CopyFileSafe(const std::string& source, const std::string& target, const SFileCopyOptions& options) {
+  if (source.empty() || target.empty()) return kErrInvalidParameter;
+  // O_NONBLOCK keeps a named pipe from blocking the open; it is refused below.
+  Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (in.fd < 0) return LastError();
+  struct stat before;
+  if (fstat(in.fd, &before) != 0) return LastError();
+  if (!S_ISREG(before.st_mode)) return kErrAccessDenied;
+  fcntl(in.fd, F_SETFL, O_RDONLY);
+
+  struct stat existing;
+  bool targetExists = lstat(target.c_str(), &existing) == 0;
+  if (targetExists) {
+    if (!options.replace) return kErrFileExists;
+    if (S_ISDIR(existing.st_mode)) return kErrAccessDenied;
+    if (existing.st_dev == before.st_dev && existing.st_ino == before.st_ino) return kErrNone;
+  } else if (errno == ENOTDIR) {
+    return kErrPathNotFound;
+  }
+
+  const std::string folder = FolderOf(target);
+  std::string temp;
+  Fd out;
+  int rc = CreateTemp(folder, temp, out);
+  if (rc != kErrNone) return rc;
+  auto fail = [&](int code) {
+    if (out.fd >= 0) ::close(out.Release());
+    ::unlink(temp.c_str());
+    return code;
+  };
+
+  const std::uint64_t size = std::uint64_t(before.st_size);
+  if (size > 0 && fallocate(out.fd, 0, 0, off_t(size)) != 0) {
+    // only a lack of room is final; file systems without preallocation just write
+    if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) return fail(LastError());
+  }
+  std::uint64_t copied = 0;
+  rc = CopyData(in.fd, out.fd, size, options, copied);
+  if (rc != kErrNone) return fail(rc);
+
+  // The source must be the same file, unchanged, and still at its path.
+  struct stat after;
+  if (fstat(in.fd, &after) != 0) return fail(LastError());
+  if (after.st_size != before.st_size || !SameTime(after.st_mtim, before.st_mtim)) return fail(kErrSourceChanged);
+  struct stat still;
+  if (after.st_nlink == 0 || stat(source.c_str(), &still) != 0 || still.st_ino != before.st_ino ||
+      still.st_dev != before.st_dev)
+    return fail(kErrFileNotFound);
+
+  // Owner-independent permission bits only: a copy never gains set-id bits.
+  if (fchmod(out.fd, before.st_mode & 01777) != 0) return fail(LastError());
+  struct timespec times[2] = {before.st_atim, before.st_mtim};
+  if (futimens(out.fd, times) != 0) return fail(LastError());
+  if ((options.replace || !options.deferSync) && fsync(out.fd) != 0) return fail(LastError());
+  if (::close(out.Release()) != 0) return fail(LastError());
+
+  if (options.replace) {
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
+      int e = errno;
+      rc = e == EINVAL ? kErrInvalidName : ErrorFromErrno(e);
+      return fail(rc);
+    }
+    return kErrNone;
+  }
+  rc = RenameNoReplace(temp, target);
+  if (rc == kErrAlreadyExists) rc = kErrFileExists;
+  if (rc == kErrInvalidParameter) rc = kErrInvalidName;  // a name the target volume cannot hold
+  if (rc != kErrNone) return fail(rc);
+  return kErrNone;
+}
+
+int SyncVolumeOf(const std::string& path) {
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.fd < 0) return LastError();
+  return syncfs(fd.fd) == 0 ? kErrNone : LastError();
+}
+
+bool IsCopyTempName(std::string_view name) {
+  if (name.size() <= kCopyTempPrefix.size() + 4 || name.substr(0, kCopyTempPrefix.size()) != kCopyTempPrefix)
+    return false;
+  if (name.substr(name.size() - 4) != ".tmp") return false;
+  std::string_view mid = name.substr(kCopyTempPrefix.size(), name.size() - kCopyTempPrefix.size() - 4);
+  auto dash = mid.find('-');
+  if (dash == std::string_view::npos || dash == 0 || dash + 1 >= mid.size()) return false;
+  for (std::size_t i = 0; i < mid.size(); ++i)
+    if (i != dash && (mid[i] < '0' || mid[i] > '9')) return false;
+  return true;
+}
+
+int CleanCopyLeftovers(const std::string& folder) {
+  std::vector<std::string> names;
+  EnumerateFolder(folder, [&](const SFileData& d) {
+    if (!d.IsFolder() && IsCopyTempName(d.name)) names.push_back(d.name);
+    return true;
+  });
+  int removed = 0;
+  for (const std::string& n : names) {
+    std::string p = folder + "/" + n;
+    Fd fd(::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    if (fd.fd < 0) continue;
+    bool orphan = false;
+    if (flock(fd.fd, LOCK_EX | LOCK_NB) == 0) {
+      orphan = true;
+    } else if (errno != EWOULDBLOCK) {
+      // no locks on this volume: fall back to asking whether the writer still runs
+      long pid = std::strtol(n.c_str() + kCopyTempPrefix.size(), nullptr, 10);
+      orphan = pid > 0 && pid != getpid() && kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+    }
+    if (orphan && ::unlink(p.c_str()) == 0) ++removed;
+  }
+  return removed;
+}
+
+}  // namespace qplat

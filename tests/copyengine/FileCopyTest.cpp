@@ -1,0 +1,362 @@
+// The safe single-file copy: real files, a real small tmpfs, strace fault
+// injection and kills, another user, immutable files.
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <algorithm>
+#include <functional>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "ChildProcess.h"
+#include "platform/Errors.h"
+#include "platform/FileCopy.h"
+#include "platform/FileSystem.h"
+#include "support/TempDir.h"
+
+using namespace qplat;
+using qtest::TempDir;
+
+namespace {
+
+std::string Pattern(std::size_t n, char seed) {
+  std::string s(n, '\0');
+  for (std::size_t i = 0; i < n; ++i) s[i] = char(seed + (i * 31 + i / 7) % 61);
+  return s;
+}
+
+std::vector<std::string> Names(const std::string& folder) {
+  std::vector<SFileData> list;
+  ListFolder(folder, list);
+  std::vector<std::string> n;
+  for (auto& d : list) n.push_back(d.name);
+  std::sort(n.begin(), n.end());
+  return n;
+}
+
+bool HasTemp(const std::string& folder) {
+  for (auto& n : Names(folder))
+    if (IsCopyTempName(n)) return true;
+  return false;
+}
+
+}  // namespace
+
+// Child side of the process tests: copies as told by the environment and prints rc=N.
+TEST(FileCopyChild, Run) {
+  const char* spec = std::getenv("QUILLET_COPY_CHILD");
+  if (!spec) GTEST_SKIP() << "runs only as a child of the process tests";
+  std::istringstream in(spec);
+  std::string src, dst, replace, chunk;
+  std::getline(in, src, '|');
+  std::getline(in, dst, '|');
+  std::getline(in, replace, '|');
+  std::getline(in, chunk, '|');
+  SFileCopyOptions o;
+  o.replace = replace == "1";
+  o.chunkBytes = std::strtoull(chunk.c_str(), nullptr, 10);
+  syscall(SYS_getppid);  // marks the start of the copy in a syscall trace
+  int rc = CopyFileSafe(src, dst, o);
+  syscall(SYS_getppid);
+  std::printf("rc=%d\n", rc);
+  std::fflush(stdout);
+  _exit(0);
+}
+
+TEST(FileCopy, CopiesDataTimesAndModeAndNeverReplacesByDefault) {
+  TempDir dir;
+  std::string src = dir.Write("a.bin", Pattern(300000, 'a'));
+  chmod(src.c_str(), 0640);
+  ASSERT_EQ(SetFileTimes(src, FileTimeFromUnix(1600000000, 0), FileTimeFromUnix(1500000000, 123456700)), 0);
+  std::string dst = dir / "b.bin";
+  std::vector<std::uint64_t> seen;
+  SFileCopyOptions o;
+  o.chunkBytes = 100000;
+  o.progress = [&](std::uint64_t done, std::uint64_t total) {
+    EXPECT_EQ(total, 300000u);
+    seen.push_back(done);
+    return true;
+  };
+  ASSERT_EQ(CopyFileSafe(src, dst, o), 0);
+  EXPECT_EQ(qtest::ReadFile(dst), qtest::ReadFile(src));
+  EXPECT_EQ(seen, (std::vector<std::uint64_t>{0, 100000, 200000, 300000}));
+  SFileData d;
+  ASSERT_EQ(GetFileData(dst, d), 0);
+  EXPECT_EQ(d.lastWriteTime, FileTimeFromUnix(1500000000, 123456700));
+  EXPECT_EQ(d.mode & 07777, 0640u);
+  EXPECT_FALSE(HasTemp(dir.path()));
+
+  // an existing target is left alone without the replace option, replaced with it
+  qtest::WriteFile(dst, "old");
+  EXPECT_EQ(CopyFileSafe(src, dst), kErrFileExists);
+  EXPECT_EQ(qtest::ReadFile(dst), "old");
+  SFileCopyOptions r;
+  r.replace = true;
+  EXPECT_EQ(CopyFileSafe(src, dst, r), 0);
+  EXPECT_EQ(qtest::ReadFile(dst), qtest::ReadFile(src));
+
+  // empty files, missing folders and sources
+  std::string empty = dir.Write("empty", "");
+  EXPECT_EQ(CopyFileSafe(empty, dir / "empty2"), 0);
+  EXPECT_TRUE(IsFile(dir / "empty2"));
+  EXPECT_EQ(CopyFileSafe(src, dir / "no/such/folder/x"), kErrPathNotFound);
+  EXPECT_EQ(CopyFileSafe(dir / "missing", dir / "y"), kErrFileNotFound);
+  EXPECT_EQ(CopyFileSafe(dir.path(), dir / "z"), kErrAccessDenied);
+  EXPECT_FALSE(HasTemp(dir.path()));
+}
+
+TEST(FileCopy, StopBetweenChunksLeavesOldTargetAndNoTemp) {
+  TempDir dir;
+  std::string src = dir.Write("big", Pattern(4 << 20, 'x'));
+  std::string dst = dir.Write("old", "old contents");
+  for (bool replace : {false, true}) {
+    SFileCopyOptions o;
+    o.replace = replace;
+    o.chunkBytes = 1 << 20;
+    o.progress = [](std::uint64_t done, std::uint64_t) { return done < (2u << 20); };
+    std::string target = replace ? dst : dir / "new";
+    EXPECT_EQ(CopyFileSafe(src, target, o), kErrCancelled);
+    EXPECT_EQ(qtest::ReadFile(dst), "old contents");
+    EXPECT_FALSE(Exists(dir / "new"));
+    EXPECT_FALSE(HasTemp(dir.path()));
+  }
+}
+
+TEST(FileCopy, SourceThatChangesDuringTheCopyIsNotPutInPlace) {
+  struct Case {
+    const char* name;
+    int expected;
+    std::function<void(const std::string&)> change;
+  };
+  const Case cases[] = {
+      {"shrinks", kErrSourceChanged, [](const std::string& p) { truncate(p.c_str(), 1000); }},
+      {"grows", kErrSourceChanged,
+       [](const std::string& p) {
+         std::ofstream(p, std::ios::app) << std::string(5000, 'g');
+       }},
+      {"rewritten", kErrSourceChanged,
+       [](const std::string& p) {
+         std::fstream f(p, std::ios::in | std::ios::out | std::ios::binary);
+         f.seekp(10);
+         f << "changed";
+         f.close();
+         SetFileTimes(p, 0, FileTimeFromUnix(1700000000));
+       }},
+      {"vanishes", kErrFileNotFound, [](const std::string& p) { unlink(p.c_str()); }},
+      {"is replaced", kErrFileNotFound,
+       [](const std::string& p) {
+         std::string other = p + ".other";
+         qtest::WriteFile(other, "other");
+         rename(other.c_str(), p.c_str());
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::string src = dir.Write("src", Pattern(300000, 's'));
+    std::string dst = dir.Write("dst", "old");
+    SFileCopyOptions o;
+    o.replace = true;
+    o.chunkBytes = 65536;
+    bool changed = false;
+    o.progress = [&](std::uint64_t done, std::uint64_t) {
+      if (done >= 65536 && !changed) {
+        changed = true;
+        c.change(src);
+      }
+      return true;
+    };
+    EXPECT_EQ(CopyFileSafe(src, dst, o), c.expected);
+    EXPECT_EQ(qtest::ReadFile(dst), "old");
+    EXPECT_FALSE(HasTemp(dir.path()));
+  }
+}
+
+TEST(FileCopy, LeftoversOfKilledCopiesAreRecognisedAndCleaned) {
+  TempDir dir;
+  EXPECT_TRUE(IsCopyTempName(".~qcopy-123-4.tmp"));
+  EXPECT_FALSE(IsCopyTempName(".~qcopy-123.tmp"));
+  EXPECT_FALSE(IsCopyTempName("report.tmp"));
+  EXPECT_FALSE(IsCopyTempName(".~qcopy-12a-4.tmp"));
+  dir.Write(".~qcopy-99999999-1.tmp", "half a copy");
+  std::string busy = dir.Write(".~qcopy-1-2.tmp", "in progress");
+  dir.Write("keep.tmp", "not ours");
+  int fd = open(busy.c_str(), O_RDONLY);
+  ASSERT_EQ(flock(fd, LOCK_EX), 0);  // a copy still running holds its lock
+  EXPECT_EQ(CleanCopyLeftovers(dir.path()), 1);
+  EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{".~qcopy-1-2.tmp", "keep.tmp"}));
+  close(fd);
+  EXPECT_EQ(CleanCopyLeftovers(dir.path()), 1);
+  EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"keep.tmp"}));
+}
+
+TEST(FileCopy, DiskFullOnSmallTmpfs) {
+  TempDir dir;
+  std::string mnt = dir.MakeDir("mnt");
+  if (mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=1m") != 0)
+    GTEST_SKIP() << "cannot mount a tmpfs here (" << std::strerror(errno) << "); disk-full test skipped";
+  std::string src = dir.Write("big", Pattern(3 << 20, 'd'));
+  std::string old = mnt + "/big";
+  qtest::WriteFile(old, "old contents");
+  SFileCopyOptions r;
+  r.replace = true;
+  EXPECT_EQ(CopyFileSafe(src, old, r), kErrDiskFull);
+  EXPECT_EQ(qtest::ReadFile(old), "old contents");
+  EXPECT_EQ(CopyFileSafe(src, mnt + "/new"), kErrDiskFull);
+  EXPECT_FALSE(Exists(mnt + "/new"));
+  EXPECT_FALSE(HasTemp(mnt));
+  // fill the volume so that preallocation still passes but a later write fails
+  std::string small = dir.Write("small", Pattern(200000, 'q'));
+  int filled = 0;
+  while (CopyFileSafe(small, mnt + "/fill" + std::to_string(filled)) == 0) ++filled;
+  EXPECT_GT(filled, 0);
+  EXPECT_FALSE(HasTemp(mnt));
+  EXPECT_EQ(qtest::ReadFile(old), "old contents");
+  umount2(mnt.c_str(), MNT_DETACH);
+}
+
+namespace {
+
+qtest::SChildResult RunCopyChild(const std::string& src, const std::string& dst, bool replace,
+                                 std::uint64_t chunk, const std::vector<std::string>& prefix) {
+  std::vector<std::string> argv = prefix;
+  argv.push_back(qtest::SelfExe());
+  argv.push_back("--gtest_filter=FileCopyChild.Run");
+  return qtest::RunProgram(argv, {"QUILLET_COPY_CHILD=" + src + "|" + dst + "|" + (replace ? "1" : "0") + "|" +
+                                  std::to_string(chunk)});
+}
+
+}  // namespace
+
+TEST(FileCopy, InjectedDiskFullAndFallbackUnderStrace) {
+  if (!qtest::HaveProgram("strace")) GTEST_SKIP() << "strace is not installed";
+  TempDir dir;
+  std::string src = dir.Write("src", Pattern(1 << 20, 'i'));
+  std::string dst = dir.Write("dst", "old");
+  struct Case {
+    std::string inject;
+    int expected;
+  };
+  const Case cases[] = {
+      {"copy_file_range:error=ENOSPC:when=1", kErrDiskFull},
+      {"copy_file_range:error=ENOSPC:when=3", kErrDiskFull},
+      {"copy_file_range:error=EIO:when=2", kErrGeneric},
+      {"fsync:error=EIO", kErrGeneric},
+      {"fsync:error=ENOSPC", kErrDiskFull},
+      {"fchmod:error=EPERM", kErrAccessDenied},
+      {"rename:error=EXDEV", kErrNotSameDevice},
+      // without copy_file_range the copy goes by read and write
+      {"copy_file_range:error=EXDEV", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.inject);
+    qtest::WriteFile(dst, "old");
+    auto name = c.inject.substr(0, c.inject.find(':'));
+    auto r = RunCopyChild(src, dst, true, 256 << 10,
+                          {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + name, "-e", "inject=" + c.inject});
+    EXPECT_EQ(qtest::ChildRc(r), c.expected) << r.output;
+    EXPECT_EQ(qtest::ReadFile(dst), c.expected == 0 ? qtest::ReadFile(src) : "old");
+    EXPECT_FALSE(HasTemp(dir.path()));
+  }
+  // disk full in the read/write fallback
+  qtest::WriteFile(dst, "old");
+  auto r = RunCopyChild(src, dst, true, 256 << 10,
+                        {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=copy_file_range,pwrite64", "-e",
+                         "inject=copy_file_range:error=EXDEV", "-e", "inject=pwrite64:error=ENOSPC:when=2"});
+  EXPECT_EQ(qtest::ChildRc(r), kErrDiskFull) << r.output;
+  EXPECT_EQ(qtest::ReadFile(dst), "old");
+  EXPECT_FALSE(HasTemp(dir.path()));
+}
+
+TEST(FileCopy, KilledAtEverySystemCallOfAnOverwriteLeavesOldOrNewWhole) {
+  if (!qtest::HaveProgram("strace")) GTEST_SKIP() << "strace is not installed";
+  TempDir dir;
+  const std::string newData = Pattern(600000, 'n');
+  std::string src = dir.Write("src", newData);
+  std::string dst = dir / "dst";
+  const std::string oldData = Pattern(400000, 'o');
+  qtest::WriteFile(dst, oldData);
+  // Trace one full run to learn which system calls the copy makes, in order.
+  std::string log = dir / "trace.log";
+  auto traced = RunCopyChild(src, dst, true, 200000, {"strace", "-qq", "-o", log});
+  ASSERT_EQ(qtest::ChildRc(traced), 0) << traced.output;
+  std::vector<std::pair<std::string, int>> calls;  // name, its occurrence number in the whole run
+  {
+    std::ifstream in(log);
+    std::string line;
+    std::map<std::string, int> count;
+    int markers = 0;
+    while (std::getline(in, line)) {
+      auto paren = line.find('(');
+      if (paren == std::string::npos || line[0] == '+' || line[0] == '-') continue;
+      std::string name = line.substr(0, paren);
+      if (name.find(' ') != std::string::npos || name.empty()) continue;
+      int n = ++count[name];
+      if (name == "getppid") {
+        ++markers;
+        continue;
+      }
+      if (markers == 1) calls.emplace_back(name, n);
+    }
+  }
+  ASSERT_GT(calls.size(), 8u);
+  int sawOld = 0, sawNew = 0;
+  for (const auto& [name, when] : calls) {
+    SCOPED_TRACE(name + " #" + std::to_string(when));
+    qtest::WriteFile(dst, oldData);
+    auto r = RunCopyChild(src, dst, true, 200000,
+                          {"strace", "-qq", "-o", "/dev/null", "-e", "trace=" + name, "-e",
+                           "inject=" + name + ":signal=KILL:when=" + std::to_string(when)});
+    EXPECT_EQ(qtest::ChildRc(r), -1000) << "the child was not killed: " << r.output;
+    std::string now = qtest::ReadFile(dst);
+    EXPECT_TRUE(now == oldData || now == newData) << "target size " << now.size();
+    (now == oldData ? sawOld : sawNew)++;
+    CleanCopyLeftovers(dir.path());
+    EXPECT_FALSE(HasTemp(dir.path()));
+  }
+  std::printf("killed at %zu system calls: old file %d times, new file %d times\n", calls.size(), sawOld, sawNew);
+  EXPECT_GT(sawOld, 0);
+  EXPECT_GT(sawNew, 0);
+}
+
+TEST(FileCopy, PermissionsAndImmutableFiles) {
+  TempDir dir;
+  chmod(dir.path().c_str(), 0755);
+  std::string src = dir.Write("src", Pattern(5000, 'p'));
+  chmod(src.c_str(), 0644);
+  std::string secret = dir.Write("secret", "root only");
+  chmod(secret.c_str(), 0600);
+  std::string locked = dir.MakeDir("locked");
+  chmod(locked.c_str(), 0755);
+  std::string open = dir.MakeDir("open");
+  chmod(open.c_str(), 0777);
+  if (qtest::HaveProgram("setpriv") && geteuid() == 0) {
+    std::vector<std::string> asNobody = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    EXPECT_EQ(qtest::ChildRc(RunCopyChild(src, locked + "/x", false, 0, asNobody)), kErrAccessDenied);
+    EXPECT_EQ(qtest::ChildRc(RunCopyChild(secret, open + "/x", false, 0, asNobody)), kErrAccessDenied);
+    EXPECT_EQ(qtest::ChildRc(RunCopyChild(src, open + "/y", false, 0, asNobody)), 0);
+    EXPECT_FALSE(HasTemp(locked));
+    EXPECT_FALSE(HasTemp(open));
+  } else {
+    std::printf("setpriv or root missing: other-user permission checks skipped\n");
+  }
+  // an immutable target cannot be replaced; the old one stays
+  std::string imm = dir.Write("imm", "old");
+  if (qtest::RunProgram({"chattr", "+i", imm}).exitCode != 0)
+    GTEST_SKIP() << "chattr +i is not supported here";
+  SFileCopyOptions r;
+  r.replace = true;
+  EXPECT_EQ(CopyFileSafe(src, imm, r), kErrAccessDenied);
+  qtest::RunProgram({"chattr", "-i", imm});
+  EXPECT_EQ(qtest::ReadFile(imm), "old");
+  EXPECT_FALSE(HasTemp(dir.path()));
+}
