@@ -17,8 +17,6 @@ using namespace qdoc;
 
 namespace {
 
-// Paths compared here are local ones: the file system's rule.
-const qplat::PathStyle kStyle = qplat::PathStyle::Native();
 // Long enough for any local path; beyond it two paths count as different.
 constexpr std::size_t kCompareLimit = 4096;
 constexpr const char* kUnknownFiles = "UnKnow Files";
@@ -60,7 +58,6 @@ class CNotices {
   std::vector<SNotice> m_List;
 };
 
-bool SamePath(const std::string& a, const std::string& b) { return qplat::EqualNames(a, b, kStyle.ignoreCase); }
 
 // Criteria list position of a built-in kind, or -1.
 int CriterionPosition(std::uint32_t kind) {
@@ -83,7 +80,9 @@ std::unique_ptr<CFileInfo> CopyOfFindData(const CFileInfo& from) {
 
 // ---------------------------------------------------------------- paths
 
-int CKORDEXDoc::ComparePaths(std::string_view a, std::string_view b) { return ComparePaths(a, b, kStyle); }
+int CKORDEXDoc::ComparePaths(std::string_view a, std::string_view b) {
+  return ComparePaths(a, b, qplat::PathStyle::Native());
+}
 
 int CKORDEXDoc::ComparePaths(std::string_view a, std::string_view b, const qplat::PathStyle& style) {
   if (a.empty()) return kPathsDiffer;
@@ -145,13 +144,13 @@ int CKORDEXDoc::AddFolderToGroup(const std::string& path, std::vector<std::strin
     std::size_t end = path.find('\\', mailLen);
     key = path.substr(mailLen, end == std::string::npos ? std::string::npos : end - mailLen);
   } else {
-    std::size_t last = path.rfind(kStyle.separator);
+    std::size_t last = path.rfind(m_PathStyle.separator);
     key = last == std::string::npos ? std::string() : path.substr(0, last);
-    if (last == 0) key = std::string(1, kStyle.separator);   // a file at the root lies in the root
+    if (last == 0) key = std::string(1, m_PathStyle.separator);   // a file at the root lies in the root
   }
   std::lock_guard lock(m_Lock);
   for (std::size_t i = 1; i < group.size(); ++i)
-    if (SamePath(group[i], key)) return static_cast<int>(i);
+    if (qplat::EqualNames(group[i], key, m_PathStyle.ignoreCase)) return static_cast<int>(i);
   if (!add) return -1;
   group.push_back(key);
   return static_cast<int>(group.size()) - 1;
@@ -186,7 +185,7 @@ int CKORDEXDoc::AddResult(const CFileInfo& item, int group) {
     int shown = -1;
     bool markedNow = false;
     for (int i = 0; i < m_ResultCount; ++i) {
-      if (!SamePath(m_Results[i]->m_Path, item.m_Path)) continue;
+      if (!qplat::EqualNames(m_Results[i]->m_Path, item.m_Path, m_PathStyle.ignoreCase)) continue;
       rec = m_Results[i].get();
       if (!rec->m_Listed) {
         rec->m_Listed = 1;
@@ -500,8 +499,10 @@ int CKORDEXDoc::RemoveFolderFromGroup(int group, const std::string& folder, int 
         for (std::size_t i = 0; i < m_Items.size(); ++i) {
           SItem& s = *m_Items[i];
           if (s.Name() != m_Groups[group][0]) continue;
+          // The definition names its folders as "+folder" lines.
           for (std::size_t k = 2; k < s.m_Lines.size(); ++k)
-            if (s.m_Lines[k] == folder) {
+            if (s.m_Lines[k] == folder || (s.m_Lines[k].size() == folder.size() + 1 && s.m_Lines[k][0] == '+' &&
+                                           s.m_Lines[k].compare(1, std::string::npos, folder) == 0)) {
               s.m_Lines.erase(s.m_Lines.begin() + static_cast<std::ptrdiff_t>(k));
               break;
             }
@@ -564,14 +565,14 @@ int CKORDEXDoc::AddFolderSource(const std::string& path, int& group) {
   if (group >= 0 && group < static_cast<int>(m_Groups.size())) {
     auto& strings = m_Groups[group];
     for (std::size_t i = 1; i < strings.size(); ++i) {
-      int c = ComparePaths(path, strings[i]);
+      int c = ComparePaths(path, strings[i], m_PathStyle);
       if (c == kPathsSame || c == kPathAInsideB) return static_cast<int>(i);
     }
   } else {
     int foundGroup = -1, foundIndex = -1;
     for (std::size_t g = 0; g < m_Groups.size(); ++g)
       for (std::size_t i = 1; i < m_Groups[g].size(); ++i)
-        if (ComparePaths(path, m_Groups[g][i]) == kPathsSame) {
+        if (ComparePaths(path, m_Groups[g][i], m_PathStyle) == kPathsSame) {
           foundGroup = static_cast<int>(g);
           foundIndex = static_cast<int>(i);
         }
@@ -614,7 +615,7 @@ int CKORDEXDoc::SetSelection(const std::string& path, int tag) {
   bool saidAbove = false;
   for (std::size_t i = 0; i < m_Selection.size();) {
     CFileInfo& e = *m_Selection[i];
-    int c = ComparePaths(path, e.m_Path);
+    int c = ComparePaths(path, e.m_Path, m_PathStyle);
     if (c == kPathsSame) {
       match = &e;
       if (tag == 0) dropMatch = true;
@@ -651,7 +652,7 @@ std::vector<SSelectionRule> CKORDEXDoc::SelectionRulesFor(const std::string& fol
   int effective = tag;
   for (std::size_t i = 0; i < m_Selection.size(); ++i) {
     const CFileInfo& e = *m_Selection[i];
-    int c = ComparePaths(folder, e.m_Path);
+    int c = ComparePaths(folder, e.m_Path, m_PathStyle);
     if (c == kPathsSame) {
       effective = e.m_Tag;
       exact = true;
@@ -676,7 +677,7 @@ int CKORDEXDoc::ChildTag(const std::vector<SSelectionRule>& rules, const std::st
     if (rules[i].m_Tag == -1) continue;
     int idx = rules[i].m_Index;
     if (idx < 0 || idx >= static_cast<int>(m_Selection.size())) continue;
-    if (SamePath(m_Selection[idx]->m_Path, childPath)) return m_Selection[idx]->m_Tag;
+    if (qplat::EqualNames(m_Selection[idx]->m_Path, childPath, m_PathStyle.ignoreCase)) return m_Selection[idx]->m_Tag;
   }
   return -1;
 }
@@ -696,7 +697,7 @@ int CKORDEXDoc::SetPathListed(const std::string& path, int listed, int group, in
     };
     for (int i = 0; i < m_ResultCount; ++i) {
       CFileInfo& r = *m_Results[i];
-      int c = ComparePaths(path, r.m_Path);
+      int c = ComparePaths(path, r.m_Path, m_PathStyle);
       if (c == kPathsSame) {
         if (match < 0) match = i;
         if (listed != -1) change(i, listed);
@@ -727,7 +728,7 @@ int CKORDEXDoc::SetPathListed(const std::string& path, int listed, int group, in
         if (group >= 0 && group < static_cast<int>(m_Groups.size())) {
           auto& strings = m_Groups[group];
           for (std::size_t i = 1; i < strings.size(); ++i) {
-            int c = ComparePaths(path, strings[i]);
+            int c = ComparePaths(path, strings[i], m_PathStyle);
             if ((c == kPathsSame || c == kPathAInsideB) && strings[i].size() > best) {
               best = strings[i].size();
               fi = static_cast<int>(i);
