@@ -69,7 +69,7 @@ struct SFrameFixture {
     frame = std::make_unique<CMainFrame>(doc.get());
     frame->resize(1200, 800);
     frame->show();
-    QTest::qWaitForWindowExposed(frame.get());
+    if (!QTest::qWaitForWindowExposed(frame.get())) qWarning("frame not exposed");
   }
   ~SFrameFixture() {
     frame.reset();
