@@ -3,6 +3,7 @@
 // to a folder (refusing names that would leave it) or to memory. Stored and deflated entries,
 // Zip64, and the traditional PKWARE encryption are understood.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -37,6 +38,8 @@ class CZipReader {
   // Password tried first for encrypted entries (kept in memory only).
   void SetPassword(const std::string& password) { m_Password = password; }
   const std::string& Password() const { return m_Password; }
+  // Entries above this size are inflated in chunks instead of in one call.
+  void SetOneShotLimit(std::uint64_t bytes) { m_OneShotLimit = bytes; }
 
   // Extracts an entry to exactly this path. The data goes to a temporary file in the
   // target's folder that takes the final name only when complete and checked.
@@ -52,8 +55,9 @@ class CZipReader {
   // Decompresses an entry and checks its CRC without writing anything.
   int TestEntry(std::int64_t index);
 
-  // Reads the entry's stored bytes as they are (for copying entries between archives).
-  int ReadRaw(std::int64_t index, std::string& out, std::uint64_t maxBytes);
+  // Hands the entry's stored bytes, as they are, to sink in chunks (for copying entries
+  // between archives); sink returns false to stop.
+  int CopyRaw(std::int64_t index, const std::function<bool(const char*, std::size_t)>& sink);
 
   // Details of the last failure (the entry name, the path written, the system's text).
   const std::string& LastMessage() const { return m_LastMessage; }
@@ -65,14 +69,17 @@ class CZipReader {
  private:
   struct SImpl;
   int Fail(int code, const std::string& message);
-  using Sink = bool (*)(void* ctx, const char* data, std::size_t len);
-  int ReadEntry(std::int64_t index, Sink sink, void* ctx);
-  int Decrypter(const SZipEntry& e, const std::string& header12, std::string& password);
+  using Sink = std::function<bool(const unsigned char*, std::size_t)>;
+  // Decompresses (and decrypts) an entry into sink, checking size and CRC.
+  int ReadEntry(std::int64_t index, const Sink& sink);
+  int OpenPassword(const SZipEntry& e, const unsigned char* header, class CZipCrypto& crypto);
+  int MakeFolders(const std::string& folder, const std::string& relative, std::string& out);
 
   std::unique_ptr<SImpl> m_Impl;
   std::string m_Path;
   std::vector<SZipEntry> m_Entries;
   IArchiveCallback* m_Callback = nullptr;
   std::string m_Password;
+  std::uint64_t m_OneShotLimit = kZipOneShotLimit;
   std::string m_LastMessage;
 };

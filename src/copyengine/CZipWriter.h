@@ -42,6 +42,8 @@ class CZipWriter {
 
   void SetCallback(IArchiveCallback* callback) { m_Callback = callback; }
   void SetLevel(int level) { m_Level = level; }
+  // Files above this size are streamed instead of deflated in one call.
+  void SetOneShotLimit(std::uint64_t bytes) { m_OneShotLimit = bytes; }
   std::uint64_t EntryCount() const { return m_Count; }
   const std::string& LastMessage() const { return m_LastMessage; }
 
@@ -54,6 +56,7 @@ class CZipWriter {
   std::unique_ptr<SImpl> m_Impl;
   IArchiveCallback* m_Callback = nullptr;
   int m_Level = kZipLevel;
+  std::uint64_t m_OneShotLimit = kZipOneShotLimit;
   std::uint64_t m_Count = 0;
   std::uint64_t m_BytesDone = 0;
   std::string m_LastMessage;

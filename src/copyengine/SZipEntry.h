@@ -20,6 +20,8 @@ struct SZipEntry {
   bool encrypted = false;
   bool isFolder = false;
   bool isSymlink = false;          // stored as a Unix symbolic link
+  std::uint16_t versionMadeBy = 0; // host system in the high byte (3 = Unix)
+  std::string extra;               // central extra fields (carried over when an archive is updated)
 
   // Date and time parts of the entry for listings.
   int Year() const { return 1980 + int((dosDateTime >> 25) & 0x7F); }

@@ -112,7 +112,7 @@ class CKORDEXDoc {
   int StoreSourceCriterion(const SItem& item);
   int PutSource(const SItem& item, int flags);
   int CheckSource(int sourceIndex);
-  int RemoveFolderFromGroup(int group, int folder, int mode);
+  int RemoveFolderFromGroup(int group, const std::string& folder, int mode);
   int AddFolderSource(const std::string& path, int& group);
   std::string NextSpecialFolderName() const;
   int SourceCaption(int entry, std::string& icon, std::string& name);
@@ -122,7 +122,9 @@ class CKORDEXDoc {
   std::vector<SSelectionRule> SelectionRulesFor(const std::string& folder, int& tag);
   int ChildTag(const std::vector<SSelectionRule>& rules, const std::string& childPath) const;
   std::string ResolveShortcut(const std::string& path) const;
+  // 0 differ, 1 same, 2 a lies inside b, 3 b lies inside a (local paths: the native rule).
   static int ComparePaths(std::string_view a, std::string_view b);
+  static int ComparePaths(std::string_view a, std::string_view b, const qplat::PathStyle& style);
   // ======== end of collected results ========
 
   // ---- members, in the order of the design ----

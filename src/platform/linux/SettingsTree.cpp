@@ -125,6 +125,17 @@ class CConfigTree : public ISettingsTree {
     return true;
   }
 
+  bool KeyIdentity(const std::string& keyPath, std::uint64_t& device, std::uint64_t& inode) const override {
+    std::string fsPath, section;
+    bool inFile = false;
+    if (!Resolve(keyPath, fsPath, section, inFile) || !section.empty()) return false;
+    SFileData fd;
+    if (GetFileData(fsPath, fd) != 0) return false;
+    device = fd.device;
+    inode = fd.inode;
+    return true;
+  }
+
   bool Values(const std::string& keyPath, std::vector<SSettingsValue>& out) const override {
     std::string fsPath, section;
     bool inFile = false;

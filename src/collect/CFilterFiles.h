@@ -1,0 +1,30 @@
+#pragma once
+// Collects what a folder tree holds, file by file against the time window, with the
+// optional name patterns of a special item. A bookmarks list given instead of a folder
+// stands for a folder whose entries are the bookmarked files and folders.
+#include "collect/CFilter.h"
+
+class CFilterFiles : public CFilter {
+ public:
+  int Run() override;
+
+  // How the lines of a special item judge an entry.
+  enum class EPattern { None, Skip, Take };
+  static EPattern MatchPatterns(const std::vector<std::string>& lines, const std::string& name, bool isFolder);
+
+ protected:
+  // Returns false when the scan is to end (stopped).
+  bool Visit(const std::string& full, const qplat::SFileData& e);
+};
+
+class CFilterSpecial : public CFilterFiles {
+ public:
+  // Takes the item's lines as patterns and scans the folders its '+' lines name;
+  // -1 plus the sum of the scans' results.
+  int SetSpecial(const std::vector<std::string>& lines);
+  // Hands every record in use to the document under the item's group; the number handed over.
+  int Collect(int itemIndex);
+
+ private:
+  std::vector<std::string> m_Lines;
+};

@@ -1,0 +1,436 @@
+#include "copyengine/CZipReader.h"
+
+#include <libdeflate.h>
+#include <minizip/unzip.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <unordered_map>
+
+#include "copyengine/CZipCrypto.h"
+#include "copyengine/ZipFormat.h"
+#include "platform/Errors.h"
+#include "platform/FileSystem.h"
+#include "platform/PathStyle.h"
+
+namespace {
+
+// More central-directory records than this is taken for a damaged archive.
+constexpr std::uint64_t kMaxEntries = 20'000'000;
+// Deflate cannot expand data more than about 1032 times; a larger claim is a lie.
+constexpr std::uint64_t kMaxDeflateRatio = 1032;
+
+std::string FoldName(std::string_view name) {
+  std::string s = qplat::ToLowerAscii(name);
+  std::replace(s.begin(), s.end(), '\\', '/');
+  while (!s.empty() && s.back() == '/') s.pop_back();
+  return s;
+}
+
+}  // namespace
+
+struct CZipReader::SImpl {
+  unzFile uf = nullptr;
+  std::vector<unz64_file_pos> positions;
+  std::unordered_map<std::string, std::int64_t> byName;
+  libdeflate_decompressor* decompressor = nullptr;
+  std::uint64_t bytesDone = 0;
+
+  ~SImpl() {
+    if (uf) unzClose(uf);
+    if (decompressor) libdeflate_free_decompressor(decompressor);
+  }
+};
+
+CZipReader::CZipReader() : m_Impl(std::make_unique<SImpl>()) {}
+CZipReader::~CZipReader() { Close(); }
+
+bool CZipReader::IsOpen() const { return m_Impl->uf != nullptr; }
+
+int CZipReader::Fail(int code, const std::string& message) {
+  m_LastMessage = message;
+  return code;
+}
+
+void CZipReader::Close() {
+  if (m_Impl->uf) unzClose(m_Impl->uf);
+  m_Impl->uf = nullptr;
+  m_Impl->positions.clear();
+  m_Impl->byName.clear();
+  m_Entries.clear();
+  m_Path.clear();
+}
+
+int CZipReader::Open(const std::string& path) {
+  Close();
+  m_LastMessage.clear();
+  if (!qplat::IsFile(path)) return Fail(kZipArchiveNotFound, path);
+  unzFile uf = unzOpen64(path.c_str());
+  if (!uf) return Fail(kZipBadArchive, path);
+  m_Impl->uf = uf;
+  m_Path = path;
+  std::vector<char> name(kZipMaxFieldLength + 1), extra(kZipMaxFieldLength + 1);
+  int rc = unzGoToFirstFile(uf);
+  while (rc == UNZ_OK) {
+    if (m_Entries.size() >= kMaxEntries) break;
+    unz_file_info64 info{};
+    if (unzGetCurrentFileInfo64(uf, &info, name.data(), uLong(name.size() - 1), extra.data(),
+                                uLong(extra.size() - 1), nullptr, 0) != UNZ_OK)
+      break;
+    unz64_file_pos pos{};
+    if (unzGetFilePos64(uf, &pos) != UNZ_OK) break;
+    SZipEntry e;
+    e.index = std::int64_t(m_Entries.size());
+    e.name.assign(name.data(), std::min<std::size_t>(info.size_filename, kZipMaxFieldLength));
+    e.extra.assign(extra.data(), std::min<std::size_t>(info.size_file_extra, kZipMaxFieldLength));
+    e.flags = static_cast<std::uint16_t>(info.flag);
+    if (!(e.flags & zipfmt::kFlagUtf8) && !zipfmt::IsUtf8(e.name)) e.name = zipfmt::Cp437ToUtf8(e.name);
+    e.size = info.uncompressed_size;
+    e.compressedSize = info.compressed_size;
+    e.crc = static_cast<std::uint32_t>(info.crc);
+    e.dosDateTime = static_cast<std::uint32_t>(info.dosDate);
+    e.method = static_cast<std::uint16_t>(info.compression_method);
+    e.versionMadeBy = static_cast<std::uint16_t>(info.version);
+    e.externalAttributes = static_cast<std::uint32_t>(info.external_fa);
+    e.encrypted = (e.flags & zipfmt::kFlagEncrypted) != 0;
+    const bool unixHost = (e.versionMadeBy >> 8) == zipfmt::kMadeByUnix;
+    const std::uint32_t unixType = (e.externalAttributes >> 16) & zipfmt::kUnixTypeMask;
+    e.isFolder = (!e.name.empty() && (e.name.back() == '/' || e.name.back() == '\\')) ||
+                 (unixHost && unixType == zipfmt::kUnixFolder);
+    e.isSymlink = unixHost && unixType == zipfmt::kUnixLink;
+    e.attributes = e.isFolder ? qplat::kAttrDirectory : qplat::kAttrArchive;
+    if (e.externalAttributes & 0x01) e.attributes |= qplat::kAttrReadOnly;
+    if (unixHost && unixType != 0 && !((e.externalAttributes >> 16) & 0200)) e.attributes |= qplat::kAttrReadOnly;
+    if (!zipfmt::ReadTimestampExtra(e.extra, e.lastWrite)) e.lastWrite = zipfmt::FileTimeFromDos(e.dosDateTime);
+    m_Entries.push_back(std::move(e));
+    m_Impl->positions.push_back(pos);
+    rc = unzGoToNextFile(uf);
+  }
+  if (rc != UNZ_END_OF_LIST_OF_FILE && rc != UNZ_OK) {
+    Close();
+    return Fail(kZipBadArchive, path);
+  }
+  if (rc == UNZ_OK && m_Entries.size() >= kMaxEntries) {
+    Close();
+    return Fail(kZipBadArchive, path);
+  }
+  return kZipOk;
+}
+
+int CZipReader::GetEntry(std::int64_t index, SZipEntry& out) const {
+  if (index < 0 || index >= Count()) return kZipEntryNotFound;
+  out = m_Entries[std::size_t(index)];
+  return kZipOk;
+}
+
+std::int64_t CZipReader::FindEntry(std::string_view name) const {
+  auto& map = m_Impl->byName;
+  if (map.empty() && !m_Entries.empty()) {
+    map.reserve(m_Entries.size());
+    for (const auto& e : m_Entries) map.emplace(FoldName(e.name), e.index);  // first one wins
+  }
+  auto it = map.find(FoldName(name));
+  return it == map.end() ? -1 : it->second;
+}
+
+bool CZipReader::SafeRelativePath(std::string_view name, std::string& out) {
+  out.clear();
+  if (name.empty() || name.find('\0') != std::string_view::npos) return false;
+  if (name[0] == '/' || name[0] == '\\') return false;
+  if (name.size() >= 2 && name[1] == ':') return false;  // "C:..." is absolute elsewhere
+  std::size_t i = 0;
+  while (i <= name.size()) {
+    std::size_t j = name.find_first_of("/\\", i);
+    if (j == std::string_view::npos) j = name.size();
+    std::string_view part = name.substr(i, j - i);
+    if (part == "..") return false;
+    if (!part.empty() && part != ".") {
+      if (!out.empty()) out.push_back('/');
+      out.append(part);
+    }
+    i = j + 1;
+  }
+  return !out.empty();
+}
+
+int CZipReader::OpenPassword(const SZipEntry& e, const unsigned char* header, CZipCrypto& crypto) {
+  const int check1 = int(e.crc >> 24);
+  // With a data descriptor the writer did not know the CRC yet and used the time instead.
+  const int check2 = (e.flags & zipfmt::kFlagDataDescriptor) ? int((e.dosDateTime >> 8) & 0xFF) : check1;
+  if (!m_Password.empty() && crypto.OpenHeader(m_Password, header, check1, check2)) return kZipOk;
+  if (!m_Callback) return Fail(m_Password.empty() ? kZipPasswordCancelled : kZipBadPassword, e.name);
+  bool wrong = !m_Password.empty();
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    std::string typed;
+    std::string prompt = (wrong ? "Incorrect password for " : "Enter password for ") + e.name;
+    if (!m_Callback->AskPassword(prompt, typed)) return Fail(kZipPasswordCancelled, e.name);
+    if (crypto.OpenHeader(typed, header, check1, check2)) {
+      m_Password = typed;
+      return kZipOk;
+    }
+    wrong = true;
+  }
+  return Fail(kZipBadPassword, e.name);
+}
+
+namespace {
+struct SCurrentCloser {
+  unzFile uf;
+  ~SCurrentCloser() { unzCloseCurrentFile(uf); }
+};
+
+// Reads up to n bytes of the open entry; fewer only at its end. -1 on error.
+long long ReadFully(unzFile uf, unsigned char* p, std::size_t n) {
+  std::size_t got = 0;
+  while (got < n) {
+    int k = unzReadCurrentFile(uf, p + got, unsigned(std::min<std::size_t>(n - got, 1u << 30)));
+    if (k < 0) return -1;
+    if (k == 0) break;
+    got += std::size_t(k);
+  }
+  return static_cast<long long>(got);
+}
+}  // namespace
+
+int CZipReader::ReadEntry(std::int64_t index, const Sink& sink) {
+  if (!m_Impl->uf) return Fail(kZipBadParameter, "archive not open");
+  if (index < 0 || index >= Count()) return Fail(kZipEntryNotFound, std::to_string(index));
+  const SZipEntry& e = m_Entries[std::size_t(index)];
+  if ((e.method != 0 && e.method != Z_DEFLATED) || (e.flags & zipfmt::kFlagStrongEncryption))
+    return Fail(kZipUnsupported, e.name);
+  unzFile uf = m_Impl->uf;
+  if (unzGoToFilePos64(uf, &m_Impl->positions[std::size_t(index)]) != UNZ_OK) return Fail(kZipBadArchive, e.name);
+  int method = 0, level = 0;
+  if (unzOpenCurrentFile3(uf, &method, &level, 1, nullptr) != UNZ_OK) return Fail(kZipBadArchive, e.name);
+  SCurrentCloser closer{uf};
+
+  CZipCrypto crypto;
+  std::uint64_t remaining = e.compressedSize;
+  if (e.encrypted) {
+    unsigned char header[CZipCrypto::kHeaderSize];
+    if (remaining < sizeof header || ReadFully(uf, header, sizeof header) != static_cast<long long>(sizeof header))
+      return Fail(kZipBadArchive, e.name);
+    remaining -= sizeof header;
+    int rc = OpenPassword(e, header, crypto);
+    if (rc != kZipOk) return rc;
+  }
+  const int damaged = e.encrypted ? kZipBadPassword : kZipCrcError;
+  bool sinkFailed = false;
+  auto emit = [&](const unsigned char* p, std::size_t n) {
+    if (n == 0) return true;
+    if (!sink(p, n)) {
+      sinkFailed = true;
+      return false;
+    }
+    return true;
+  };
+  auto progress = [&](std::uint64_t n) {
+    m_Impl->bytesDone += n;
+    return !(m_Callback && m_Callback->Progress(m_Impl->bytesDone));
+  };
+
+  uLong crc = crc32(0, nullptr, 0);
+  std::uint64_t total = 0;
+  if (method == Z_DEFLATED && e.size <= m_OneShotLimit && remaining <= m_OneShotLimit &&
+      e.size <= remaining * kMaxDeflateRatio + 1024) {
+    // Small enough to hold: one call to libdeflate.
+    std::vector<unsigned char> in(static_cast<std::size_t>(remaining) + 1);
+    long long got = ReadFully(uf, in.data(), in.size());
+    if (got < 0 || std::uint64_t(got) != remaining) return Fail(kZipBadArchive, e.name);
+    if (e.encrypted) crypto.Decrypt(in.data(), std::size_t(got));
+    if (!m_Impl->decompressor) m_Impl->decompressor = libdeflate_alloc_decompressor();
+    if (!m_Impl->decompressor) return Fail(kZipNoMemory, e.name);
+    std::vector<unsigned char> out(static_cast<std::size_t>(e.size) + 1);
+    std::size_t produced = 0;
+    libdeflate_result r = libdeflate_deflate_decompress(m_Impl->decompressor, in.data(), std::size_t(got),
+                                                        out.data(), std::size_t(e.size), &produced);
+    if (r != LIBDEFLATE_SUCCESS || produced != e.size) return Fail(damaged, e.name);
+    crc = crc32(crc, out.data(), uInt(produced));
+    total = produced;
+    if (!emit(out.data(), produced)) return Fail(kZipWriteError, e.name);
+    if (!progress(produced)) return Fail(kZipStopped, e.name);
+  } else {
+    z_stream zs{};
+    bool inflating = method == Z_DEFLATED;
+    if (inflating && inflateInit2(&zs, -MAX_WBITS) != Z_OK) return Fail(kZipNoMemory, e.name);
+    struct SEnd {
+      z_stream* z;
+      bool on;
+      ~SEnd() {
+        if (on) inflateEnd(z);
+      }
+    } end{&zs, inflating};
+    std::vector<unsigned char> in(kZipChunk), out(kZipChunk);
+    bool finished = !inflating;
+    for (;;) {
+      long long got = ReadFully(uf, in.data(), in.size());
+      if (got < 0) return Fail(kZipBadArchive, e.name);
+      if (got == 0) break;
+      if (e.encrypted) crypto.Decrypt(in.data(), std::size_t(got));
+      if (!inflating) {
+        crc = crc32(crc, in.data(), uInt(got));
+        total += std::uint64_t(got);
+        if (total > e.size) return Fail(damaged, e.name);
+        if (!emit(in.data(), std::size_t(got))) return Fail(kZipWriteError, e.name);
+      } else {
+        if (finished) return Fail(damaged, e.name);  // data after the end of the stream
+        zs.next_in = in.data();
+        zs.avail_in = uInt(got);
+        while (zs.avail_in > 0 && !finished) {
+          zs.next_out = out.data();
+          zs.avail_out = uInt(out.size());
+          int r = inflate(&zs, Z_NO_FLUSH);
+          if (r != Z_OK && r != Z_STREAM_END) return Fail(damaged, e.name);
+          std::size_t produced = out.size() - zs.avail_out;
+          crc = crc32(crc, out.data(), uInt(produced));
+          total += produced;
+          // More data than the header promised: refuse rather than fill the disk.
+          if (total > e.size) return Fail(damaged, e.name);
+          if (!emit(out.data(), produced)) return Fail(kZipWriteError, e.name);
+          if (r == Z_STREAM_END) finished = true;
+          else if (produced == 0 && zs.avail_in > 0) return Fail(damaged, e.name);
+        }
+      }
+      if (!progress(std::uint64_t(got))) return Fail(kZipStopped, e.name);
+    }
+    if (!finished) return Fail(damaged, e.name);
+  }
+  if (total != e.size || static_cast<std::uint32_t>(crc) != e.crc) return Fail(damaged, e.name);
+  (void)sinkFailed;
+  return kZipOk;
+}
+
+int CZipReader::CopyRaw(std::int64_t index, const std::function<bool(const char*, std::size_t)>& sink) {
+  if (!m_Impl->uf) return Fail(kZipBadParameter, "archive not open");
+  if (index < 0 || index >= Count()) return Fail(kZipEntryNotFound, std::to_string(index));
+  unzFile uf = m_Impl->uf;
+  const SZipEntry& e = m_Entries[std::size_t(index)];
+  if (unzGoToFilePos64(uf, &m_Impl->positions[std::size_t(index)]) != UNZ_OK) return Fail(kZipBadArchive, e.name);
+  int method = 0, level = 0;
+  if (unzOpenCurrentFile3(uf, &method, &level, 1, nullptr) != UNZ_OK) return Fail(kZipBadArchive, e.name);
+  SCurrentCloser closer{uf};
+  std::vector<unsigned char> buf(kZipChunk);
+  std::uint64_t total = 0;
+  for (;;) {
+    long long got = ReadFully(uf, buf.data(), buf.size());
+    if (got < 0) return Fail(kZipBadArchive, e.name);
+    if (got == 0) break;
+    total += std::uint64_t(got);
+    if (!sink(reinterpret_cast<const char*>(buf.data()), std::size_t(got))) return Fail(kZipWriteError, e.name);
+  }
+  if (total != e.compressedSize) return Fail(kZipBadArchive, e.name);
+  return kZipOk;
+}
+
+int CZipReader::ExtractToMemory(std::int64_t index, std::string& out, std::uint64_t maxBytes) {
+  out.clear();
+  if (index < 0 || index >= Count()) return Fail(kZipEntryNotFound, std::to_string(index));
+  if (m_Entries[std::size_t(index)].size > maxBytes) return Fail(kZipNoMemory, m_Entries[std::size_t(index)].name);
+  int rc = ReadEntry(index, [&](const unsigned char* p, std::size_t n) {
+    if (out.size() + n > maxBytes) return false;
+    out.append(reinterpret_cast<const char*>(p), n);
+    return true;
+  });
+  if (rc != kZipOk) out.clear();
+  return rc;
+}
+
+int CZipReader::TestEntry(std::int64_t index) {
+  return ReadEntry(index, [](const unsigned char*, std::size_t) { return true; });
+}
+
+int CZipReader::ExtractToFile(std::int64_t index, const std::string& target, bool replace) {
+  if (index < 0 || index >= Count()) return Fail(kZipEntryNotFound, std::to_string(index));
+  const SZipEntry& e = m_Entries[std::size_t(index)];
+  if (e.isFolder) {
+    int err = qplat::CreateFolderTree(target);
+    return err == qplat::kErrNone ? kZipOk : Fail(kZipWriteError, target + ": " + qplat::ErrorText(err));
+  }
+  if (e.isSymlink) return Fail(kZipWarning, "symbolic link not extracted: " + e.name);
+  if (!replace && qplat::Exists(target)) return Fail(kZipTargetExists, target);
+  if (qplat::IsFolder(target)) return Fail(kZipTargetExists, target);
+
+  // The data goes to a fresh file beside the target that takes the final name only when
+  // complete, so a failure never leaves a half-written file under that name.
+  std::string folder = qplat::ParentOf(target);
+  std::random_device rd;
+  std::string temp;
+  std::FILE* f = nullptr;
+  for (int attempt = 0; attempt < 20 && !f; ++attempt) {
+    char name[40];
+    std::snprintf(name, sizeof name, ".qz%08x.part", unsigned(rd()));
+    temp = qplat::JoinPath(folder, name);
+    f = std::fopen(temp.c_str(), "wbx");
+  }
+  if (!f) return Fail(kZipWriteError, target);
+  int rc = ReadEntry(index, [&](const unsigned char* p, std::size_t n) { return std::fwrite(p, 1, n, f) == n; });
+  if (std::fclose(f) != 0 && rc == kZipOk) rc = Fail(kZipWriteError, target);
+  if (rc != kZipOk) {
+    qplat::RemoveFile(temp);
+    if (rc == kZipWriteError) m_LastMessage = target;
+    return rc;
+  }
+  qplat::SetFileTimes(temp, e.lastWrite, e.lastWrite);
+  if ((e.versionMadeBy >> 8) == zipfmt::kMadeByUnix && ((e.externalAttributes >> 16) & 0777))
+    qplat::SetMode(temp, (e.externalAttributes >> 16) & 0777);
+  else if (e.attributes & qplat::kAttrReadOnly)
+    qplat::SetMode(temp, 0444);
+  int err = replace ? qplat::RenamePath(temp, target) : qplat::RenameNoReplace(temp, target);
+  if (err != qplat::kErrNone) {
+    qplat::RemoveFile(temp);
+    if (err == qplat::kErrAlreadyExists || err == qplat::kErrFileExists) return Fail(kZipTargetExists, target);
+    return Fail(kZipWriteError, target + ": " + qplat::ErrorText(err));
+  }
+  return kZipOk;
+}
+
+int CZipReader::MakeFolders(const std::string& folder, const std::string& relative, std::string& out) {
+  out = folder;
+  std::size_t i = 0;
+  while (i < relative.size()) {
+    std::size_t j = relative.find('/', i);
+    if (j == std::string::npos) j = relative.size();
+    out = qplat::JoinPath(out, std::string_view(relative).substr(i, j - i));
+    i = j + 1;
+    qplat::SFileData d;
+    if (qplat::GetLinkData(out, d) != qplat::kErrNone) {
+      int err = qplat::CreateFolder(out);
+      if (err != qplat::kErrNone && err != qplat::kErrAlreadyExists)
+        return Fail(kZipWriteError, out + ": " + qplat::ErrorText(err));
+      if (qplat::GetLinkData(out, d) != qplat::kErrNone) return Fail(kZipWriteError, out);
+    }
+    // Never write through a link: it could point anywhere outside the target.
+    if (d.attributes & qplat::kAttrSymlink) return Fail(kZipUnsafeName, "leads through a symbolic link: " + out);
+    if (!d.IsFolder()) return Fail(kZipWriteError, "a file is in the way: " + out);
+  }
+  return kZipOk;
+}
+
+int CZipReader::ExtractToFolder(std::int64_t index, const std::string& folder, bool replace,
+                                std::string* writtenPath, std::string_view relative) {
+  if (index < 0 || index >= Count()) return Fail(kZipEntryNotFound, std::to_string(index));
+  const SZipEntry& e = m_Entries[std::size_t(index)];
+  std::string rel;
+  if (!SafeRelativePath(relative.empty() ? std::string_view(e.name) : relative, rel))
+    return Fail(kZipUnsafeName, "unsafe entry name refused: " + e.name);
+  if (e.isSymlink) return Fail(kZipWarning, "symbolic link not extracted: " + e.name);
+  std::string path;
+  if (e.isFolder) {
+    int rc = MakeFolders(folder, rel, path);
+    if (rc == kZipOk && writtenPath) *writtenPath = path;
+    return rc;
+  }
+  std::size_t slash = rel.rfind('/');
+  std::string parent;
+  int rc = MakeFolders(folder, slash == std::string::npos ? std::string() : rel.substr(0, slash), parent);
+  if (rc != kZipOk) return rc;
+  std::string target = qplat::JoinPath(parent, slash == std::string::npos ? rel : rel.substr(slash + 1));
+  qplat::SFileData d;
+  if (qplat::GetLinkData(target, d) == qplat::kErrNone && d.IsFolder() && !(d.attributes & qplat::kAttrSymlink))
+    return Fail(kZipTargetExists, target);
+  rc = ExtractToFile(index, target, replace);
+  if (rc == kZipOk && writtenPath) *writtenPath = target;
+  return rc;
+}

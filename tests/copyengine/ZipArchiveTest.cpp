@@ -1,0 +1,355 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "copyengine/ArchiveCodes.h"
+#include "copyengine/CZipReader.h"
+#include "copyengine/CZipTool.h"
+#include "copyengine/CZipWriter.h"
+#include "support/TempDir.h"
+#include "ZipTestTools.h"
+
+using qtest::TempDir;
+using namespace ziptest;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string RandomBytes(std::size_t n, unsigned seed) {
+  std::mt19937 g(seed);
+  std::string s(n, '\0');
+  for (auto& c : s) c = static_cast<char>(g());
+  return s;
+}
+
+std::string Text(std::size_t n) {
+  std::string s;
+  while (s.size() < n) s += "line " + std::to_string(s.size()) + " of some fairly repetitive text\n";
+  s.resize(n);
+  return s;
+}
+
+// A tree with the kinds of files that trip archivers up.
+void MakeTree(const TempDir& d, const std::string& root) {
+  d.Write(root + "/empty.txt", "");
+  d.Write(root + "/small.txt", "hello\n");
+  d.Write(root + "/random.bin", RandomBytes(200000, 7));
+  d.Write(root + "/text.txt", Text(3 << 20));
+  d.Write(root + "/Grüße ü.txt", "umlauts\n");
+  d.Write(root + "/.hidden-file", "kept\n");
+  d.Write(root + "/sub/deeper/leaf.txt", "leaf\n");
+  d.MakeDir(root + "/emptydir");
+  d.Write(root + "/.git/config", "left out\n");
+}
+
+// Every regular file below a folder, by relative path, with its content.
+std::map<std::string, std::string> Snapshot(const std::string& folder) {
+  std::map<std::string, std::string> m;
+  for (auto& e : fs::recursive_directory_iterator(folder)) {
+    std::string rel = fs::relative(e.path(), folder).string();
+    if (e.is_directory()) m[rel + "/"] = "";
+    else m[rel] = qtest::ReadFile(e.path().string());
+  }
+  return m;
+}
+
+class CAnswers : public IArchiveCallback {
+ public:
+  std::vector<std::string> passwords;
+  std::vector<std::string> prompts;
+  std::vector<SZipEntry> entries;
+  std::uint64_t stopAfter = UINT64_MAX;
+  bool AskPassword(const std::string& prompt, std::string& password) override {
+    prompts.push_back(prompt);
+    if (passwords.empty()) return false;
+    password = passwords.front();
+    passwords.erase(passwords.begin());
+    return true;
+  }
+  bool Progress(std::uint64_t done) override { return done >= stopAfter; }
+  void Entry(const SZipEntry& e) override { entries.push_back(e); }
+};
+
+}  // namespace
+
+TEST(ZipArchive, FolderPackedWithRelativeNamesPassesOtherToolsAndComesBack) {
+  TempDir d;
+  MakeTree(d, "src/tree");
+  CZipTool tool;
+  ASSERT_TRUE(tool.Start());
+  tool.SetRootFolder(d / "src");
+  std::string zip = d / "out.zip";
+  ASSERT_EQ(tool.Zip(zip, {d / "src/tree"}), kZipOk) << tool.LastMessage();
+
+  auto t = UnzipTest(zip);
+  EXPECT_EQ(t.status, 0) << t.output;
+  auto b = BsdtarList(zip);
+  EXPECT_EQ(b.status, 0) << b.output;
+  EXPECT_NE(b.output.find("tree/Grüße ü.txt"), std::string::npos) << b.output;
+  EXPECT_NE(b.output.find("tree/emptydir/"), std::string::npos);
+  EXPECT_EQ(b.output.find(".git"), std::string::npos) << "hidden subfolders stay out";
+  auto p = PythonTest(zip);
+  EXPECT_EQ(p.status, 0) << p.output;
+  // Info-ZIP's own extraction gives the same files.
+  auto x = Shell("cd " + Quote(d.path()) + " && mkdir infozip && cd infozip && unzip -q ../out.zip");
+  ASSERT_EQ(x.status, 0) << x.output;
+
+  ASSERT_EQ(tool.Unzip(CZipTool::kUnzipAll, zip, d / "back"), kZipOk) << tool.LastMessage();
+  auto expected = Snapshot(d / "src");
+  expected.erase(".git/");
+  expected.erase("tree/.git/");
+  expected.erase("tree/.git/config");
+  EXPECT_EQ(Snapshot(d / "back"), expected);
+  EXPECT_EQ(Snapshot(d / "infozip"), expected);
+}
+
+TEST(ZipArchive, ArchivesOfOtherToolsExtractCorrectly) {
+  TempDir d;
+  MakeTree(d, "src/tree");
+  ASSERT_EQ(Shell("cd " + Quote(d / "src") + " && zip -qr ../zip.zip tree").status, 0);
+  ASSERT_EQ(Shell("cd " + Quote(d / "src") + " && zip -qr -e -P 'sec ret' ../zipenc.zip tree").status, 0);
+  ASSERT_EQ(Shell("cd " + Quote(d / "src") + " && bsdtar -a -cf ../tar.zip tree").status, 0);
+  auto expected = Snapshot(d / "src");
+
+  for (std::string name : {"zip", "zipenc", "tar"}) {
+    SCOPED_TRACE(name);
+    CAnswers answers;
+    answers.passwords = {"sec ret"};
+    CZipTool tool(&answers);
+    tool.Start();
+    ASSERT_EQ(tool.Unzip(CZipTool::kUnzipAll, d / (name + ".zip"), d / ("x-" + name)), kZipOk)
+        << tool.LastMessage();
+    EXPECT_EQ(Snapshot(d / ("x-" + name)), expected);
+    // one password question for the whole archive, then it is remembered
+    EXPECT_EQ(answers.prompts.size(), name == "zipenc" ? 1u : 0u);
+  }
+}
+
+TEST(ZipArchive, LargeEntriesStreamInChunksBothWays) {
+  TempDir d;
+  std::string big = Text(5 << 20) + RandomBytes(1 << 20, 3);
+  d.Write("big.txt", big);
+  for (std::string pw : {"", "pw"}) {
+    SCOPED_TRACE(pw);
+    std::string zip = d / ("big" + pw + ".zip");
+    CZipWriter w;
+    w.SetOneShotLimit(1 << 20);  // take the streaming path for this 6 MiB file
+    ASSERT_EQ(w.Create(zip, pw), kZipOk);
+    ASSERT_EQ(w.AddFile(d / "big.txt", "big.txt"), kZipOk);
+    ASSERT_EQ(w.Close(), kZipOk);
+    auto t = UnzipTest(zip, pw);
+    EXPECT_EQ(t.status, 0) << t.output;
+    CZipReader r;
+    r.SetOneShotLimit(1 << 20);
+    r.SetPassword(pw);
+    ASSERT_EQ(r.Open(zip), kZipOk);
+    std::string out;
+    ASSERT_EQ(r.ExtractToMemory(0, out), kZipOk) << r.LastMessage();
+    EXPECT_TRUE(out == big);
+  }
+}
+
+TEST(ZipArchive, EncryptedArchivesOpenWithOtherToolsAndRefuseWrongPasswords) {
+  TempDir d;
+  d.Write("a.txt", Text(100000));
+  d.Write("b.bin", RandomBytes(5000, 1));
+  std::string zip = d / "enc.zip";
+  CZipWriter w;
+  ASSERT_EQ(w.Create(zip, "Pa55 wörd"), kZipOk);
+  ASSERT_EQ(w.AddFile(d / "a.txt", "a.txt"), kZipOk);
+  ASSERT_EQ(w.AddFile(d / "b.bin", "dir/b.bin"), kZipOk);
+  ASSERT_EQ(w.Close(), kZipOk);
+  auto t = UnzipTest(zip, "Pa55 wörd");
+  EXPECT_EQ(t.status, 0) << t.output;
+  EXPECT_NE(UnzipTest(zip, "wrong").status, 0);
+  auto p = PythonTest(zip, "Pa55 wörd");
+  EXPECT_EQ(p.status, 0) << p.output;
+
+  {
+    CAnswers answers;
+    answers.passwords = {"nope", "still wrong", "Pa55 wörd"};
+    CZipReader r;
+    r.SetCallback(&answers);
+    ASSERT_EQ(r.Open(zip), kZipOk);
+    EXPECT_TRUE(r.Entries()[0].encrypted);
+    ASSERT_EQ(r.ExtractToFile(0, d / "a.out", false), kZipOk);
+    EXPECT_EQ(d.Read("a.out"), d.Read("a.txt"));
+    ASSERT_EQ(answers.prompts.size(), 3u);
+    EXPECT_EQ(answers.prompts[0].rfind("Enter", 0), 0u);
+    EXPECT_EQ(answers.prompts[1].rfind("Incorrect", 0), 0u);
+    ASSERT_EQ(r.ExtractToFile(1, d / "b.out", false), kZipOk);  // remembered
+    EXPECT_EQ(answers.prompts.size(), 3u);
+  }
+  {
+    CAnswers none;  // cancels
+    CZipReader r;
+    r.SetCallback(&none);
+    ASSERT_EQ(r.Open(zip), kZipOk);
+    EXPECT_EQ(r.ExtractToFile(0, d / "c.out", false), kZipPasswordCancelled);
+    r.SetPassword("wrong");
+    r.SetCallback(nullptr);
+    EXPECT_EQ(r.ExtractToFile(0, d / "c.out", false), kZipBadPassword);
+    EXPECT_FALSE(fs::exists(d / "c.out"));
+  }
+}
+
+TEST(ZipArchive, HostileNamesNeverWriteOutsideTheTarget) {
+  TempDir d;
+  d.MakeDir("outside");
+  d.MakeDir("target");
+  fs::create_directory_symlink(d / "outside", d / "target/escape");
+  std::string zip = d / "evil.zip";
+  std::string script = d.Write("mk.py",
+                "import sys, zipfile\n"
+                "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
+                "for n in ['../up.txt', '/abs.txt', 'a/../../x.txt', 'C:/drive.txt', '..\\\\back.txt',\n"
+                "          'escape/through-link.txt', 'ok/fine.txt']:\n"
+                "    z.writestr(n, 'data')\n"
+                "i = zipfile.ZipInfo('link')\n"
+                "i.create_system = 3\n"
+                "i.external_attr = (0o120777 << 16)\n"
+                "z.writestr(i, '../outside')\n"
+                "z.close()\n");
+  auto mk = Shell("python3 " + Quote(script) + " " + Quote(zip));
+  ASSERT_EQ(mk.status, 0) << mk.output;
+  CZipTool tool;
+  tool.Start();
+  EXPECT_EQ(tool.Unzip(CZipTool::kUnzipAll, zip, d / "target"), kZipWarning);
+  EXPECT_EQ(tool.SkippedCount(), 7);
+  EXPECT_EQ(d.Read("target/ok/fine.txt"), "data");
+  EXPECT_TRUE(fs::is_empty(d / "outside"));
+  EXPECT_FALSE(fs::exists(d / "up.txt"));
+  EXPECT_FALSE(fs::exists("/abs.txt"));
+  EXPECT_FALSE(fs::exists(d / "target/link"));
+
+  std::string rel;
+  EXPECT_TRUE(CZipReader::SafeRelativePath("a/./b//c.txt", rel));
+  EXPECT_EQ(rel, "a/b/c.txt");
+  for (const char* bad : {"", "/", "..", "a/..", "\\x", "./"}) EXPECT_FALSE(CZipReader::SafeRelativePath(bad, rel)) << bad;
+}
+
+TEST(ZipArchive, DamagedEntryLeavesNoFileBehind) {
+  TempDir d;
+  d.Write("t.txt", Text(50000));
+  std::string zip = d / "t.zip";
+  CZipWriter w;
+  ASSERT_EQ(w.Create(zip), kZipOk);
+  ASSERT_EQ(w.AddFile(d / "t.txt", "t.txt"), kZipOk);
+  ASSERT_EQ(w.Close(), kZipOk);
+  std::string bytes = d.Read("t.zip");
+  bytes[200] = static_cast<char>(bytes[200] ^ 0x55);  // inside the deflated data
+  qtest::WriteFile(zip, bytes);
+  d.MakeDir("out");
+  CZipReader r;
+  ASSERT_EQ(r.Open(zip), kZipOk);
+  int rc = r.ExtractToFolder(0, d / "out", false);
+  EXPECT_TRUE(rc == kZipCrcError || rc == kZipBadArchive) << rc;
+  EXPECT_TRUE(fs::is_empty(d / "out"));
+
+  EXPECT_EQ(r.Open(d / "missing.zip"), kZipArchiveNotFound);
+  EXPECT_EQ(r.Open(d / "t.txt"), kZipBadArchive);
+}
+
+TEST(ZipArchive, OverlongNamesAreRefusedAndManyEntriesGetZip64) {
+  TempDir d;
+  std::string zip = d / "many.zip";
+  CZipWriter w;
+  ASSERT_EQ(w.Create(zip), kZipOk);
+  EXPECT_EQ(w.AddData(std::string(70000, 'n'), "x"), kZipNameTooLong);
+  for (int i = 0; i < 65540; ++i) ASSERT_EQ(w.AddData("f" + std::to_string(i), "x", 0), kZipOk);
+  EXPECT_EQ(w.Close(std::string(70000, 'c')), kZipNameTooLong);
+  ASSERT_EQ(w.Close(), kZipOk);
+  auto p = PythonTest(zip);
+  EXPECT_EQ(p.status, 0) << p.output;
+  auto t = UnzipTest(zip);
+  EXPECT_EQ(t.status, 0) << t.output.substr(t.output.size() > 500 ? t.output.size() - 500 : 0);
+  CZipReader r;
+  ASSERT_EQ(r.Open(zip), kZipOk);
+  EXPECT_EQ(r.Count(), 65540);
+  EXPECT_EQ(r.FindEntry("F65539"), 65539);
+}
+
+TEST(ZipArchive, ZipAddsToAnExistingArchiveReplacingEqualNames) {
+  TempDir d;
+  d.Write("s/a.txt", "first");
+  d.Write("s/b.txt", "bee");
+  CZipTool tool;
+  tool.Start();
+  std::string zip = d / "u.zip";
+  ASSERT_EQ(tool.Zip(zip, {d / "s/a.txt", d / "s/b.txt"}), kZipOk);
+  d.Write("s/a.txt", "second");
+  d.Write("s/c.txt", "sea");
+  ASSERT_EQ(tool.Zip(zip, {d / "s/a.txt", d / "s/c.txt"}), kZipOk);
+  EXPECT_EQ(UnzipTest(zip).status, 0);
+  CZipReader r;
+  ASSERT_EQ(r.Open(zip), kZipOk);
+  EXPECT_EQ(r.Count(), 3);
+  std::string out;
+  ASSERT_EQ(r.ExtractToMemory(r.FindEntry("A.TXT"), out), kZipOk);
+  EXPECT_EQ(out, "second");
+  ASSERT_EQ(r.ExtractToMemory(r.FindEntry("b.txt"), out), kZipOk);
+  EXPECT_EQ(out, "bee");
+  EXPECT_EQ(tool.Zip(d / "none.zip", {d / "nothing-here"}), kZipNothingToDo);
+  EXPECT_FALSE(fs::exists(d / "none.zip"));
+}
+
+TEST(ZipArchive, ListNamedAndSingleEntryExtraction) {
+  TempDir d;
+  MakeTree(d, "src/tree");
+  CAnswers answers;
+  CZipTool tool(&answers);
+  tool.Start();
+  tool.SetRootFolder(d / "src");
+  std::string zip = d / "l.zip";
+  ASSERT_EQ(tool.Zip(zip, {d / "src/tree"}), kZipOk);
+
+  ASSERT_EQ(tool.Unzip(CZipTool::kUnzipList, zip, {}), kZipOk);
+  ASSERT_FALSE(answers.entries.empty());
+  bool sawSmall = false;
+  for (const auto& e : answers.entries) {
+    if (e.name == "tree/small.txt") {
+      sawSmall = true;
+      EXPECT_EQ(e.size, 6u);
+      EXPECT_GE(e.Year(), 2020);
+    }
+  }
+  EXPECT_TRUE(sawSmall);
+
+  ASSERT_EQ(tool.Unzip(CZipTool::kUnzipNamed, zip, d / "named", {"TREE/SUB", "tree/small.txt"}), kZipOk);
+  EXPECT_EQ(d.Read("named/tree/sub/deeper/leaf.txt"), "leaf\n");
+  EXPECT_EQ(d.Read("named/tree/small.txt"), "hello\n");
+  EXPECT_FALSE(fs::exists(d / "named/tree/text.txt"));
+  EXPECT_EQ(tool.Unzip(CZipTool::kUnzipNamed, zip, d / "named", {"no/such"}), kZipEntryNotFound);
+  // existing files are kept unless overwriting was asked for
+  d.Write("named/tree/small.txt", "mine");
+  EXPECT_EQ(tool.Unzip(CZipTool::kUnzipNamed, zip, d / "named", {"tree/small.txt"}), kZipTargetExists);
+  EXPECT_EQ(d.Read("named/tree/small.txt"), "mine");
+
+  d.MakeDir("one");
+  ASSERT_EQ(tool.ExtractEntry(zip, "Tree/Small.TXT", d / "one/renamed.txt"), kZipOk);
+  EXPECT_EQ(d.Read("one/renamed.txt"), "hello\n");
+  ASSERT_EQ(tool.ExtractEntry(zip, "tree/sub/", d / "folder/sub"), kZipOk);
+  EXPECT_EQ(d.Read("folder/tree/sub/deeper/leaf.txt"), "leaf\n");
+}
+
+TEST(ZipArchive, StopFromProgressLeavesNoArchive) {
+  TempDir d;
+  d.Write("a.txt", Text(1 << 20));
+  d.Write("b.txt", Text(1 << 20));
+  CAnswers answers;
+  answers.stopAfter = 1;
+  CZipTool tool(&answers);
+  tool.Start();
+  EXPECT_EQ(tool.Zip(d / "s.zip", {d / "a.txt", d / "b.txt"}), kZipStopped);
+  EXPECT_EQ(Snapshot(d.path()).size(), 2u);  // neither the archive nor its temporary file
+}
+
+TEST(ZipArchive, ResultTexts) {
+  EXPECT_EQ(ZipResultText(12345), "unknown zip result code");
+  for (int c : {kZipOk, kZipBadArchive, kZipWriteError, kZipUnsafeName, kZipBadPassword})
+    EXPECT_FALSE(ZipResultText(c).empty());
+}
