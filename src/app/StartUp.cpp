@@ -3,13 +3,15 @@
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
-#include <QTimer>
-#include <memory>
+#include <string>
+#include <vector>
 
+#include "app/CKORDEXApp.h"
 #include "app/CMainFrame.h"
 #include "app/CSplashWindow.h"
 #include "app/ScreenshotMode.h"
-#include "document/CKORDEXDoc.h"
+#include "panes/ui/CCJShellList.h"
+#include "panes/ui/CExplorer.h"
 
 static void InitResources() { Q_INIT_RESOURCE(quillet); }
 
@@ -19,22 +21,27 @@ int RunWindowed(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("Quillet"));
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/quillet.svg")));
   const bool screenshot = ScreenshotRequested();
-  auto doc = std::make_unique<CKORDEXDoc>();
-  doc->OnNewDocument();
-  CMainFrame frame(doc.get());
+  CKORDEXApp theApp;
+  CKORDEXDoc& doc = theApp.CreateDocument();
+  CMainFrame frame(&doc);
   if (!screenshot) CSplashWindow::ShowSplash(&frame);
-  const QString left = QString::fromStdString(doc->m_LeftPath);
-  const QString right = QString::fromStdString(doc->m_RightPath);
-  frame.NavigatePane(0, left.isEmpty() ? QDir::homePath() : left, !left.isEmpty());
-  frame.NavigatePane(1, right.isEmpty() ? QDir::homePath() : right, !right.isEmpty());
+  if (screenshot) frame.resize(1280, 800);
+  std::vector<std::string> args(argv + 1, argv + argc);
+  theApp.StartFrame(frame, CKORDEXApp::ParseCommandLine(args));
+  // a pane with no stored folder starts at home
+  if (frame.LeftExplorer() && frame.LeftExplorer()->CurrentFolder().isEmpty())
+    frame.LeftExplorer()->Navigate(QDir::homePath(), false);
+  if (frame.RightExplorer()->CurrentFolder().isEmpty()) frame.RightExplorer()->Navigate(QDir::homePath(), false);
+  if (frame.LeftExplorer()) frame.LeftExplorer()->Activate();
   if (screenshot) {
+    frame.showNormal();
     frame.resize(1280, 800);
-    frame.show();
+    // no window manager hands out the focus under a bare X server
+    QApplication::setActiveWindow(&frame);
+    if (frame.LeftExplorer()) frame.LeftExplorer()->Activate();
     StartScreenshot(&frame);
-  } else {
-    frame.showMaximized();
   }
-  frame.setWindowTitle(QStringLiteral("Quillet"));
   const int rc = app.exec();
+  theApp.ExitInstance();
   return rc;
 }
