@@ -2,6 +2,7 @@
 // language with the same interpreter, alias file and document the command panel uses, and
 // prints the lines the panel's output list would show, starting with the pending line.
 // Ctrl+C stops the text before its next statement; a second Ctrl+C ends the program.
+// QUILLET_FIXED_TIME (seconds since 1970) fixes the clock, for tests.
 #include <pthread.h>
 #include <signal.h>
 
@@ -18,6 +19,7 @@
 #include "document/CKORDEXDoc.h"
 #include "language/CCommandH.h"
 #include "language/FormatLogLine.h"
+#include "platform/Clock.h"
 #include "platform/FileSystem.h"
 
 namespace {
@@ -57,6 +59,9 @@ int RunText(const std::vector<std::string>& args) {
   }
   std::string text = args[0];
   if (text == "-") text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+
+  // Tests fix the clock that DATE reads (seconds since 1970).
+  if (const char* fixed = std::getenv("QUILLET_FIXED_TIME")) qplat::SetFixedClock(std::atoll(fixed));
 
   CKORDEXDoc doc;
   if (!doc.m_StorePath.empty() && qplat::IsFile(doc.m_StorePath)) doc.LoadStore(doc.m_StorePath);
