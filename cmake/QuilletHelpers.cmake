@@ -32,7 +32,7 @@ function(quillet_qtests folder)
     get_filename_component(_n ${_t} NAME_WE)
     add_executable(${_n} ${_t})
     set_target_properties(${_n} PROPERTIES AUTOMOC ON)
-    target_link_libraries(${_n} PRIVATE quillet_ui quillet_testsupport Qt6::Test)
+    target_link_libraries(${_n} PRIVATE quillet_app quillet_ui quillet_testsupport Qt6::Test)
     add_test(NAME ${_n} COMMAND ${_n})
     set_tests_properties(${_n} PROPERTIES LABELS ui TIMEOUT 300
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QUILLET_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR}")

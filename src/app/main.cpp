@@ -1,13 +1,12 @@
 // Entry point: a command-line verb runs without any window; otherwise the windowed program starts.
-#include <QApplication>
 #include <QCoreApplication>
-#include <QMainWindow>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "app/CliVerbs.h"
+#include "app/StartUp.h"
 
 namespace {
 
@@ -44,11 +43,5 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  QApplication app(argc, argv);
-  QApplication::setApplicationName("Quillet");
-  QMainWindow window;
-  window.setWindowTitle("Quillet");
-  window.resize(1000, 700);
-  window.show();
-  return app.exec();
+  return RunWindowed(argc, argv);
 }

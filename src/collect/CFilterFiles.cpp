@@ -50,6 +50,7 @@ int CFilterFiles::Run() {
   if (qplat::ListFolder(folder, entries) != 0) return -1;
   for (auto& e : entries) {
     if (e.name.empty() || e.name[0] == '.') continue;
+    if (qcollect::IsDanglingLink(e)) continue;
     if (e.IsFolder() && !EnterFolder(e.device, e.inode)) continue;
     if (!Visit(qplat::JoinPath(folder, e.name), e)) return 0;
     m_Path = folder;
@@ -75,6 +76,8 @@ bool CFilterFiles::Visit(const std::string& full, const qplat::SFileData& e) {
     take = qcollect::WindowTest(m_Window, t);
   }
   if (take) {
+    if (static_cast<int>(m_ByPattern.size()) <= m_Used) m_ByPattern.resize(m_Used + 1);
+    m_ByPattern[m_Used] = p == EPattern::Take;
     CFileInfo& r = NextRecord();
     r.SetFindData(e);
     r.m_Path = full;
@@ -110,7 +113,16 @@ int CFilterSpecial::Collect(int itemIndex) {
   }
   int handed = 0;
   for (int i = 0; i < m_Used; ++i) {
-    m_Doc->AddResult(*m_Items[i], group);
+    CFileInfo& r = *m_Items[i];
+    bool byPattern = i < static_cast<int>(m_ByPattern.size()) && m_ByPattern[i];
+    if (!byPattern && !r.IsFolder()) {
+      std::int64_t t = qcollect::TimeByBasis(m_Window.m_TimeBasis, r.m_Created, r.m_Accessed, r.m_Written);
+      if (!m_Window.m_Between && t < m_Window.m_Bound) {
+        r.m_Listed = 0;
+        continue;
+      }
+    }
+    m_Doc->AddResult(r, group);
     ++handed;
   }
   return handed;

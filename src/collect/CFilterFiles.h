@@ -15,6 +15,8 @@ class CFilterFiles : public CFilter {
  protected:
   // Returns false when the scan is to end (stopped).
   bool Visit(const std::string& full, const qplat::SFileData& e);
+  // Per record in use: taken by a pattern line rather than by the time window.
+  std::vector<bool> m_ByPattern;
 };
 
 class CFilterSpecial : public CFilterFiles {
@@ -22,7 +24,9 @@ class CFilterSpecial : public CFilterFiles {
   // Takes the item's lines as patterns and scans the folders its '+' lines name;
   // -1 plus the sum of the scans' results.
   int SetSpecial(const std::vector<std::string>& lines);
-  // Hands every record in use to the document under the item's group; the number handed over.
+  // Hands the records in use to the document under the item's group; the number handed
+  // over. A file the sliding window took early, before newer files moved the window
+  // past it, is left out.
   int Collect(int itemIndex);
 
  private:

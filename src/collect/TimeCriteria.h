@@ -28,6 +28,9 @@ SCondition InitialWindow();
 // Tests time t; a sliding window moves up to t when t is newer than its mark.
 bool WindowTest(SCondition& w, std::int64_t t);
 
+// A symbolic link whose target is missing (the listing could only describe the link).
+inline bool IsDanglingLink(const qplat::SFileData& d) { return (d.mode & 0170000) == 0120000; }
+
 // ---- options dialog values ----
 enum : int { kRadioRecent = 0, kRadioLast = 1, kRadioFrom = 2, kRadioBetween = 3 };
 

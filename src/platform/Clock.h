@@ -8,7 +8,7 @@
 
 namespace qplat {
 
-// Seconds since 1970-01-01 UTC (the design's 64-bit time).
+// Seconds since 1970-01-01 UTC (the 64-bit time kept in stores and logs).
 std::int64_t Now();
 FileTime NowFileTime();
 std::int64_t MonotonicMillis();

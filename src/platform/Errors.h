@@ -1,5 +1,5 @@
 #pragma once
-// Error codes the logic tests, in the values of the Win32 codes the design speaks of.
+// Error codes the logic tests, with the values of the Win32 codes they stand for.
 #include <string>
 
 namespace qplat {

@@ -49,7 +49,8 @@ bool SameVolume(const std::string& a, const std::string& b);
 std::string CanonicalPath(const std::string& path);
 std::string CurrentFolder();
 // The granularity, in 100-ns units, at which the volume holding the path keeps
-// last-write times (1 for most Linux file systems, 20000000 for FAT, 100000 for exFAT).
+// last-write times (1 for most Linux file systems, 20000000 for FAT, 100000 for exFAT in the kernel,
+// 10000000 for FUSE block volumes such as exfat-fuse, which keeps whole seconds).
 std::int64_t TimeGranularity(const std::string& path);
 // Name of the file system type of the volume holding the path ("ext4", "vfat", "exfat", "fuseblk" ...).
 std::string FileSystemType(const std::string& path);

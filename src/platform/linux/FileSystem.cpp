@@ -314,8 +314,9 @@ std::int64_t TimeGranularity(const std::string& path) {
   if (type == "vfat") return 20000000;   // FAT keeps even seconds
   if (type == "exfat") return 100000;    // 10 ms
   if (type == "fuseblk") {
-    // exfat-fuse and ntfs-3g both report fuseblk; assume the coarser exFAT rule
-    return 100000;
+    // exfat-fuse and ntfs-3g both report fuseblk; assume the coarser exFAT rule, and
+    // exfat-fuse keeps whole seconds only
+    return 10000000;
   }
   return 1;
 }

@@ -1,0 +1,977 @@
+#include "app/CMainFrame.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDBusInterface>
+#include <QDBusReply>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPainter>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QSvgRenderer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+
+#include "app/CommandIds.h"
+#include "document/CKORDEXDoc.h"
+#include "language/ui/OutputWnd.h"
+#include "panes/ui/CCJShellList.h"
+#include "panes/ui/CCJShellTree.h"
+#include "panes/ui/CDiaEditMarkDIRList.h"
+#include "panes/ui/CExplorer.h"
+#include "platform/PathStyle.h"
+#include "widgets/CFlatSplitter.h"
+
+namespace {
+
+// Web pages of the product (settings of this build).
+constexpr const char* kSupportUrl = "https://quillet.example.org/support";
+constexpr const char* kProductUrl = "https://quillet.example.org/";
+
+std::map<int, CMainFrame::ViewFactory>& ViewFactories() {
+  static std::map<int, CMainFrame::ViewFactory> f;
+  return f;
+}
+
+// Toolbar images by index, as the toolbar's image list holds them.
+const char* const kToolImages[] = {"command",  "alias",   "back",    "forward", "up",
+                                   "history",  "mark",    "refresh", "fullname", "",
+                                   "dualpane", "onepane", "equal",   "explorer", "mail"};
+
+}  // namespace
+
+void CMainFrame::RegisterLeftView(int mode, ViewFactory factory) { ViewFactories()[mode] = std::move(factory); }
+
+CMainFrame::CMainFrame(CKORDEXDoc* doc, QWidget* parent) : QMainWindow(parent), m_Doc(doc) {
+  setObjectName(QStringLiteral("CMainFrame"));
+  setWindowTitle(QStringLiteral("Quillet"));
+  CreateActions();
+  CreateMenus();
+  CreateToolBars();
+  CreateStatusBar();
+  CreateClient();
+  RebuildMarkedMenu();
+  // the store is saved 3 + 20 minutes after creation and every 20 minutes after that
+  m_SaveTimer.setSingleShot(true);
+  m_SaveTimer.setInterval(kFirstSaveDelayMs);
+  connect(&m_SaveTimer, &QTimer::timeout, this, [this] { OnTimer(); });
+  m_SaveTimer.start();
+  connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this] { UpdateCommandStates(); });
+  UpdateCommandStates();
+}
+
+CMainFrame::~CMainFrame() = default;
+
+// ------------------------------------------------------------------ actions and menus
+
+QAction* CMainFrame::Action(int id) const {
+  auto it = m_Actions.find(id);
+  return it == m_Actions.end() ? nullptr : it->second;
+}
+
+QAction* CMainFrame::AddCommand(QMenu* menu, int id, const QString& text) {
+  QAction* a = Action(id);
+  if (!a) {
+    a = new QAction(text, this);
+    a->setData(id);
+    connect(a, &QAction::triggered, this, [this, id] { OnCommand(id); });
+    m_Actions[id] = a;
+  }
+  if (menu) menu->addAction(a);
+  return a;
+}
+
+void CMainFrame::AddShortcut(int id, const QKeySequence& key) {
+  auto* s = new QShortcut(key, this);
+  s->setContext(Qt::WindowShortcut);
+  connect(s, &QShortcut::activated, this, [this, id] {
+    if (IsCommandEnabled(id)) OnCommand(id);
+  });
+}
+
+void CMainFrame::CreateActions() {
+  struct {
+    int id;
+    const char* text;
+  } const commands[] = {
+      {ID_COMMAND_EDIT, "&Command Edit (F4)"},
+      {ID_BATCH_COMMAND, "&Batch Command(Alias)"},
+      {ID_GO_BACK, "&Back"},
+      {ID_GO_FORWARD, "&Forward"},
+      {ID_GO_UP, "Go Up One Level"},
+      {ID_MARK_DIR_TOGGLE, "&Add Current Dir\tCtrl+M"},
+      {ID_MARK_DIR_EDIT, "&Edit Marked Dir List"},
+      {ID_OPEN_EXPLORER, "Open MS Explorer"},
+      {ID_CLEAR_HISTORY, "Clear History Record"},
+      {ID_EDIT_CUT, "Cu&t\tCtrl+X"},
+      {ID_EDIT_COPY, "&Copy\tCtrl+C"},
+      {ID_EDIT_PASTE, "&Paste\tCtrl+V"},
+      {ID_COPY_FULL_NAME, "Copy Full &Name\tCtrl+N"},
+      {ID_COMMAND_ROW, "Comman&d"},
+      {ID_VIEW_TOOLBAR, "&Toolbar"},
+      {ID_VIEW_STATUS_BAR, "&Status Bar"},
+      {ID_VIEW_FOLDERLIST, "Show &Folder List"},
+      {ID_VIEW_DUALPANE, "&Dual Pane"},
+      {ID_REFRESH, "&Refresh"},
+      {ID_HISTORY_DIR, "&History Directory"},
+      {ID_CHANGED_FILES, "&Changed Files"},
+      {ID_SHIFT_PANE, "Shift"},
+      {ID_SELECT_ALL, "Select All"},
+      {ID_SEND_MAIL, "Send E-&Mail"},
+      {ID_SWAP_PANES, "&Swap Panes"},
+      {ID_EQUAL_PANES, "&Equal Panes"},
+      {ID_APP_ABOUT, "&About Quillet..."},
+      {ID_HELP_SUPPORT, "Quillet Help"},
+      {ID_START_COLLECT, "Start/Stop &collect"},
+      {ID_FAST_RESTORE, "Fast Restore"},
+      {ID_ADD_COLLECT_PATH, "Add customer &path for collect"},
+      {ID_CLEAN_BACKUPS, "Clean all bakup files for Undo"},
+      {ID_EDIT_UNDO, "&Undo\tCtrl+Z"},
+      {ID_ACTIVE_DIR_MENU, "Active Directory History List"},
+      {ID_MARK_DIR_MENU, "Mark Directory List"},
+      {ID_VIEW_DRIVEBAR, "Mobile Driver &Bar"},
+      {ID_APP_EXIT, "E&xit"},
+  };
+  for (const auto& c : commands) AddCommand(nullptr, c.id, QString::fromLatin1(c.text));
+  Action(ID_ACTIVE_DIR_MENU)->setToolTip(QStringLiteral("Active Directory History List"));
+  Action(ID_MARK_DIR_MENU)->setToolTip(QStringLiteral("Mark Directory List"));
+  Action(ID_VIEW_DRIVEBAR)->setStatusTip(QStringLiteral("Show or hide the Mobile driver bar"));
+  for (int id : {ID_COMMAND_EDIT, ID_BATCH_COMMAND, ID_VIEW_DUALPANE, ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR,
+                 ID_COMMAND_ROW, ID_START_COLLECT, ID_VIEW_DRIVEBAR, ID_VIEW_FOLDERLIST})
+    Action(id)->setCheckable(true);
+  Action(ID_HISTORY_DIR)->setEnabled(false);
+  Action(ID_CHANGED_FILES)->setEnabled(false);
+
+  AddShortcut(ID_COMMAND_EDIT, QKeySequence(Qt::Key_F4));
+  AddShortcut(ID_MARK_DIR_TOGGLE, QKeySequence(Qt::CTRL | Qt::Key_D));
+  AddShortcut(ID_EDIT_CUT, QKeySequence(Qt::CTRL | Qt::Key_X));
+  AddShortcut(ID_EDIT_CUT, QKeySequence(Qt::SHIFT | Qt::Key_Delete));
+  AddShortcut(ID_EDIT_COPY, QKeySequence(Qt::CTRL | Qt::Key_C));
+  AddShortcut(ID_EDIT_COPY, QKeySequence(Qt::CTRL | Qt::Key_Insert));
+  AddShortcut(ID_EDIT_PASTE, QKeySequence(Qt::CTRL | Qt::Key_V));
+  AddShortcut(ID_EDIT_PASTE, QKeySequence(Qt::SHIFT | Qt::Key_Insert));
+  AddShortcut(ID_COPY_FULL_NAME, QKeySequence(Qt::CTRL | Qt::Key_N));
+  AddShortcut(ID_SHIFT_PANE, QKeySequence(Qt::Key_Tab));
+  AddShortcut(ID_SELECT_ALL, QKeySequence(Qt::CTRL | Qt::Key_A));
+  AddShortcut(ID_EDIT_UNDO, QKeySequence(Qt::CTRL | Qt::Key_Z));
+  AddShortcut(ID_EDIT_UNDO, QKeySequence(Qt::ALT | Qt::Key_Backspace));
+  // the usual browsing keys of file managers, beside the table's own
+  AddShortcut(ID_GO_BACK, QKeySequence(Qt::ALT | Qt::Key_Left));
+  AddShortcut(ID_GO_FORWARD, QKeySequence(Qt::ALT | Qt::Key_Right));
+  AddShortcut(ID_GO_UP, QKeySequence(Qt::ALT | Qt::Key_Up));
+}
+
+void CMainFrame::CreateMenus() {
+  QMenuBar* mb = menuBar();
+  QMenu* file = mb->addMenu(QStringLiteral("&File"));
+  AddCommand(file, ID_SEND_MAIL, {});
+  file->addSeparator();
+  AddCommand(file, ID_START_COLLECT, {});
+  AddCommand(file, ID_FAST_RESTORE, {});
+  AddCommand(file, ID_ADD_COLLECT_PATH, {});
+  AddCommand(file, ID_CLEAN_BACKUPS, {});
+  file->addSeparator();
+  AddCommand(file, ID_APP_EXIT, {});
+
+  m_GoMenu = mb->addMenu(QStringLiteral("&Go"));
+  AddCommand(m_GoMenu, ID_GO_BACK, {});
+  AddCommand(m_GoMenu, ID_GO_FORWARD, {});
+  AddCommand(m_GoMenu, ID_GO_UP, {});
+  m_GoMenu->addSeparator();
+  m_MarkedMenu = m_GoMenu->addMenu(QStringLiteral("&Marked Directorys"));
+  m_MarkedMenu->setObjectName(QStringLiteral("MarkedMenu"));
+  m_ActiveDirMenu = m_GoMenu->addMenu(QStringLiteral("&Active Directory"));
+  m_ActiveDirMenu->setObjectName(QStringLiteral("ActiveDirMenu"));
+  connect(m_ActiveDirMenu, &QMenu::aboutToShow, this, [this] { FillActiveDirMenu(); });
+  m_GoMenu->addSeparator();
+  AddCommand(m_GoMenu, ID_HISTORY_DIR, {});
+  AddCommand(m_GoMenu, ID_CHANGED_FILES, {});
+  AddCommand(m_GoMenu, ID_CLEAR_HISTORY, {});
+  m_GoMenu->addSeparator();
+  AddCommand(m_GoMenu, ID_OPEN_EXPLORER, {});
+
+  QMenu* edit = mb->addMenu(QStringLiteral("&Edit"));
+  AddCommand(edit, ID_EDIT_UNDO, {});
+  edit->addSeparator();
+  AddCommand(edit, ID_EDIT_CUT, {});
+  AddCommand(edit, ID_EDIT_COPY, {});
+  AddCommand(edit, ID_EDIT_PASTE, {});
+  edit->addSeparator();
+  AddCommand(edit, ID_COPY_FULL_NAME, {});
+  AddCommand(edit, ID_SELECT_ALL, {});
+
+  QMenu* view = mb->addMenu(QStringLiteral("&View"));
+  AddCommand(view, ID_VIEW_TOOLBAR, {});
+  AddCommand(view, ID_VIEW_STATUS_BAR, {});
+  AddCommand(view, ID_VIEW_DRIVEBAR, {});
+  view->addSeparator();
+  AddCommand(view, ID_COMMAND_ROW, {});
+  AddCommand(view, ID_COMMAND_EDIT, {});
+  AddCommand(view, ID_BATCH_COMMAND, {});
+  view->addSeparator();
+  AddCommand(view, ID_VIEW_FOLDERLIST, {});
+  AddCommand(view, ID_VIEW_DUALPANE, {});
+  AddCommand(view, ID_SWAP_PANES, {});
+  AddCommand(view, ID_EQUAL_PANES, {});
+  AddCommand(view, ID_SHIFT_PANE, {});
+  view->addSeparator();
+  AddCommand(view, ID_REFRESH, {});
+
+  QMenu* help = mb->addMenu(QStringLiteral("&Help"));
+  AddCommand(help, ID_HELP_SUPPORT, {});
+  help->addSeparator();
+  AddCommand(help, ID_APP_ABOUT, {});
+
+  for (QMenu* m : {file, m_GoMenu, edit, view})
+    connect(m, &QMenu::aboutToShow, this, [this] { UpdateCommandStates(); });
+  m_BackMenu = new QMenu(this);
+  m_BackMenu->setObjectName(QStringLiteral("BackMenu"));
+}
+
+QIcon CMainFrame::ToolIcon(const QString& name) const {
+  // One drawing per button; the hot and disabled looks are the same drawing in other colours.
+  QFile f(QStringLiteral(":/icons/") + name + QStringLiteral(".svg"));
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  const QByteArray svg = f.readAll();
+  auto render = [](const QByteArray& data) {
+    QPixmap pm(40, 40);
+    pm.fill(Qt::transparent);
+    QSvgRenderer r(data);
+    QPainter p(&pm);
+    r.render(&p);
+    return pm;
+  };
+  QByteArray hot = svg;
+  hot.replace("#2f5d9e", "#1f7ae0").replace("#e8a33d", "#ffb52e");
+  QByteArray disabled = svg;
+  for (const char* c : {"#2f5d9e", "#e8a33d", "#4c9a4c", "#c94a3c"}) disabled.replace(c, "#a8a8a8");
+  disabled.replace("#dbe7f5", "#ececec").replace("#1c3559", "#8c8c8c");
+  QIcon icon;
+  icon.addPixmap(render(svg), QIcon::Normal);
+  icon.addPixmap(render(hot), QIcon::Active);
+  icon.addPixmap(render(disabled), QIcon::Disabled);
+  return icon;
+}
+
+void CMainFrame::CreateToolBars() {
+  m_ToolBar = addToolBar(QStringLiteral("Toolbar"));
+  m_ToolBar->setObjectName(QStringLiteral("ToolBar59392"));
+  m_ToolBar->setIconSize(QSize(40, 40));
+  m_ToolBar->setMovable(false);
+  m_ToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  struct {
+    int id;
+    int image;
+  } const buttons[] = {{ID_COMMAND_EDIT, 0}, {ID_BATCH_COMMAND, 1}, {0, -1},           {ID_GO_BACK, 2},
+                       {ID_GO_FORWARD, 3},   {ID_GO_UP, 4},         {ID_ACTIVE_DIR_MENU, 5}, {ID_MARK_DIR_MENU, 6},
+                       {0, -1},              {ID_REFRESH, 7},       {ID_COPY_FULL_NAME, 8},  {ID_VIEW_DUALPANE, 10},
+                       {ID_EQUAL_PANES, 12}, {ID_OPEN_EXPLORER, 13}, {ID_SEND_MAIL, 14}};
+  for (const auto& b : buttons) {
+    if (b.id == 0) {
+      m_ToolBar->addSeparator();
+      continue;
+    }
+    QAction* a = Action(b.id);
+    a->setIcon(ToolIcon(QString::fromLatin1(kToolImages[b.image])));
+    if (b.id == ID_GO_BACK) {
+      m_BackButton = new QToolButton(m_ToolBar);
+      m_BackButton->setObjectName(QStringLiteral("BackButton"));
+      m_BackButton->setDefaultAction(a);
+      m_BackButton->setIconSize(QSize(40, 40));
+      m_BackButton->setPopupMode(QToolButton::MenuButtonPopup);
+      m_BackButton->setMenu(m_BackMenu);
+      connect(m_BackMenu, &QMenu::aboutToShow, this, [this] { FillBackMenu(); });
+      m_ToolBar->addWidget(m_BackButton);
+    } else {
+      m_ToolBar->addAction(a);
+    }
+    QString tip = a->text();
+    tip.remove('&');
+    tip = tip.section('\t', 0, 0);
+    a->setToolTip(tip);
+  }
+  // the button of the dual-pane command shows a single pane while two are shown
+  Action(ID_VIEW_DUALPANE)->setIcon(ToolIcon(QStringLiteral("dualpane")));
+
+  addToolBarBreak();
+  m_DriveBar = addToolBar(QStringLiteral("Drive Bar"));
+  m_DriveBar->setObjectName(QStringLiteral("DriveBar59397"));
+  m_DriveBar->setMovable(false);
+  m_DriveBarPlace = new QWidget(m_DriveBar);
+  m_DriveBarPlace->setObjectName(QStringLiteral("DriveBarPlace"));
+  m_DriveBarPlace->setMinimumHeight(28);
+  m_DriveBarPlace->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  m_DriveBar->addWidget(m_DriveBarPlace);
+  // shown at creation; start-up toggles it off when it was stored hidden
+}
+
+void CMainFrame::CreateStatusBar() {
+  m_StatusMessage = new QLabel(this);
+  m_StatusMessage->setObjectName(QStringLiteral("StatusMessage"));
+  statusBar()->addWidget(m_StatusMessage, 1);
+  for (const char* ind : {"CAP", "NUM", "SCRL"}) {
+    auto* l = new QLabel(QString::fromLatin1(ind), this);
+    l->setEnabled(false);
+    l->setFrameShape(QFrame::Panel);
+    l->setFrameShadow(QFrame::Sunken);
+    statusBar()->addPermanentWidget(l);
+  }
+  SetStatusText(QStringLiteral("Ready"));
+}
+
+void CMainFrame::CreateClient() {
+  m_MainSplitter = new CFlatSplitter(Qt::Vertical, this);
+  m_MainSplitter->setObjectName(QStringLiteral("MainSplitter59648"));
+  m_MainSplitter->setChildrenCollapsible(true);
+  m_Panel = new OutputWnd(m_Doc, m_MainSplitter);
+  m_PaneSplitter = new CFlatSplitter(Qt::Horizontal, m_MainSplitter);
+  m_PaneSplitter->setObjectName(QStringLiteral("PaneSplitter"));
+  m_Left = new CExplorer(this, m_PaneSplitter);
+  m_Left->setObjectName(QStringLiteral("LeftPane"));
+  m_Right = new CExplorer(this, m_PaneSplitter);
+  m_Right->setObjectName(QStringLiteral("RightPane"));
+  m_PaneSplitter->addWidget(m_Left);
+  m_PaneSplitter->addWidget(m_Right);
+  m_MainSplitter->addWidget(m_Panel);
+  m_MainSplitter->addWidget(m_PaneSplitter);
+  m_MainSplitter->setSizes({120, 600});
+  m_MainSplitter->setStretchFactor(0, 0);
+  m_MainSplitter->setStretchFactor(1, 1);
+  setCentralWidget(m_MainSplitter);
+}
+
+// ------------------------------------------------------------------ panes
+
+CExplorer* CMainFrame::LeftExplorer() const { return m_LeftViewMode == kViewExplorer ? m_Left.data() : nullptr; }
+
+QWidget* CMainFrame::PanelRow() const { return m_Panel; }
+
+int CMainFrame::FindActivePane() {
+  if (m_ActiveFlag != 32) return 1;
+  return 2;
+}
+
+CExplorer* CMainFrame::ActiveExplorer() {
+  if (FindActivePane() == 2 && m_Right->isVisible()) return m_Right;
+  if (LeftExplorer() && (LeftExplorer()->isVisible() || !m_Right->isVisible())) return LeftExplorer();
+  return m_Single ? m_Right : LeftExplorer();
+}
+
+CPathHistory& CMainFrame::HistoryOf(int side) { return side == 2 ? m_Doc->m_RightHistory : m_Doc->m_LeftHistory; }
+
+CPathHistory& CMainFrame::ActiveHistory() {
+  CExplorer* e = ActiveExplorer();
+  return HistoryOf(e == m_Right ? 2 : 1);
+}
+
+int CMainFrame::WhichPane(const QWidget* w) const {
+  if (!w) return 0;
+  QWidget* left = m_PaneSplitter->widget(0);
+  if (left && (left == w || left->isAncestorOf(w))) return 1;
+  if (m_Right && (m_Right == w || m_Right->isAncestorOf(w))) return 2;
+  return 0;
+}
+
+QString CMainFrame::OtherFolder(const QWidget* w) const {
+  const int side = WhichPane(w);
+  CExplorer* other = side == 1 ? m_Right : (side == 2 ? LeftExplorer() : nullptr);
+  return other ? other->CurrentFolder() : QString();
+}
+
+int CMainFrame::NavigatePane(int target, const QString& path, bool showItem) {
+  if (target == kNavRight) {
+    m_Right->Navigate(path, showItem);
+    return 0;
+  }
+  if (target == kNavLeft) {
+    if (!LeftExplorer()) return -1;
+    LeftExplorer()->Navigate(path, showItem);
+    return 0;
+  }
+  NavigateActive(path, showItem);
+  return 0;
+}
+
+void CMainFrame::PostCollectFiles(int wParam, std::intptr_t) {
+  QMetaObject::invokeMethod(this, [this, wParam] {
+    // refused while a drive transfer runs
+    if (m_Doc->m_Busy) return;
+    if (wParam == 1) OpenClipboardFiles();
+    else SetLeftView(kViewCollect);
+  }, Qt::QueuedConnection);
+}
+
+void CMainFrame::PostCommand(unsigned command) {
+  QMetaObject::invokeMethod(this, [this, command] { OnCommand(static_cast<int>(command)); }, Qt::QueuedConnection);
+}
+
+void CMainFrame::NavigatePane(int pane, const std::string& folder) {
+  NavigatePane(pane, QString::fromStdString(folder), true);
+}
+
+void CMainFrame::ShowMainWindow(const std::string& title) {
+  setWindowTitle(QString::fromStdString(title));
+  if (!isVisible()) showMaximized();
+}
+
+void CMainFrame::AppendMarkedDirectory(unsigned command, const std::string& folder) {
+  for (QAction* a : m_MarkedMenu->actions())
+    if (a->data().toInt() == static_cast<int>(command)) return;
+  const int id = static_cast<int>(command);
+  QAction* a = m_MarkedMenu->addAction(QString::fromStdString(folder));
+  a->setData(id);
+  connect(a, &QAction::triggered, this, [this, id] { OnCommand(id); });
+}
+
+void CMainFrame::OpenClipboardFiles() {
+  const QMimeData* md = QApplication::clipboard()->mimeData();
+  if (!md || !md->hasUrls()) return;
+  QStringList paths;
+  for (const QUrl& u : md->urls())
+    if (u.isLocalFile()) paths << u.toLocalFile();
+  if (paths.isEmpty()) return;
+  const int target = m_LeftViewMode == kViewExplorer ? kNavLeft : kNavRight;
+  CExplorer* pane = target == kNavLeft ? LeftExplorer() : m_Right;
+  NavigatePane(target, paths.first(), true);
+  CCJShellList* list = pane->List();
+  list->Model()->WaitLoaded(5000);
+  for (int i = 1; i < paths.size(); ++i) {
+    int row = list->Model()->FindRow(QFileInfo(paths[i]).fileName());
+    if (row < 0) continue;
+    list->selectionModel()->select(list->Model()->index(row, 0),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    list->scrollTo(list->Model()->index(row, 0));
+  }
+  list->setFocus();
+  QApplication::clipboard()->clear();
+}
+
+void CMainFrame::NavigateActive(const QString& path, bool showItem) {
+  if (CExplorer* e = ActiveExplorer()) e->Navigate(path, showItem);
+}
+
+void CMainFrame::PaneFocus(QWidget* pane) {
+  if (m_Single) return;
+  m_ActiveFlag = (pane == m_Right) ? 32 : 16;
+  UpdateCommandStates();
+}
+
+void CMainFrame::FolderChanging(int side, CCJShellList* list) {
+  if (side != 1 && side != 2) return;
+  std::lock_guard lock(m_Doc->Lock());
+  HistoryOf(side).TakeSelection(*list);
+}
+
+void CMainFrame::FolderListed(int side, const QString& path) {
+  if (side == 1 || side == 2) {
+    std::lock_guard lock(m_Doc->Lock());
+    HistoryOf(side).Push(path.toStdString());
+  }
+  UpdateCommandStates();
+}
+
+QString CMainFrame::ActiveFolder() {
+  CExplorer* e = ActiveExplorer();
+  return e ? e->CurrentFolder() : QString();
+}
+
+int CMainFrame::SetLeftView(int mode) {
+  if (mode == m_LeftViewMode) return 0;
+  QWidget* replacement = nullptr;
+  if (mode == kViewExplorer) {
+    auto* e = new CExplorer(this);
+    e->setObjectName(QStringLiteral("LeftPane"));
+    replacement = e;
+  } else {
+    auto it = ViewFactories().find(mode);
+    if (it == ViewFactories().end() || !it->second) {
+      SetStatusText(QStringLiteral("This view is not available in this build."));
+      return -1;
+    }
+    replacement = it->second(this);
+    if (!replacement) return -1;
+  }
+  QWidget* old = m_PaneSplitter->widget(0);
+  const QList<int> sizes = m_PaneSplitter->sizes();
+  m_PaneSplitter->replaceWidget(0, replacement);
+  if (old) old->deleteLater();
+  m_LeftViewMode = mode;
+  if (mode == kViewExplorer) {
+    m_Left = static_cast<CExplorer*>(replacement);
+    m_LeftView.clear();
+    if (!m_Doc->m_LeftPath.empty()) NavigatePane(kNavLeft, QString::fromStdString(m_Doc->m_LeftPath), true);
+  } else {
+    m_Left.clear();
+    m_LeftView = replacement;
+  }
+  const int half = m_PaneSplitter->width() / 2;
+  m_PaneSplitter->setSizes(sizes.size() == 2 ? sizes : QList<int>{half, half});
+  UpdateCommandStates();
+  return 0;
+}
+
+void CMainFrame::ToggleLeftView(int mode) {
+  if (mode == ID_START_COLLECT) {
+    if (m_LeftViewMode == kViewExplorer) {
+      m_Doc->m_Busy = 0;
+      SetLeftView(kViewCollect);
+    } else {
+      SetLeftView(kViewExplorer);
+    }
+    return;
+  }
+  if (mode == ID_FAST_RESTORE) {
+    SetLeftView(m_LeftViewMode == kViewCopyToComputer ? kViewExplorer : kViewCopyToComputer);
+    return;
+  }
+  const int target = mode == ID_CLEAN_BACKUPS ? kViewCleanUndo : kViewUndo;
+  SetLeftView(m_LeftViewMode == kViewExplorer ? target : kViewExplorer);
+}
+
+// ------------------------------------------------------------------ commands
+
+bool CMainFrame::IsCommandEnabled(int id) {
+  switch (id) {
+    case ID_GO_BACK: return ActiveExplorer() && ActiveHistory().CanGo(-1);
+    case ID_GO_FORWARD: return ActiveExplorer() && ActiveHistory().CanGo(1);
+    case ID_HISTORY_DIR:
+    case ID_CHANGED_FILES: return false;
+    case ID_EDIT_PASTE: {
+      const QMimeData* md = QApplication::clipboard()->mimeData();
+      return md && md->hasUrls();
+    }
+    case ID_CLEAN_BACKUPS:
+      return m_LeftViewMode != kViewExplorer || !m_Doc->m_BackupItems.empty();
+    case ID_EDIT_UNDO:
+      return m_LeftViewMode != kViewExplorer || !m_Doc->m_ChangeRecords.empty();
+    default: return true;
+  }
+}
+
+bool CMainFrame::IsCommandChecked(int id) {
+  switch (id) {
+    case ID_COMMAND_EDIT: return m_Doc->m_PanelMode == 1;
+    case ID_BATCH_COMMAND: return m_Doc->m_PanelMode == 2;
+    case ID_VIEW_DUALPANE: return !m_Single;
+    case ID_START_COLLECT: return m_LeftViewMode == kViewCollect;
+    case ID_VIEW_TOOLBAR: return m_ToolBar && !m_ToolBar->isHidden();
+    case ID_VIEW_STATUS_BAR: return !statusBar()->isHidden();
+    case ID_VIEW_DRIVEBAR: return m_DriveBar && !m_DriveBar->isHidden();
+    case ID_COMMAND_ROW: return m_Panel && !m_Panel->isHidden();
+    case ID_VIEW_FOLDERLIST: return ActiveExplorer() && !ActiveExplorer()->IsCollapsed();
+    default: return false;
+  }
+}
+
+void CMainFrame::UpdateCommandStates() {
+  if (!m_Doc || !m_Right) return;
+  for (auto& [id, a] : m_Actions) {
+    if (id >= ID_MARK_DIR_FIRST && id <= ID_MARK_DIR_LAST) continue;
+    a->setEnabled(IsCommandEnabled(id));
+    if (a->isCheckable()) a->setChecked(IsCommandChecked(id));
+  }
+}
+
+void CMainFrame::OnCommand(int id) {
+  if (id >= ID_MARK_DIR_FIRST && id <= ID_MARK_DIR_LAST) {
+    const size_t i = static_cast<size_t>(id - ID_MARK_DIR_FIRST);
+    if (i < m_Doc->m_MarkedDirs.size()) NavigateActive(QString::fromStdString(m_Doc->m_MarkedDirs[i]), false);
+    return;
+  }
+  if (id >= ID_ACTIVE_DIR_FIRST && id <= ID_ACTIVE_DIR_LAST) {
+    const int i = id - ID_ACTIVE_DIR_FIRST;
+    if (i < m_ActiveDirPaths.size()) NavigateActive(m_ActiveDirPaths[i], false);
+    return;
+  }
+  if (id >= ID_BACK_MENU_FIRST && id <= ID_BACK_MENU_LAST) {
+    GoHistory(-(id - ID_BACK_MENU_FIRST), true);
+    return;
+  }
+  switch (id) {
+    case ID_COMMAND_EDIT: CommandPage(1); break;
+    case ID_BATCH_COMMAND: CommandPage(2); break;
+    case ID_GO_BACK: GoHistory(-1, false); break;
+    case ID_GO_FORWARD: GoHistory(1, false); break;
+    case ID_GO_UP:
+      if (CExplorer* e = ActiveExplorer()) {
+        const QString cur = e->CurrentFolder();
+        if (!cur.isEmpty() && cur != QLatin1String("/")) {
+          const QString name = QFileInfo(cur).fileName();
+          e->Navigate(QString::fromStdString(qplat::JoinPath(qplat::ParentOf(cur.toStdString()), name.toStdString())),
+                      true);
+        }
+      }
+      break;
+    case ID_MARK_DIR_TOGGLE: ToggleMarkedDir(); break;
+    case ID_MARK_DIR_EDIT: EditMarkedDirs(); break;
+    case ID_MARK_DIR_MENU: {
+      const QString cur = ActiveFolder();
+      bool marked = false;
+      for (QAction* a : m_MarkedMenu->actions()) {
+        int aid = a->data().toInt();
+        if (aid < ID_MARK_DIR_FIRST || aid > ID_MARK_DIR_LAST) continue;
+        a->setCheckable(true);
+        a->setChecked(a->text() == cur);
+        marked = marked || a->text() == cur;
+      }
+      Action(ID_MARK_DIR_TOGGLE)->setText(marked ? QStringLiteral("&Remove Current Dir\tCtrl+H")
+                                                 : QStringLiteral("&Add Current Dir\tCtrl+H"));
+      PopupBelowToolbar(m_MarkedMenu);
+      break;
+    }
+    case ID_ACTIVE_DIR_MENU:
+      FillActiveDirMenu();
+      PopupBelowToolbar(m_ActiveDirMenu);
+      break;
+    case ID_OPEN_EXPLORER: OpenInFileManager(); break;
+    case ID_CLEAR_HISTORY: {
+      std::lock_guard lock(m_Doc->Lock());
+      m_Doc->m_LeftHistory.Clear();
+      m_Doc->m_RightHistory.Clear();
+      UpdateCommandStates();
+      break;
+    }
+    case ID_EDIT_CUT:
+    case ID_EDIT_COPY:
+    case ID_EDIT_PASTE: {
+      // handled by the file list that has the focus
+      auto* list = qobject_cast<CCJShellList*>(QApplication::focusWidget());
+      if (!list) break;
+      if (id == ID_EDIT_CUT) list->Cut();
+      else if (id == ID_EDIT_COPY) list->Copy();
+      else list->Paste();
+      break;
+    }
+    case ID_COPY_FULL_NAME: CopyFullName(); break;
+    case ID_COMMAND_ROW: ToggleCommandRow(); break;
+    case ID_VIEW_TOOLBAR: m_ToolBar->setVisible(m_ToolBar->isHidden()); break;
+    case ID_VIEW_STATUS_BAR: statusBar()->setVisible(statusBar()->isHidden()); break;
+    case ID_VIEW_FOLDERLIST:
+      if (CExplorer* e = ActiveExplorer()) e->ToggleFolderCell(true);
+      break;
+    case ID_VIEW_DUALPANE: ToggleDualPane(); break;
+    case ID_REFRESH:
+      if (LeftExplorer()) LeftExplorer()->RefreshPane();
+      m_Right->RefreshPane();
+      break;
+    case ID_SHIFT_PANE: {
+      if (m_Single) {
+        if (CExplorer* e = ActiveExplorer()) e->Activate();
+        break;
+      }
+      CExplorer* other = FindActivePane() == 2 ? LeftExplorer() : m_Right;
+      if (other) {
+        m_ActiveFlag = other == m_Right ? 32 : 16;
+        other->Activate();
+      }
+      break;
+    }
+    case ID_SELECT_ALL:
+      if (CExplorer* e = ActiveExplorer()) e->List()->SelectAllItems();
+      break;
+    case ID_SEND_MAIL:
+      if (CExplorer* e = ActiveExplorer()) e->List()->SendMail();
+      break;
+    case ID_SWAP_PANES: SwapPanes(); break;
+    case ID_EQUAL_PANES: EqualPanes(); break;
+    case ID_APP_ABOUT: ShowAbout(); break;
+    case ID_HELP_SUPPORT: QDesktopServices::openUrl(QUrl(QString::fromLatin1(kSupportUrl))); break;
+    case ID_START_COLLECT:
+    case ID_FAST_RESTORE:
+    case ID_CLEAN_BACKUPS:
+    case ID_EDIT_UNDO: ToggleLeftView(id); break;
+    case ID_ADD_COLLECT_PATH:
+      SetStatusText(QStringLiteral("The special files dialog is not available in this build."));
+      break;
+    case ID_VIEW_DRIVEBAR: ToggleDriveBar(); break;
+    case ID_APP_EXIT: close(); break;
+    case ID_FILE_SAVE: SaveStore(); break;
+    default: break;
+  }
+  UpdateCommandStates();
+}
+
+void CMainFrame::PopupBelowToolbar(QMenu* menu) {
+  QPoint at = m_ToolBar->isVisible() ? m_ToolBar->mapToGlobal(QPoint(kPopupIndent, m_ToolBar->height()))
+                                     : mapToGlobal(QPoint(kPopupIndent, 0));
+  menu->popup(at);
+}
+
+void CMainFrame::GoHistory(int steps, bool fromNewest) {
+  CExplorer* e = ActiveExplorer();
+  if (!e) return;
+  std::optional<std::string> path;
+  {
+    std::lock_guard lock(m_Doc->Lock());
+    path = ActiveHistory().Go(steps, fromNewest);
+  }
+  if (path) e->Navigate(QString::fromStdString(*path), true);
+  UpdateCommandStates();
+}
+
+QMenu* CMainFrame::FillBackMenu() {
+  m_BackMenu->clear();
+  m_BackMenuPaths.clear();
+  if (!ActiveExplorer()) return m_BackMenu;
+  std::lock_guard lock(m_Doc->Lock());
+  const auto& entries = ActiveHistory().Entries();
+  int i = 0;
+  for (auto it = entries.rbegin(); it != entries.rend() && i < kMaxBackMenu; ++it, ++i) {
+    QString text = it->empty() ? QString() : QString::fromStdString((*it)[0]);
+    m_BackMenuPaths << text;
+    QAction* a = m_BackMenu->addAction(text);
+    const int id = ID_BACK_MENU_FIRST + i;
+    a->setData(id);
+    connect(a, &QAction::triggered, this, [this, id] { OnCommand(id); });
+  }
+  return m_BackMenu;
+}
+
+void CMainFrame::FillActiveDirMenu() {
+  m_ActiveDirMenu->clear();
+  m_ActiveDirPaths.clear();
+  const QString cur = ActiveFolder();
+  const auto& byTime = m_Doc->m_HistoryRecords.ByTime();
+  for (auto it = byTime.rbegin(); it != byTime.rend() && m_ActiveDirPaths.size() < kMaxActiveDirs; ++it) {
+    QString folder = QString::fromStdString(qplat::ParentOf(it->second));
+    if (folder.isEmpty() || m_ActiveDirPaths.contains(folder)) continue;
+    m_ActiveDirPaths << folder;
+    QAction* a = m_ActiveDirMenu->addAction(folder);
+    const int id = ID_ACTIVE_DIR_FIRST + static_cast<int>(m_ActiveDirPaths.size()) - 1;
+    a->setData(id);
+    a->setCheckable(true);
+    a->setChecked(folder == cur);
+    connect(a, &QAction::triggered, this, [this, id] { OnCommand(id); });
+  }
+  if (m_ActiveDirPaths.isEmpty()) m_ActiveDirMenu->addAction(QStringLiteral("(empty)"))->setEnabled(false);
+}
+
+void CMainFrame::RebuildMarkedMenu() {
+  m_MarkedMenu->clear();
+  AddCommand(m_MarkedMenu, ID_MARK_DIR_TOGGLE, {});
+  AddCommand(m_MarkedMenu, ID_MARK_DIR_EDIT, {});
+  m_MarkedMenu->addSeparator();
+  for (size_t i = 0; i < m_Doc->m_MarkedDirs.size() && i <= static_cast<size_t>(ID_MARK_DIR_LAST - ID_MARK_DIR_FIRST);
+       ++i) {
+    const int id = ID_MARK_DIR_FIRST + static_cast<int>(i);
+    QAction* a = m_MarkedMenu->addAction(QString::fromStdString(m_Doc->m_MarkedDirs[i]));
+    a->setData(id);
+    connect(a, &QAction::triggered, this, [this, id] { OnCommand(id); });
+  }
+}
+
+void CMainFrame::ToggleMarkedDir() {
+  const QString folder = ActiveFolder();
+  if (folder.isEmpty()) return;
+  auto& dirs = m_Doc->m_MarkedDirs;
+  const std::string f = folder.toStdString();
+  auto it = std::find(dirs.begin(), dirs.end(), f);
+  if (it != dirs.end()) {
+    dirs.erase(it);
+    m_Doc->SetModified();
+    RebuildMarkedMenu();
+    QMessageBox::information(this, QStringLiteral("Quillet"),
+                             QStringLiteral("Remove Hot Directory: \"") + folder + QStringLiteral("\""));
+    return;
+  }
+  dirs.push_back(f);
+  if (static_cast<int>(dirs.size()) >= kMaxMarkedDirs) dirs.erase(dirs.begin());
+  m_Doc->SetModified();
+  RebuildMarkedMenu();
+  QMessageBox::information(this, QStringLiteral("Quillet"),
+                           QStringLiteral("Add Hot Directory: \"") + folder + QStringLiteral("\""));
+}
+
+void CMainFrame::EditMarkedDirs() {
+  CDiaEditMarkDIRList dlg(m_Doc, this);
+  if (dlg.exec() != QDialog::Accepted) return;
+  m_Doc->SetModified();
+  RebuildMarkedMenu();
+  QMessageBox::information(this, QStringLiteral("Quillet"), QStringLiteral("Mark Dir List be success update."));
+}
+
+QString CMainFrame::ActiveFullName() {
+  CExplorer* e = ActiveExplorer();
+  if (!e) return {};
+  std::lock_guard lock(m_Doc->Lock());
+  CPathHistory& h = ActiveHistory();
+  if (h.Entries().empty()) return e->CurrentFolder();
+  h.TakeSelection(*e->List());
+  std::optional<std::string> p = h.Go(0);
+  QString s = p ? QString::fromStdString(*p) : e->CurrentFolder();
+  if (s.size() > 1 && s.endsWith('/')) s.chop(1);
+  return s;
+}
+
+void CMainFrame::CopyFullName() {
+  const QString text = ActiveFullName();
+  if (text.isEmpty()) return;
+  QClipboard* cb = QApplication::clipboard();
+  if (!cb) {
+    QMessageBox::warning(this, QStringLiteral("Quillet"), QStringLiteral("Cannot open the Clipboard"));
+    return;
+  }
+  cb->setText(text);
+  SetStatusText(text);
+}
+
+void CMainFrame::OpenInFileManager() {
+  QString path = ActiveFullName();
+  if (path.isEmpty()) return;
+  if (path.indexOf('*', 1) > 0) path.replace('*', '.');
+  // the desktop's file manager shows the item selected; without one the folder is opened
+  QDBusInterface fm(QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+                    QStringLiteral("org.freedesktop.FileManager1"));
+  if (fm.isValid()) {
+    QDBusMessage reply =
+        fm.call(QStringLiteral("ShowItems"), QStringList{QUrl::fromLocalFile(path).toString()}, QString());
+    if (reply.type() != QDBusMessage::ErrorMessage) return;
+  }
+  QString folder = QFileInfo(path).isDir() ? path : QFileInfo(path).path();
+  QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
+
+void CMainFrame::EqualPanes() {
+  CExplorer* active = ActiveExplorer();
+  if (!active) return;
+  const QString path = ActiveFullName();
+  CExplorer* other = active == m_Right ? LeftExplorer() : m_Right;
+  if (other && !path.isEmpty()) other->Navigate(path, !QFileInfo(path).isDir() || path != active->CurrentFolder());
+}
+
+void CMainFrame::SwapPanes() {
+  if (m_Single || !LeftExplorer()) return;
+  CExplorer* left = LeftExplorer();
+  const QList<int> sizes = m_PaneSplitter->sizes();
+  m_PaneSplitter->insertWidget(0, m_Right);
+  m_Left = m_Right;
+  m_Right = left;
+  m_Left->setObjectName(QStringLiteral("LeftPane"));
+  m_Right->setObjectName(QStringLiteral("RightPane"));
+  m_PaneSplitter->setSizes(sizes);
+  {
+    // each pane keeps its own back/forward history
+    std::lock_guard lock(m_Doc->Lock());
+    std::swap(m_Doc->m_LeftHistory, m_Doc->m_RightHistory);
+  }
+  if (m_ActiveFlag == 16) m_ActiveFlag = 32;
+  else if (m_ActiveFlag == 32) m_ActiveFlag = 16;
+  m_Left->update();
+  m_Right->update();
+}
+
+void CMainFrame::ToggleDualPane() {
+  QAction* a = Action(ID_VIEW_DUALPANE);
+  if (m_Single) {
+    for (int i = 0; i < m_PaneSplitter->count(); ++i) m_PaneSplitter->widget(i)->show();
+    a->setIcon(ToolIcon(QStringLiteral("dualpane")));
+    const int half = m_PaneSplitter->width() / 2;
+    m_PaneSplitter->setSizes({half, half});
+  } else {
+    // the pane that is not active is hidden
+    if (FindActivePane() == 2) m_PaneSplitter->widget(0)->hide();
+    else m_Right->hide();
+    a->setIcon(ToolIcon(QStringLiteral("onepane")));
+  }
+  m_Single = !m_Single;
+}
+
+void CMainFrame::ToggleCommandRow() { m_Panel->setVisible(m_Panel->isHidden()); }
+
+void CMainFrame::CommandPage(int page) {
+  int& mode = m_Doc->m_PanelMode;
+  if (page == 1) {
+    if (mode == 1 && !m_Panel->isHidden() && m_Panel->Message1754(0) == 1) {
+      m_Panel->hide();
+      mode = 0;
+      setFocus();
+      if (CExplorer* e = ActiveExplorer()) e->Activate();
+      return;
+    }
+  } else if (mode == 2 && !m_Panel->isHidden() && m_Panel->Message1754(0) == 1) {
+    return;
+  }
+  if (mode == 0 || m_Panel->isHidden()) m_Panel->show();
+  m_Panel->Message1754(page);
+  mode = page;
+}
+
+void CMainFrame::ToggleDriveBar() {
+  const bool show = m_DriveBar->isHidden();
+  m_DriveBar->setVisible(show);
+  m_Doc->m_DriveBarState = show ? 1 : 2;
+  m_Doc->SetModified();
+}
+
+void CMainFrame::OnTimer() {
+  if (!m_FirstSaveDone) {
+    m_FirstSaveDone = true;
+    m_SaveTimer.setSingleShot(false);
+    m_SaveTimer.setInterval(kSaveIntervalMs);
+    m_SaveTimer.start();
+    return;
+  }
+  SaveStore();
+}
+
+void CMainFrame::SaveStore() {
+  if (m_Doc) m_Doc->SaveModified();
+}
+
+void CMainFrame::closeEvent(QCloseEvent* e) {
+  m_SaveTimer.stop();
+  SaveStore();
+  QMainWindow::closeEvent(e);
+}
+
+void CMainFrame::ShowAbout() {
+  QMessageBox box(this);
+  box.setWindowTitle(QStringLiteral("About Quillet"));
+  box.setIconPixmap(windowIcon().pixmap(48, 48));
+  box.setText(QStringLiteral("Quillet Version 2.4"));
+  box.addButton(QStringLiteral("&OK"), QMessageBox::AcceptRole);
+  QPushButton* about = box.addButton(QStringLiteral("About"), QMessageBox::HelpRole);
+  box.exec();
+  if (box.clickedButton() == about) QDesktopServices::openUrl(QUrl(QString::fromLatin1(kProductUrl)));
+}
+
+QString CMainFrame::StatusText() const { return m_StatusMessage->text(); }
+
+void CMainFrame::SetStatusText(const QString& text) { m_StatusMessage->setText(text); }
+
+// ------------------------------------------------------------------ shortcuts
+
+int CMainFrame::FindHotKey(int vk, bool ctrl, bool alt, bool shift) const {
+  std::uint32_t mods = (ctrl ? std::uint32_t(qdoc::kHotCtrl) : 0u) | (alt ? std::uint32_t(qdoc::kHotAlt) : 0u) |
+                       (shift ? std::uint32_t(qdoc::kHotShift) : 0u);
+  return m_Doc->FindHotKey(static_cast<std::uint32_t>(vk), mods);
+}
+
+quint32 CMainFrame::HotKeyCode(int index) const {
+  return (index >= 0 && index < qdoc::kHotKeyCount) ? m_Doc->m_HotKeys[static_cast<size_t>(index)] : 0;
+}
+
+QString CMainFrame::HotKeyName(quint32 code) const { return QString::fromStdString(CKORDEXDoc::HotKeyName(code)); }
+
+void CMainFrame::NotePath(const QString& path) { m_Doc->m_NotifyPath1 = path.toStdString(); }
+
+void CMainFrame::OnShellChange(int event, const QString& p1, const QString& p2) {
+  {
+    std::lock_guard lock(m_Doc->Lock());
+    m_Doc->m_NotifyPath1 = p1.toStdString();
+    m_Doc->m_NotifyPath2 = p2.toStdString();
+  }
+  if (LeftExplorer()) LeftExplorer()->ApplyShellChange(event, p1, p2);
+  m_Right->ApplyShellChange(event, p1, p2);
+  const bool renamed = event == 1 || event == 131072;
+  m_Doc->m_HistoryRecords.RecordVisit((renamed ? p2 : p1).toStdString(), event);
+}

@@ -1,0 +1,155 @@
+#pragma once
+// The program's only top-level window: toolbar, drive bar row, status bar, the command
+// panel row above the two panes, the menus and accelerators, and the commands that concern
+// the window as a whole (navigation, pane arrangement, marked directories, histories).
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+#include <functional>
+#include <map>
+
+#include "app/CKORDEXApp.h"
+#include "panes/ui/IPaneHost.h"
+
+class CKORDEXDoc;
+class CPathHistory;
+class CExplorer;
+class CFlatSplitter;
+class OutputWnd;
+class QLabel;
+class QMenu;
+class QToolBar;
+class QToolButton;
+
+class CMainFrame : public QMainWindow, public IPaneHost, public IStartupFrame {
+  Q_OBJECT
+ public:
+  explicit CMainFrame(CKORDEXDoc* doc, QWidget* parent = nullptr);
+  ~CMainFrame() override;
+
+  // Views other parts of the program put into the left pane, by mode (2 collect, 3 clean
+  // undo, 4 undo, 5 copy to drive, 6 copy to computer). A mode without one keeps the explorer.
+  using ViewFactory = std::function<QWidget*(CMainFrame*)>;
+  static void RegisterLeftView(int mode, ViewFactory factory);
+
+  CKORDEXDoc* Doc() const { return m_Doc; }
+  void OnCommand(int id);
+  bool IsCommandEnabled(int id);
+  bool IsCommandChecked(int id);
+  QAction* Action(int id) const;
+
+  // Pane navigation: 0 left, 1 right (showItem as given); returns -1 when refused.
+  int NavigatePane(int target, const QString& path, bool showItem = false);
+  int SetLeftView(int mode);
+  int LeftViewMode() const { return m_LeftViewMode; }
+  // 1 left, 2 right; sets the active pane and history.
+  int FindActivePane();
+  CExplorer* LeftExplorer() const;
+  CExplorer* RightExplorer() const { return m_Right; }
+  CExplorer* ActiveExplorer();
+  CPathHistory& ActiveHistory();
+  CPathHistory& HistoryOf(int side);
+  bool IsDual() const { return !m_Single; }
+  OutputWnd* Panel() const { return m_Panel; }
+  QWidget* PanelRow() const;
+  QToolBar* ToolBar() const { return m_ToolBar; }
+  QToolBar* DriveBar() const { return m_DriveBar; }
+  // The host of the drive control bar (the transfer part places its bar in it).
+  QWidget* DriveBarPlace() const { return m_DriveBarPlace; }
+  QString StatusText() const;
+
+  QMenu* MarkedMenu() const { return m_MarkedMenu; }
+  QMenu* ActiveDirMenu() const { return m_ActiveDirMenu; }
+  void RebuildMarkedMenu();
+  void FillActiveDirMenu();
+  QMenu* FillBackMenu();
+  // The current folder of the active pane (its history's current entry).
+  QString ActiveFolder();
+  // Saves the pane folders and the store.
+  void SaveStore();
+  // A change to a path (made by a file operation, seen by a monitor): panes, history records.
+  void OnShellChange(int event, const QString& p1, const QString& p2);
+
+  // IStartupFrame
+  void PostCollectFiles(int wParam, std::intptr_t lParam) override;
+  void PostCommand(unsigned command) override;
+  void NavigatePane(int pane, const std::string& folder) override;
+  void ShowMainWindow(const std::string& title) override;
+  void AppendMarkedDirectory(unsigned command, const std::string& folder) override;
+  // Shows the clipboard's files: the first one's folder in a pane, all of them selected.
+  void OpenClipboardFiles();
+
+  // IPaneHost
+  int WhichPane(const QWidget* w) const override;
+  QString OtherFolder(const QWidget* w) const override;
+  int FindHotKey(int vk, bool ctrl, bool alt, bool shift) const override;
+  quint32 HotKeyCode(int index) const override;
+  QString HotKeyName(quint32 code) const override;
+  void SetStatusText(const QString& text) override;
+  void FrameCommand(int id) override { OnCommand(id); }
+  void FolderChanging(int side, CCJShellList* list) override;
+  void FolderListed(int side, const QString& path) override;
+  int RunShellOp(EShellOp op, const QStringList& sources, const QString& target, unsigned flags,
+                 QWidget* owner) override;
+  int RunZip(const QString& archive, const QStringList& items, QWidget* owner) override;
+  int RunUnzip(const QStringList& archives, const QString& folder, QWidget* owner) override;
+  void OpenPath(const QString& path, QWidget* owner) override;
+  void NotePath(const QString& path) override;
+  void PaneFocus(QWidget* pane) override;
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+
+ private:
+  void CreateActions();
+  void CreateMenus();
+  void CreateToolBars();
+  void CreateStatusBar();
+  void CreateClient();
+  QAction* AddCommand(QMenu* menu, int id, const QString& text);
+  void AddShortcut(int id, const QKeySequence& key);
+  void UpdateCommandStates();
+  void ToggleMarkedDir();
+  void EditMarkedDirs();
+  void PopupBelowToolbar(QMenu* menu);
+  void GoHistory(int steps, bool fromNewest);
+  void NavigateActive(const QString& path, bool showItem);
+  QString ActiveFullName();
+  void CopyFullName();
+  void OpenInFileManager();
+  void EqualPanes();
+  void SwapPanes();
+  void ToggleDualPane();
+  void ToggleCommandRow();
+  void CommandPage(int page);
+  void ToggleDriveBar();
+  void ToggleLeftView(int mode);
+  void OnTimer();
+  void ShowAbout();
+  QIcon ToolIcon(const QString& name) const;
+
+  CKORDEXDoc* m_Doc;
+  std::map<int, QAction*> m_Actions;
+  QMenu* m_GoMenu = nullptr;
+  QMenu* m_MarkedMenu = nullptr;
+  QMenu* m_ActiveDirMenu = nullptr;
+  QMenu* m_BackMenu = nullptr;
+  QToolBar* m_ToolBar = nullptr;
+  QToolBar* m_DriveBar = nullptr;
+  QWidget* m_DriveBarPlace = nullptr;
+  QToolButton* m_BackButton = nullptr;
+  QLabel* m_StatusMessage = nullptr;
+  CFlatSplitter* m_MainSplitter = nullptr;
+  CFlatSplitter* m_PaneSplitter = nullptr;
+  OutputWnd* m_Panel = nullptr;
+  QPointer<CExplorer> m_Left;
+  CExplorer* m_Right = nullptr;
+  QPointer<QWidget> m_LeftView;   // the left pane's widget in modes other than 1
+  int m_LeftViewMode = 1;
+  bool m_Single = false;
+  int m_ActiveFlag = 0;
+  QStringList m_ActiveDirPaths;
+  QStringList m_BackMenuPaths;
+  QTimer m_SaveTimer;
+  bool m_FirstSaveDone = false;
+};

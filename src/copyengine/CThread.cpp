@@ -1,0 +1,192 @@
+#include "copyengine/CThread.h"
+
+#include "document/CKORDEXDoc.h"
+#include "platform/FileSystem.h"
+#include "platform/PathStyle.h"
+
+using namespace qcopy;
+
+namespace {
+std::mutex g_CurrentFileLock;
+std::string g_CurrentFile;
+}  // namespace
+
+CThread::CThread(ICopySink* owner, int kind) : m_Owner(owner), m_Kind(kind) {}
+
+CThread::~CThread() {
+  Stop();
+  Join();
+}
+
+bool CThread::Start() {
+  if (m_Thread.joinable()) return false;
+  if (!m_Doc) m_Doc = CKORDEXDoc::Current();
+  m_Thread = std::thread([this] { ThreadMain(); });
+  return true;
+}
+
+void CThread::Stop() {
+  m_StopEvent.store(true);
+  std::lock_guard lock(m_QueueLock);
+  m_QueueCv.notify_all();
+}
+
+void CThread::PostDecisions(int rows) {
+  std::lock_guard lock(m_QueueLock);
+  m_Decisions.push_back(rows);
+  m_QueueCv.notify_all();
+}
+
+void CThread::Join() {
+  if (m_Thread.joinable() && m_Thread.get_id() != std::this_thread::get_id()) m_Thread.join();
+}
+
+void CThread::PostQuit() {
+  std::lock_guard lock(m_QueueLock);
+  m_Quit = true;
+  m_QueueCv.notify_all();
+}
+
+bool CThread::WaitForStop(int ms) {
+  std::unique_lock lock(m_QueueLock);
+  return m_QueueCv.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_StopEvent.load(); });
+}
+
+void CThread::ThreadMain() {
+  if (InitInstance()) {
+    // The message loop: one decision phase per WM_DECISIONS_MADE until the job ends.
+    for (;;) {
+      int rows = 0;
+      {
+        std::lock_guard lock(m_QueueLock);
+        if (m_Quit) break;
+      }
+      if (ICopySink* v = View()) v->OnWaiting(m_Kind);
+      {
+        std::unique_lock lock(m_QueueLock);
+        m_QueueCv.wait(lock, [this] { return m_Quit || !m_Decisions.empty() || m_StopEvent.load(); });
+        if (m_Quit) break;
+        if (m_Decisions.empty()) {
+          // stopped while waiting: the job is abandoned, and over for the owner too
+          lock.unlock();
+          if (m_Owner) m_Owner->OnThreadStatus(kStatusJobFinished, m_Kind);
+          break;
+        }
+        rows = m_Decisions.front();
+        m_Decisions.pop_front();
+      }
+      ProcessDecisions(1, rows);
+    }
+  }
+  ExitInstance();
+  m_Ended.store(true);
+}
+
+bool CThread::InitInstance() {
+  while (!m_StopEvent.load() && View()) {
+    if (Run() != 0) break;
+  }
+  if (m_Results && m_Results->Count() > 0 && View() && !m_StopEvent.load()) return true;
+  PostQuit();
+  if (m_Owner) m_Owner->OnThreadStatus(kStatusJobFinished, m_Kind);
+  return false;
+}
+
+void CThread::ExitInstance() {
+  if (ICopySink* v = View()) v->OnThreadStatus(kStatusThreadExit, m_Kind);
+  m_Log.reset();
+}
+
+int CThread::CopyItem(const std::string&, const std::string&, int) { return -1; }
+
+void CThread::ProcessDecisions(int, int) {}
+
+void CThread::EndOfPhase() {
+  if (m_Log && m_Panel) {
+    m_Log->SaveToFile(qplat::JoinPath(m_Panel->DestinationFolder(), qdoc::kTransferLogName));
+  } else if (m_Doc) {
+    m_Doc->SaveModified();
+  }
+  PostQuit();
+  if (m_Owner) m_Owner->OnThreadStatus(kStatusJobFinished, m_Kind);
+}
+
+std::string CThread::CurrentFile() {
+  std::lock_guard lock(g_CurrentFileLock);
+  return g_CurrentFile;
+}
+
+void CThread::SetCurrentFile(const std::string& path) {
+  std::lock_guard lock(g_CurrentFileLock);
+  g_CurrentFile = path.substr(0, kCurrentFileChars);
+}
+
+void CThread::PostResult(SCopyResult* r) {
+  if (ICopySink* v = View()) v->OnResult(r);
+}
+
+void CThread::PostItemStatus(int code, CFileInfo* item) {
+  if (ICopySink* v = View()) v->OnItemStatus(code, item);
+}
+
+void CThread::PostFileSize(std::uint64_t size) {
+  if (ICopySink* v = View()) v->OnFileSize(size);
+}
+
+void CThread::PostProgress(std::uint64_t bytes) {
+  if (ICopySink* v = View()) v->OnCopyProgress(bytes);
+}
+
+SCopyResult* CThread::NewResult(CFileInfo* item, int state, int kind) {
+  auto r = std::make_unique<SCopyResult>();
+  r->m_Item = item;
+  r->m_Error = m_Error;
+  r->m_State = state;
+  r->m_Kind = kind;
+  r->m_Compare = m_Compare;
+  r->m_Message = m_Message;
+  if (!m_Results) return nullptr;
+  SCopyResult* p = m_Results->Add(std::move(r));
+  PostResult(p);
+  return p;
+}
+
+void CThread::SetFailure(int error, const std::string& message) {
+  m_Error = error;
+  m_Message = message;
+}
+
+bool CThread::SamePaths(const std::string& a, const std::string& b) const {
+  return qplat::SamePath(a, b);
+}
+
+std::unique_ptr<CFileInfo> CThread::MakeItem(const std::string& source, const std::string& target, int tag,
+                                             int owner, bool& ok) {
+  ok = false;
+  // A folder copied into itself would grow without end; it is refused like equal paths.
+  qplat::SFileData d;
+  bool folder = qplat::GetFileData(source, d) == 0 && d.IsFolder();
+  if (SamePaths(source, target) || (folder && qplat::PathIsWithin(target, source))) {
+    SetFailure(0, kTextSameFolder);
+    return nullptr;
+  }
+  if (qplat::GetFileData(source, d) != 0) {
+    ok = true;  // tells "missing" apart from "refused"
+    return nullptr;
+  }
+  auto item = std::make_unique<CFileInfo>();
+  item->SetFindData(d);
+  item->m_FolderIndex = owner;
+  item->m_Tag = tag;
+  item->m_Path = source;
+  item->m_SecondPath = target;
+  ok = true;
+  return item;
+}
+
+CFileInfo* CThread::AddFailedItem(const std::string& source, const std::string& target, int tag, int owner) {
+  bool ok = false;
+  auto item = MakeItem(source, target, tag, owner, ok);
+  if (!item || !m_Results) return nullptr;
+  return m_Results->AddFailed(std::move(item));
+}

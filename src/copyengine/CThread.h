@@ -1,0 +1,119 @@
+#pragma once
+// Base of the transfer workers (copy, zip, encryption step). A worker runs its pass on
+// a thread of its own, reports everything through its view's sink, and, when the pass
+// left failed items, waits for the user's decisions and carries them out phase by phase.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "copyengine/CCopyResults.h"
+#include "copyengine/CopyConstants.h"
+#include "copyengine/ICopySink.h"
+#include "copyengine/SCopyResult.h"
+#include "document/CDataLogFile.h"
+#include "document/CFileInfo.h"
+
+class CKORDEXDoc;
+
+class CThread {
+ public:
+  CThread(ICopySink* owner, int kind);
+  virtual ~CThread();
+  CThread(const CThread&) = delete;
+  CThread& operator=(const CThread&) = delete;
+
+  // ---- set up by the creator before Start ----
+  void SetView(ICopySink* view) { m_View.store(view); }
+  ICopySink* View() const { return m_View.load(); }
+  void SetResults(CCopyResults* results) { m_Results = results; }
+  void SetDocument(CKORDEXDoc* doc) { m_Doc = doc; }
+  void SetPanel(ICopyPanel* panel) { m_Panel = panel; }
+
+  // ---- control ----
+  bool Start();
+  // Sets the stop event: the pass ends after the item in hand, a file copy is cancelled.
+  void Stop();
+  bool IsStopSet() const { return m_StopEvent.load(); }
+  // WM_DECISIONS_MADE: the records' states hold the decisions.
+  void PostDecisions(int rows);
+  // Waits for the thread to end.
+  void Join();
+  bool HasEnded() const { return m_Ended.load(); }
+
+  // ---- the worker's operations ----
+  virtual int Run() = 0;
+  // Queues a pair; returns its position, 0 for equal paths, -1 for a missing source.
+  virtual int AddItem(const std::string& source, const std::string& target, int tag, int owner) = 0;
+  virtual int CopyItem(const std::string& source, const std::string& targetFolder, int flags);
+  virtual void ProcessDecisions(int wParam, int rows);
+  // A failed item in the view's list (the same checks as AddItem, without queueing).
+  CFileInfo* AddFailedItem(const std::string& source, const std::string& target, int tag, int owner);
+
+  int Kind() const { return m_Kind; }
+  const std::vector<std::unique_ptr<CFileInfo>>& Items() const { return m_Items; }
+  // The text of the last failure and the last AddItem refusal.
+  const std::string& Message() const { return m_Message; }
+  int Error() const { return m_Error; }
+
+  // The application's current-file text: the file being copied, read by the views.
+  static std::string CurrentFile();
+  static void SetCurrentFile(const std::string& path);
+
+  std::string m_Text;  // the zip worker's archive path
+
+ protected:
+  // Thread start: runs the pass; true keeps the thread waiting for decisions.
+  bool InitInstance();
+  void ExitInstance();
+  // Ends the message loop (WM_QUIT to itself).
+  void PostQuit();
+  // Waits up to ms for the stop event; true when it is set.
+  bool WaitForStop(int ms);
+
+  // Reports (all go nowhere once the view is gone).
+  void PostResult(SCopyResult* r);
+  void PostItemStatus(int code, CFileInfo* item);
+  void PostFileSize(std::uint64_t size);
+  void PostProgress(std::uint64_t bytes);
+  // A new state-6 record for an item (already in the failed list or the document's own).
+  SCopyResult* NewResult(CFileInfo* item, int state, int kind);
+  std::unique_ptr<CFileInfo> MakeItem(const std::string& source, const std::string& target, int tag, int owner,
+                                      bool& ok);
+  void SetFailure(int error, const std::string& message);
+  bool SamePaths(const std::string& a, const std::string& b) const;
+  void EndOfPhase();  // saves the log or the document, ends the thread, tells the owner
+
+  ICopySink* m_Owner;
+  std::atomic<ICopySink*> m_View{nullptr};
+  CCopyResults* m_Results = nullptr;
+  CKORDEXDoc* m_Doc = nullptr;
+  ICopyPanel* m_Panel = nullptr;
+  std::unique_ptr<CDataLogFile> m_Log;
+  std::vector<std::unique_ptr<CFileInfo>> m_Items;
+  int m_Kind;
+  int m_Compare = 0;
+  std::string m_Message;
+  int m_Error = 0;
+  CFileInfo* m_CurrentFolder = nullptr;
+  int m_Failures = 0;
+  int m_ChangeCode = 0;
+  std::atomic<bool> m_Cancel{false};
+
+ private:
+  void ThreadMain();
+
+  std::atomic<bool> m_StopEvent{false};
+  std::mutex m_QueueLock;
+  std::condition_variable m_QueueCv;
+  std::deque<int> m_Decisions;
+  bool m_Quit = false;
+  std::atomic<bool> m_Ended{false};
+  std::thread m_Thread;
+};

@@ -1,0 +1,460 @@
+#include "copyengine/CThreadCopy.h"
+
+#include "document/CKORDEXDoc.h"
+#include "platform/Clock.h"
+#include "platform/Errors.h"
+#include "platform/FileCopy.h"
+#include "platform/FileSystem.h"
+#include "platform/PathStyle.h"
+
+using namespace qcopy;
+
+namespace {
+
+constexpr char kSep = qplat::kSeparator;
+
+std::uint64_t FolderSize(const std::string& folder) {
+  std::uint64_t total = 0;
+  qplat::EnumerateFolder(folder, [&](const qplat::SFileData& d) {
+    if (d.name.empty() || d.name[0] == '.') return true;
+    if (d.IsFolder()) {
+      if (!(d.attributes & qplat::kAttrSymlink)) total += FolderSize(qplat::JoinPath(folder, d.name));
+    } else {
+      total += d.size;
+    }
+    return true;
+  });
+  return total;
+}
+
+std::string NoTrailingSep(std::string s) {
+  while (s.size() > 1 && s.back() == kSep) s.pop_back();
+  return s;
+}
+
+// The record letter of a change record, or 0.
+char LetterOf(const std::string& record) { return record.size() > 5 ? record[5] : 0; }
+
+}  // namespace
+
+CThreadCopy::CThreadCopy(ICopySink* owner) : CThread(owner, kWorkerCopy) {}
+
+int CThreadCopy::AddItem(const std::string& source, const std::string& target, int tag, int owner) {
+  bool ok = false;
+  auto item = MakeItem(source, target, tag, owner, ok);
+  if (!item) return ok ? -1 : 0;
+  m_TotalSize += item->IsFolder() ? FolderSize(source) : item->Size();
+  m_Items.push_back(std::move(item));
+  return int(m_Items.size()) - 1;
+}
+
+int CThreadCopy::Run() {
+  m_Cancel.store(false);
+  if (!m_Doc) m_Doc = CKORDEXDoc::Current();
+  return m_Items.empty() ? RunDriveMode() : RunListMode();
+}
+
+int CThreadCopy::RunListMode() {
+  for (auto& owned : m_Items) {
+    CFileInfo* item = owned.get();
+    if (!View()) return 0;
+    m_Compare = 0;
+    if (item->m_SecondPath.empty()) {
+      SetFailure(kErrNoDestination, kTextNoDestination);
+      CFileInfo* copy = m_Results ? m_Results->AddFailed(std::make_unique<CFileInfo>(*item)) : nullptr;
+      NewResult(copy, kStateFailed, kKindToComputer);
+      continue;
+    }
+    PostItemStatus(kStatusListStarted, item);
+    bool ok = false;
+    int code = 0;
+    if (item->IsFolder()) {
+      const int failuresBefore = m_Failures;
+      int n = CopyDirectory(item->m_Path, item->m_SecondPath, CDF_RECORD | CDF_REPORT);
+      // A folder made whole counts as copied even when it holds no file.
+      ok = n > 0 || (m_LastTreeResult == 1 && m_Failures == failuresBefore && !IsStopSet());
+      code = kChangeFolder;
+    } else {
+      PostFileSize(item->Size());
+      ok = CopyOneFile(item->m_Path, item->m_SecondPath, false) > 0;
+      code = kChangeListFile;
+    }
+    if (!View()) return 0;
+    if (ok) {
+      RecordTarget(item->m_SecondPath, code);
+      PostItemStatus(kStatusListDone, item);
+    } else {
+      CFileInfo* copy = m_Results ? m_Results->AddFailed(std::make_unique<CFileInfo>(*item)) : nullptr;
+      NewResult(copy, kStateFailed, kKindToComputer);
+    }
+    if (IsStopSet()) break;
+  }
+  SyncDeferred();
+  if (m_Doc) m_Doc->SaveModified();
+  return 1;
+}
+
+int CThreadCopy::RunDriveMode() {
+  if (!m_Panel) return -2;
+  const std::string dest = m_Panel->DestinationFolder();
+  if (!m_Log) m_Log = std::make_unique<CDataLogFile>();
+  // A zipped transfer's archive is written by the zip step; nothing is left to copy.
+  if (m_Panel->ZipOption()) return 1;
+  if (!EnsureFolder(dest, false)) return -2;
+  std::vector<CFileInfo*> listed;
+  if (m_Doc) {
+    std::lock_guard lock(m_Doc->Lock());
+    for (std::int32_t i = 0; i < m_Doc->m_ResultCount && std::size_t(i) < m_Doc->m_Results.size(); ++i) {
+      CFileInfo* r = m_Doc->m_Results[std::size_t(i)].get();
+      if (r && r->m_Listed) listed.push_back(r);
+    }
+  }
+  for (CFileInfo* item : listed) {
+    int flags = 0;
+    if (item->IsFolder()) {
+      m_CurrentFolder = item;
+      flags = CDF_FOLDER;
+    }
+    if (!View()) return 0;
+    PostItemStatus(kStatusDriveStarted, item);
+    PostFileSize(item->Size());
+    int rc = CopyItem(item->m_Path, dest, flags);
+    if (!View()) return 0;
+    if (rc > 0) {
+      m_Log->AddItem(*item);
+      PostItemStatus(kStatusDriveDone, item);
+    } else {
+      {
+        std::lock_guard lock(m_Doc->Lock());
+        item->m_SecondPath =
+            NoTrailingSep(dest) + kSep + std::string(qplat::FileNameOf(NoTrailingSep(item->m_Path)));
+      }
+      NewResult(item, kStateFailed, kKindToDrive);
+    }
+    if (IsStopSet()) break;
+  }
+  if (IsStopSet()) return -1;
+  m_Log->SaveToFile(qplat::JoinPath(dest, qdoc::kTransferLogName));
+  SyncDeferred();
+  return 1;
+}
+
+int CThreadCopy::CopyItem(const std::string& source, const std::string& targetFolder, int flags) {
+  const std::string src = NoTrailingSep(source);
+  if (src.find(kSep) == std::string::npos) return -1;
+  const std::string target = NoTrailingSep(targetFolder) + kSep + std::string(qplat::FileNameOf(src));
+  if (!(flags & CDF_FOLDER)) return CopyOneFile(src, target, (flags & CDF_INTO_EXISTING) != 0);
+  // Ticks made in the collected list below this folder leave out the unticked children.
+  int dirFlags = (flags & CDF_INTO_EXISTING) | CDF_REPORT;
+  if (HasChildSelection(src)) dirFlags |= CDF_SELECTION;
+  const int failuresBefore = m_Failures;
+  int n = CopyDirectory(src, target, dirFlags);
+  if (n > 0) return 1;
+  return (m_LastTreeResult == 1 && m_Failures == failuresBefore && !IsStopSet()) ? 1 : -1;
+}
+
+bool CThreadCopy::HasChildSelection(const std::string& folder) {
+  if (!m_Doc) return false;
+  int tag = 0;
+  return !m_Doc->SelectionRulesFor(folder, tag).empty();
+}
+
+int CThreadCopy::CopyDirectory(const std::string& source, const std::string& target, int flags) {
+  const int made = CreateFolderTree(target, (flags & CDF_RECORD) != 0);
+  m_LastTreeResult = made;
+  if (made == 0) return 0;
+  if (made == 2 && !(flags & CDF_INTO_EXISTING)) return 0;
+  const std::string src = NoTrailingSep(source), dst = NoTrailingSep(target);
+
+  std::vector<SSelectionRule> rules;
+  if ((flags & CDF_SELECTION) && m_Doc) {
+    int tag = 0;
+    rules = m_Doc->SelectionRulesFor(src, tag);
+  }
+  std::vector<qplat::SFileData> entries;
+  qplat::ListFolder(src, entries);
+  int count = 0;
+  for (const qplat::SFileData& e : entries) {
+    if (IsStopSet()) break;
+    if (e.name.empty() || e.name[0] == '.') continue;
+    const std::string childSrc = src + kSep + e.name, childDst = dst + kSep + e.name;
+    if (!rules.empty() && m_Doc->ChildTag(rules, childSrc) == 0) continue;
+    if (e.IsFolder() && !(e.attributes & qplat::kAttrSymlink)) {
+      int sub = flags;
+      if ((sub & CDF_SELECTION) && !HasChildSelection(childSrc)) sub &= ~CDF_SELECTION;
+      const int before = m_LastTreeResult;
+      count += CopyDirectory(childSrc, childDst, sub);
+      m_LastTreeResult = before;
+      continue;
+    }
+    if (!View()) return 0;
+    if (e.IsFolder()) {
+      // A link to a folder is not followed: it may lead back up the tree.
+      SetFailure(qplat::kErrAccessDenied, "A link to a folder is not copied.");
+      if (flags & CDF_REPORT) ReportInside(childSrc, childDst, flags);
+      continue;
+    }
+    PostFileSize(e.size);
+    const bool overwrite = (flags & CDF_OVERWRITE) != 0;
+    const bool existed = overwrite && (flags & CDF_RECORD) && qplat::Exists(childDst);
+    if (CopyOneFile(childSrc, childDst, overwrite) > 0) {
+      ++count;
+      if (flags & CDF_RECORD) {
+        int code = (m_ChangeCode & kChangeFolderMade) ? kChangeFileInBackedUpFolder : kChangeFileInFolder;
+        // A file replaced without a backup cannot be given back by undo; say so.
+        if (existed && !(m_ChangeCode & kChangeFolderMade)) code = kChangeDecisionFile;
+        RecordTarget(childDst, code);
+      }
+    } else if (flags & CDF_REPORT) {
+      ReportInside(childSrc, childDst, flags);
+    }
+  }
+  if (count == 0) {
+    m_Compare = 0;
+    m_Message = kTextNothingCopied;
+  }
+  return count;
+}
+
+void CThreadCopy::ReportInside(const std::string& source, const std::string& target, int flags) {
+  auto item = std::make_unique<CFileInfo>();
+  qplat::SFileData d;
+  if (qplat::GetFileData(source, d) == 0) item->SetFindData(d);
+  item->m_Path = source;
+  item->m_SecondPath = target;
+  item->m_Tag = 1;
+  CFileInfo* failed = m_Results ? m_Results->AddFailed(std::move(item)) : nullptr;
+  NewResult(failed, kStateFailed, (flags & CDF_RECORD) ? (kKindInsideFolder | kKindToComputer)
+                                                      : (kKindInsideFolder | kKindToDrive));
+  ++m_Failures;
+}
+
+int CThreadCopy::CopyOneFile(const std::string& source, const std::string& target, bool overwrite) {
+  SetCurrentFile(source);
+  std::int64_t last = 0;
+  qplat::SFileCopyOptions options;
+  options.replace = overwrite;
+  options.deferSync = !overwrite;
+  options.progress = [&](std::uint64_t done, std::uint64_t total) {
+    const std::int64_t now = qplat::MonotonicMillis();
+    if (done == total || now - last >= kProgressIntervalMs) {
+      last = now;
+      PostProgress(done);
+    }
+    return !IsStopSet() && !m_Cancel.load();
+  };
+  const std::string folder = qplat::ParentOf(target);
+  CleanFolderOnce(folder);
+  int rc = qplat::CopyFileSafe(source, target, options);
+  if (rc == qplat::kErrNone) {
+    if (!overwrite) m_DeferredFolders.insert(folder);
+    if (ICopySink* v = View()) v->OnCreated(target);
+    return 1;
+  }
+  SetFailure(rc, qplat::ErrorText(rc));
+  if (rc == qplat::kErrPathNotFound) {
+    auto pos = target.find_last_of(kSep);
+    if (pos == std::string::npos || pos == 0) return -1;
+    CreateFolderTree(target.substr(0, pos), false);
+    rc = qplat::CopyFileSafe(source, target, options);
+    if (rc == qplat::kErrNone) {
+      if (!overwrite) m_DeferredFolders.insert(folder);
+      return 1;
+    }
+    SetFailure(rc, qplat::ErrorText(rc));
+    m_Compare = m_Doc ? m_Doc->CompareFiles(source, target) : 0;
+    return -1;
+  }
+  if (rc == qplat::kErrFileExists) m_Compare = m_Doc ? m_Doc->CompareFiles(source, target) : 0;
+  return -1;
+}
+
+int CThreadCopy::EnsureFolder(const std::string& path, bool parentOnly) {
+  std::string p = path;
+  if (parentOnly) {
+    auto pos = p.find_last_of(kSep);
+    if (pos == std::string::npos || pos == 0) return 0;
+    p = p.substr(0, pos);
+  }
+  if (qplat::Exists(p)) return 1;
+  return CreateFolderTree(p, false);
+}
+
+int CThreadCopy::CreateFolderTree(const std::string& path, bool record) {
+  if (qplat::Exists(path)) {
+    SetFailure(kErrFolderExists, kTextFolderExists);
+    return 2;
+  }
+  const std::string p = NoTrailingSep(path);
+  auto pos = p.find_last_of(kSep);
+  if (pos == std::string::npos) {
+    SetFailure(kErrInvalidPath, kTextInvalidPath);
+    return 0;
+  }
+  const std::string parent = pos == 0 ? std::string(1, kSep) : p.substr(0, pos);
+  int result = 1;
+  if (!qplat::Exists(parent)) {
+    result = CreateFolderTree(parent, record);
+    if (result == 0) return 0;
+  }
+  int rc = qplat::CreateFolder(p);
+  if (rc != qplat::kErrNone) {
+    SetFailure(rc, qplat::ErrorText(rc));
+    return 0;
+  }
+  m_CleanedFolders.insert(p);
+  if (record && m_Doc) m_Doc->RecordChange(p, kChangeFolderMade);
+  if (ICopySink* v = View()) v->OnCreated(p);
+  return result == 2 ? 1 : result;
+}
+
+void CThreadCopy::RecordTarget(const std::string& path, int code) {
+  if (!m_Doc) return;
+  // A folder copied without a backup is recorded through the folders it made and the files
+  // it wrote: a record of the whole folder would have undo delete files it never touched.
+  if (code == kChangeFolder) return;
+  std::lock_guard lock(m_Doc->Lock());
+  const int pos = m_Doc->FindRecords(path, qdoc::kFindChange).m_Position;
+  if (pos >= 0) {
+    const char letter = LetterOf(m_Doc->m_ChangeRecords[std::size_t(pos)]);
+    const bool made = letter == 'n' || letter == 'd';
+    const bool afterBackup = code == kChangeBackedUpFile || code == kChangeBackedUpFolder;
+    if (made && !afterBackup) return;
+  }
+  m_Doc->RecordChange(path, code);
+}
+
+void CThreadCopy::CleanFolderOnce(const std::string& folder) {
+  if (m_CleanedFolders.insert(folder).second) qplat::CleanCopyLeftovers(folder);
+}
+
+void CThreadCopy::SyncDeferred() {
+  std::set<std::uint64_t> devices;
+  for (const std::string& f : m_DeferredFolders) {
+    qplat::SFileData d;
+    if (qplat::GetFileData(f, d) != 0 || !devices.insert(d.device).second) continue;
+    qplat::SyncVolumeOf(f);
+  }
+  m_DeferredFolders.clear();
+}
+
+void CThreadCopy::ProcessDecisions(int, int) {
+  m_Failures = 0;
+  for (std::size_t i = 0; m_Results && i < m_Results->Count(); ++i) {
+    if (!View()) break;
+    SCopyResult* r = m_Results->At(i);
+    if (!r || !r->m_Item) continue;
+    m_ChangeCode = 0;
+    const std::string target = r->m_Item->m_SecondPath;
+    switch (r->m_State) {
+      case kDecOverwrite:
+      case kDecRetry:
+        PerformDecision(r);
+        break;
+      case kDecOverwriteRestorable:
+        // Nothing at the target means nothing to keep: the copy goes ahead without a backup.
+        if ((r->m_Kind & kKindToComputer) && qplat::Exists(target)) {
+          if (!m_Doc || m_Doc->BackupFile(target, true) == 0) {
+            r->m_State = kStateNotDone;
+            r->m_Message = kTextBackupFail;
+            PostResult(r);
+            break;
+          }
+          m_ChangeCode = kChangeFolderMade;
+        }
+        PerformDecision(r);
+        break;
+      case kDecIgnore:
+        r->m_State = kStateNotDone;
+        r->m_Message = kTextIgnore;
+        PostResult(r);
+        break;
+      case kDecBackupFolder:
+      case kDecUpdates: {
+        if (r->m_State == kDecBackupFolder && (r->m_Kind & kKindToComputer) && qplat::Exists(target)) {
+          if (!m_Doc || m_Doc->BackupFile(target, false) == 0) {
+            // The old folder stays in place and nothing is copied; the record goes back
+            // to the dialog as failed so that another decision can be made.
+            r->m_Error = qplat::kErrAccessDenied;
+            r->m_Message = kTextBackupFail;
+            r->m_Compare = m_Compare;
+            r->m_State = kStateFailed;
+            ++m_Failures;
+            PostResult(r);
+            break;
+          }
+          m_ChangeCode = kChangeFolderMade;
+        }
+        const int flags = (r->m_Kind & kKindToComputer)
+                              ? (CDF_RECORD | CDF_INTO_EXISTING | CDF_OVERWRITE | CDF_REPORT)
+                              : (CDF_INTO_EXISTING | CDF_REPORT);
+        const int failuresBefore = m_Failures;
+        int n = CopyDirectory(r->m_Item->m_Path, target, flags);
+        const bool ok = n > 0 || (m_LastTreeResult == 1 && m_Failures == failuresBefore && !IsStopSet());
+        if (!ok) {
+          r->m_State = kStateNotDone;
+          r->m_Error = m_Error;
+          r->m_Compare = m_Compare;
+          r->m_Message = m_Message;
+        } else {
+          r->m_State = kStateDone;
+          if ((r->m_Kind & kKindToComputer) && (m_ChangeCode & kChangeFolderMade))
+            RecordTarget(target, kChangeBackedUpFolder);
+        }
+        if ((r->m_Kind & kKindToDrive) && m_Log) m_Log->AddItem(*r->m_Item);
+        PostResult(r);
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  if (m_Failures > 0) return;
+  SyncDeferred();
+  EndOfPhase();
+}
+
+int CThreadCopy::PerformDecision(SCopyResult* r) {
+  const bool replace = r->m_State == kDecOverwrite || r->m_State == kDecOverwriteRestorable;
+  r->m_State = kStateRunning;
+  PostResult(r);
+  CFileInfo* item = r->m_Item;
+  const std::string& source = item->m_Path;
+  const std::string& target = item->m_SecondPath;
+  bool record = !(r->m_Kind & kKindToDrive);
+  if (record && r->m_Compare == 0 && m_Doc && m_Doc->FindRecords(target, qdoc::kFindChange).Found())
+    record = false;
+  const bool backedUp = (m_ChangeCode & kChangeFolderMade) != 0;
+  int n = 0, code = 0;
+  if (item->IsFolder()) {
+    int flags = CDF_INTO_EXISTING | CDF_REPORT;
+    if (replace) flags |= CDF_OVERWRITE;
+    if (r->m_Kind & kKindToComputer) flags |= CDF_RECORD;
+    const int failuresBefore = m_Failures;
+    n = CopyDirectory(source, target, flags);
+    if (n <= 0 && m_LastTreeResult == 1 && m_Failures == failuresBefore && !IsStopSet()) n = 1;
+    code = backedUp ? kChangeBackedUpFolder : kChangeFolder;
+  } else {
+    PostFileSize(item->Size());
+    // Without a backup, a file that was not there before is new: undo deletes it.
+    const bool existed = qplat::Exists(target);
+    n = CopyOneFile(source, target, replace);
+    code = backedUp ? kChangeBackedUpFile : (existed ? kChangeDecisionFile : kChangeListFile);
+  }
+  if (n <= 0) {
+    ++m_Failures;
+    r->m_State = kStateFailed;
+    r->m_Error = m_Error;
+    r->m_Compare = m_Compare;
+    r->m_Message = m_Message;
+  } else {
+    r->m_State = kStateDone;
+    if (r->m_Kind & kKindToDrive) {
+      if (!(r->m_Kind & kKindNoLog) && m_Log) m_Log->AddItem(*item);
+    } else if (record) {
+      RecordTarget(target, code);
+    }
+  }
+  PostResult(r);
+  return r->m_State == kStateFailed ? -1 : 1;
+}

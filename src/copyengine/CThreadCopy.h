@@ -1,0 +1,51 @@
+#pragma once
+// The copy worker: copies queued pairs (list mode) or the document's listed results to
+// a drive (drive mode) without replacing anything, then carries out the user's decisions.
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "copyengine/CThread.h"
+#include "document/SSelectionRule.h"
+
+class CThreadCopy : public CThread {
+ public:
+  explicit CThreadCopy(ICopySink* owner);
+
+  int Run() override;
+  int AddItem(const std::string& source, const std::string& target, int tag, int owner) override;
+  int CopyItem(const std::string& source, const std::string& targetFolder, int flags) override;
+  void ProcessDecisions(int wParam, int rows) override;
+
+  // Number of files copied.
+  int CopyDirectory(const std::string& source, const std::string& target, int flags);
+  // 1 or -1.
+  int CopyOneFile(const std::string& source, const std::string& target, bool overwrite);
+  // 1 when the folder (or, with parentOnly, its parent) exists or was made, else 0.
+  int EnsureFolder(const std::string& path, bool parentOnly);
+  // 0 failed, 1 made, 2 existed.
+  int CreateFolderTree(const std::string& path, bool record);
+  // 1 or -1.
+  int PerformDecision(SCopyResult* result);
+
+  std::uint64_t TotalSize() const { return m_TotalSize; }
+
+ protected:
+  int RunListMode();
+  int RunDriveMode();
+  // Records a change unless the path is already recorded as made by this transfer
+  // (undoing it is then deleting it, whatever happened to it since).
+  void RecordTarget(const std::string& path, int code);
+  bool HasChildSelection(const std::string& folder);
+  // A failed file inside a folder copy: a new item in the failed list and a record.
+  void ReportInside(const std::string& source, const std::string& target, int flags);
+  void SyncDeferred();
+  void CleanFolderOnce(const std::string& folder);
+
+  std::uint64_t m_TotalSize = 0;
+  int m_Spare = 0;
+  int m_LastTreeResult = 0;                 // CreateFolderTree's result for the last CopyDirectory
+  std::set<std::string> m_CleanedFolders;   // folders already rid of killed copies' leftovers
+  std::set<std::string> m_DeferredFolders;  // folders holding new files not yet flushed
+};

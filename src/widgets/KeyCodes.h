@@ -1,0 +1,15 @@
+#pragma once
+// Keys as the shortcut table holds them: the virtual-key numbers of the design (F1 = 112,
+// Enter = 13, Delete = 46, letters = their capitals, numeric-pad keys 96..111) and the
+// modifier state of a key event.
+#include <QKeyEvent>
+
+struct SKeyState {
+  int vk = 0;
+  bool ctrl = false;
+  bool alt = false;
+  bool shift = false;
+};
+
+int VirtualKeyOf(const QKeyEvent* e);
+SKeyState KeyStateOf(const QKeyEvent* e);

@@ -1,0 +1,376 @@
+// The copy worker in list mode on real folders: first pass, every decision, undo.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+
+#include <algorithm>
+#include <map>
+
+#include "RecordingSink.h"
+#include "copyengine/CThreadCopy.h"
+#include "copyengine/CUndoList.h"
+#include "document/CKORDEXDoc.h"
+#include "platform/Errors.h"
+#include "platform/FileCopy.h"
+#include "platform/FileSystem.h"
+#include "support/TempDir.h"
+
+using namespace qcopy;
+using qtest::TempDir;
+
+namespace {
+
+// Every path below a folder with its contents ("<dir>" for folders).
+std::map<std::string, std::string> Snapshot(const std::string& root, const std::string& rel = "") {
+  std::map<std::string, std::string> out;
+  std::vector<qplat::SFileData> list;
+  qplat::ListFolder(rel.empty() ? root : root + "/" + rel, list);
+  for (auto& d : list) {
+    std::string r = rel.empty() ? d.name : rel + "/" + d.name;
+    if (d.IsFolder()) {
+      out[r] = "<dir>";
+      auto sub = Snapshot(root, r);
+      out.insert(sub.begin(), sub.end());
+    } else {
+      out[r] = qtest::ReadFile(root + "/" + r);
+    }
+  }
+  return out;
+}
+
+// One copy job in list mode with its document, view and results.
+struct Job {
+  TempDir data;
+  CKORDEXDoc doc{data.path()};
+  qtest::RecordingSink view, owner;
+  CCopyResults results;
+  std::unique_ptr<CThreadCopy> worker;
+
+  Job() {
+    STransferHeader h;
+    h.m_Magic = qdoc::kTransferMagic;
+    h.m_TransferId = 4242;
+    doc.AdoptTransfer(h);
+    worker = std::make_unique<CThreadCopy>(&owner);
+    worker->SetView(&view);
+    worker->SetResults(&results);
+    worker->SetDocument(&doc);
+  }
+  // Starts the pass; true when the worker then waits for decisions.
+  bool Start() {
+    worker->Start();
+    return view.WaitIdle();
+  }
+  // Sets one decision on every failed record and runs a phase.
+  bool Decide(int decision) {
+    for (SCopyResult* r : view.Failed()) r->m_State = decision;
+    worker->PostDecisions(int(results.Count()));
+    return view.WaitIdle();
+  }
+  std::vector<std::string> Records() {
+    return std::vector<std::string>(doc.m_ChangeRecords.begin(), doc.m_ChangeRecords.end());
+  }
+};
+
+}  // namespace
+
+TEST(CopyWorker, FirstPassCopiesNewItemsAndRecordsThem) {
+  TempDir src, dst;
+  src.Write("a.txt", "alpha");
+  qtest::SetMtime(src / "a.txt", 1600000000);
+  src.Write("f/x.txt", "x");
+  src.Write("f/sub/z.txt", "zz");
+  src.Write("f/.hidden", "skipped");
+  src.MakeDir("empty");
+  Job job;
+  EXPECT_EQ(job.worker->AddItem(src / "a.txt", dst / "a.txt", 1, 7), 0);
+  EXPECT_EQ(job.worker->AddItem(src / "f", dst / "f", 1, 8), 1);
+  EXPECT_EQ(job.worker->AddItem(src / "empty", dst / "deep/empty", 1, 9), 2);
+  EXPECT_EQ(job.worker->TotalSize(), 8u);  // names beginning with '.' are not counted
+  EXPECT_FALSE(job.Start());
+  job.worker->Join();
+
+  EXPECT_EQ(dst.Read("a.txt"), "alpha");
+  qplat::SFileData d;
+  qplat::GetFileData(dst / "a.txt", d);
+  EXPECT_EQ(qplat::UnixFromFileTime(d.lastWriteTime), 1600000000);
+  EXPECT_EQ(dst.Read("f/sub/z.txt"), "zz");
+  EXPECT_FALSE(qplat::Exists(dst / "f/.hidden"));
+  EXPECT_TRUE(qplat::IsFolder(dst / "deep/empty"));
+  EXPECT_EQ(job.results.Count(), 0u);
+  EXPECT_EQ(job.Records(), (std::vector<std::string>{
+                               "[pathn]" + dst / "a.txt", "[pathd]" + dst / "f", "[pathD]" + dst / "f/x.txt",
+                               "[pathd]" + dst / "f/sub", "[pathD]" + dst / "f/sub/z.txt",
+                               "[pathd]" + dst / "deep", "[pathd]" + dst / "deep/empty"}));
+  EXPECT_TRUE(qplat::Exists(job.data / "data.sur"));  // the document was saved
+  auto ev = job.view.Events();
+  ASSERT_GE(ev.size(), 4u);
+  EXPECT_EQ(ev[0], "item 0x20001 " + src / "a.txt");
+  EXPECT_EQ(ev[1], "size 5");
+  EXPECT_EQ(ev[2], "item 0x20002 " + src / "a.txt");
+  EXPECT_EQ(ev.back(), "status 22 kind 3");
+  EXPECT_EQ(job.owner.Events(), (std::vector<std::string>{"status -3 kind 3"}));
+}
+
+TEST(CopyWorker, QueueingRefusesEqualPathsFoldersIntoThemselvesAndMissingSources) {
+  TempDir src;
+  src.Write("f/a", "a");
+  Job job;
+  EXPECT_EQ(job.worker->AddItem(src / "f", src / "f", 1, 0), 0);
+  EXPECT_EQ(job.worker->Message(), kTextSameFolder);
+  EXPECT_EQ(job.worker->AddItem(src / "f", src / "f/inner", 1, 0), 0);
+  EXPECT_EQ(job.worker->AddItem(src / "missing", src / "x", 1, 0), -1);
+  EXPECT_TRUE(job.worker->Items().empty());
+}
+
+TEST(CopyWorker, FailuresOfTheFirstPassAndTheirTexts) {
+  TempDir src, dst;
+  src.Write("same.txt", "same");
+  src.Write("newer.txt", "source");
+  src.Write("older.txt", "source");
+  src.Write("size.txt", "12345");
+  src.Write("folder/in.txt", "in");
+  for (auto n : {"same.txt", "newer.txt", "older.txt", "size.txt"}) qtest::SetMtime(src / n, 1600000000);
+  dst.Write("same.txt", "same");
+  qtest::SetMtime(dst / "same.txt", 1600000000);
+  dst.Write("newer.txt", "target");
+  qtest::SetMtime(dst / "newer.txt", 1600000100);
+  dst.Write("older.txt", "target");
+  qtest::SetMtime(dst / "older.txt", 1500000000);
+  dst.Write("size.txt", "123");
+  qtest::SetMtime(dst / "size.txt", 1600000000);
+  dst.MakeDir("folder");
+  auto before = Snapshot(dst.path());
+  Job job;
+  for (auto n : {"same.txt", "newer.txt", "older.txt", "size.txt", "folder"})
+    job.worker->AddItem(src / n, dst / n, 1, 0);
+  job.worker->AddItem(src / "same.txt", "", 1, 0);
+  ASSERT_TRUE(job.Start());
+  EXPECT_EQ(Snapshot(dst.path()), before);  // nothing replaced in the first pass
+  auto failed = job.view.Failed();
+  ASSERT_EQ(failed.size(), 6u);
+  struct Want {
+    int error, compare;
+    std::string message;
+  };
+  const Want want[] = {{80, 0, qplat::ErrorText(80)},   {80, -1, qplat::ErrorText(80)},
+                       {80, 1, qplat::ErrorText(80)},   {80, -2, qplat::ErrorText(80)},
+                       {183, 0, kTextFolderExists},     {101, 0, kTextNoDestination}};
+  for (std::size_t i = 0; i < 6; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(failed[i]->m_Error, want[i].error);
+    if (i < 5) {
+      EXPECT_EQ(failed[i]->m_Compare, want[i].compare);
+    }
+    EXPECT_EQ(failed[i]->m_Message, want[i].message);
+    EXPECT_EQ(failed[i]->m_Kind, kKindToComputer);
+    EXPECT_EQ(failed[i]->m_Index, int(i));
+    EXPECT_NE(failed[i]->m_Item, nullptr);
+  }
+  EXPECT_EQ(job.results.FailedCount(), 6u);
+  // Cancel answers everything with Ignore: the job ends without copying anything
+  EXPECT_FALSE(job.Decide(kDecIgnore));
+  EXPECT_EQ(Snapshot(dst.path()), before);
+  for (auto* r : failed) {
+    EXPECT_EQ(r->m_State, kStateNotDone);
+    EXPECT_EQ(r->m_Message, kTextIgnore);
+  }
+}
+
+TEST(CopyWorker, EveryDecisionOnRealFoldersAndItsUndo) {
+  struct Case {
+    const char* name;
+    bool folder;
+    int decision;
+    std::map<std::string, std::string> afterCopy;   // target tree after the decision
+    std::vector<std::string> undoTexts;              // row texts of the undo list
+    bool undoRestoresAll;                            // undo gives back the tree before the copy
+  };
+  // source: file "t.txt" = "new" or folder "d" = {a: "new a", n: "new n"}
+  // target before: "t.txt" = "old", or "d" = {a: "old a", keep: "keep"}
+  const Case cases[] = {
+      {"overwrite file", false, kDecOverwrite, {{"t.txt", "new"}}, {"Unrecoverable "}, false},
+      {"overwrite restorable file", false, kDecOverwriteRestorable, {{"t.txt", "new"}}, {"Restore "}, true},
+      {"updates folder", true, kDecUpdates,
+       {{"d", "<dir>"}, {"d/a", "new a"}, {"d/n", "new n"}, {"d/keep", "keep"}},
+       {"Delete ", "Unrecoverable "}, false},
+      {"whole folder backup", true, kDecBackupFolder, {{"d", "<dir>"}, {"d/a", "new a"}, {"d/n", "new n"}},
+       {"Restore "}, true},
+      {"restorable on a folder", true, kDecOverwriteRestorable,
+       {{"d", "<dir>"}, {"d/a", "new a"}, {"d/n", "new n"}}, {"Restore "}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir src, dst;
+    src.Write("t.txt", "new");
+    src.Write("d/a", "new a");
+    src.Write("d/n", "new n");
+    if (c.folder) {
+      dst.Write("d/a", "old a");
+      dst.Write("d/keep", "keep");
+    } else {
+      dst.Write("t.txt", "old");
+    }
+    const auto before = Snapshot(dst.path());
+    Job job;
+    const std::string name = c.folder ? "d" : "t.txt";
+    job.worker->AddItem(src / name, dst / name, 1, 0);
+    ASSERT_TRUE(job.Start());
+    ASSERT_EQ(job.view.Failed().size(), 1u);
+    EXPECT_FALSE(job.Decide(c.decision)) << "the phase should end the job";
+    job.worker->Join();
+    auto after = Snapshot(dst.path());
+    for (auto it = after.begin(); it != after.end();)  // backups lie beside the target
+      it = it->first.find(".tw") != std::string::npos ? after.erase(it) : std::next(it);
+    EXPECT_EQ(after, c.afterCopy);
+
+    CUndoList undo(&job.doc);
+    undo.Fill();
+    std::vector<std::string> texts;
+    for (auto& row : undo.Rows()) texts.push_back(row.m_Text.substr(0, row.m_Text.find(' ') + 1));
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(texts, c.undoTexts);
+    undo.UndoAll();
+    if (c.undoRestoresAll) {
+      EXPECT_EQ(Snapshot(dst.path()), before);
+      EXPECT_TRUE(undo.Finished());
+      EXPECT_TRUE(job.doc.m_BackupItems.empty());
+    }
+  }
+}
+
+TEST(CopyWorker, RetryFailsAgainThenSucceedsAndUndoDeletesWhatItMade) {
+  TempDir src, dst;
+  src.Write("r.txt", "new");
+  dst.Write("r.txt", "in the way");
+  Job job;
+  job.worker->AddItem(src / "r.txt", dst / "r.txt", 1, 0);
+  ASSERT_TRUE(job.Start());
+  SCopyResult* r = job.view.Failed().at(0);
+  // retrying while the target is still there fails again and keeps the worker waiting
+  EXPECT_TRUE(job.Decide(kDecRetry));
+  EXPECT_EQ(r->m_State, kStateFailed);
+  EXPECT_EQ(dst.Read("r.txt"), "in the way");
+  qplat::RemoveFile(dst / "r.txt");
+  EXPECT_FALSE(job.Decide(kDecRetry));
+  EXPECT_EQ(r->m_State, kStateDone);
+  EXPECT_EQ(dst.Read("r.txt"), "new");
+  // the retried file did not exist before: undo deletes it
+  CUndoList undo(&job.doc);
+  undo.Fill();
+  ASSERT_EQ(undo.Rows().size(), 1u);
+  EXPECT_EQ(undo.Rows()[0].m_Text, "Delete " + dst / "r.txt");
+  undo.UndoAll();
+  EXPECT_FALSE(qplat::Exists(dst / "r.txt"));
+}
+
+TEST(CopyWorker, UndoOfAMixedTransferGivesBackTheTreeBeforeIt) {
+  TempDir src, dst;
+  src.Write("new.txt", "n");
+  src.Write("rep.txt", "replacement");
+  src.Write("newdir/a/b.txt", "b");
+  src.Write("olddir/x", "new x");
+  dst.Write("rep.txt", "original");
+  dst.Write("olddir/x", "old x");
+  dst.Write("olddir/y", "old y");
+  dst.Write("untouched.txt", "u");
+  const auto before = Snapshot(dst.path());
+  Job job;
+  for (auto n : {"new.txt", "rep.txt", "newdir", "olddir"}) job.worker->AddItem(src / n, dst / (std::string("into/") + n), 1, 0);
+  // the targets lie one level down, in a folder the copy makes
+  qplat::CreateFolder(dst / "into");
+  qplat::RenamePath(dst / "rep.txt", dst / "into/rep.txt");
+  qplat::RenamePath(dst / "olddir", dst / "into/olddir");
+  const auto start = Snapshot(dst.path());
+  ASSERT_TRUE(job.Start());
+  ASSERT_EQ(job.view.Failed().size(), 2u);
+  for (SCopyResult* r : job.view.Failed())
+    r->m_State = r->m_Item->IsFolder() ? kDecBackupFolder : kDecOverwriteRestorable;
+  job.worker->PostDecisions(2);
+  EXPECT_FALSE(job.view.WaitIdle());
+  EXPECT_EQ(dst.Read("into/rep.txt"), "replacement");
+  EXPECT_FALSE(qplat::Exists(dst / "into/olddir/y"));
+  CUndoList undo(&job.doc);
+  undo.Fill();
+  undo.UndoAll();
+  for (auto& row : undo.Rows()) EXPECT_EQ(row.m_StateText, kUndoTextOk) << row.m_Text;
+  EXPECT_EQ(Snapshot(dst.path()), start);
+  EXPECT_TRUE(undo.Finished());
+  (void)before;
+}
+
+TEST(CopyWorker, UndoAsksBeforeTouchingAFileChangedAfterTheTransfer) {
+  TempDir src, dst;
+  src.Write("a.txt", "a");
+  src.Write("b.txt", "b");
+  qtest::SetMtime(src / "a.txt", 1600000000);
+  qtest::SetMtime(src / "b.txt", 1600000000);
+  Job job;
+  job.worker->AddItem(src / "a.txt", dst / "a.txt", 1, 0);
+  job.worker->AddItem(src / "b.txt", dst / "b.txt", 1, 0);
+  job.doc.m_TransferHeader.m_Time = 1700000000;
+  EXPECT_FALSE(job.Start());
+  job.worker->Join();
+  qtest::WriteFile(dst / "a.txt", "edited later");  // its time is now after the transfer began
+  CUndoList undo(&job.doc);
+  undo.Fill();
+  ASSERT_EQ(undo.Rows().size(), 2u);
+  EXPECT_EQ(undo.Rows()[0].m_StateText, kUndoTextNewer);
+  EXPECT_TRUE(undo.Rows()[0].m_Flags & kUndoNewer);
+  int asked = 0;
+  undo.m_Ask = [&](const SUndoRow&) {
+    ++asked;
+    return CUndoList::kAnswerNoToAll;
+  };
+  undo.UndoAll();
+  undo.UndoAll();  // the remembered answer is not asked again
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(dst.Read("a.txt"), "edited later");
+  EXPECT_FALSE(qplat::Exists(dst / "b.txt"));
+  EXPECT_FALSE(undo.Finished());
+}
+
+TEST(CopyWorker, StopDuringALargeFileCancelsItAndEndsThePass) {
+  TempDir src, dst;
+  src.Write("big.bin", std::string(64u << 20, 'b'));
+  src.Write("next.txt", "n");
+  Job job;
+  job.worker->AddItem(src / "big.bin", dst / "big.bin", 1, 0);
+  job.worker->AddItem(src / "next.txt", dst / "next.txt", 1, 0);
+  job.view.m_OnProgress = [&](std::uint64_t bytes) {
+    if (bytes > 0) job.worker->Stop();
+  };
+  job.worker->Start();
+  job.worker->Join();
+  EXPECT_FALSE(qplat::Exists(dst / "big.bin"));
+  EXPECT_FALSE(qplat::Exists(dst / "next.txt"));
+  EXPECT_EQ(Snapshot(dst.path()).size(), 0u);  // no temporary file either
+  auto failed = job.view.Failed();
+  ASSERT_EQ(failed.size(), 1u);
+  EXPECT_EQ(failed[0]->m_Error, qplat::kErrCancelled);
+  EXPECT_EQ(failed[0]->m_Message, qplat::ErrorText(qplat::kErrCancelled));
+  EXPECT_TRUE(job.view.Exited());
+}
+
+TEST(CopyWorker, MissingFoldersAreMadeAndBadPathsFail) {
+  TempDir src, dst;
+  src.Write("a.txt", "a");
+  Job job;
+  EXPECT_EQ(job.worker->CopyOneFile(src / "a.txt", dst / "x/y/a.txt", false), 1);
+  EXPECT_EQ(dst.Read("x/y/a.txt"), "a");
+  EXPECT_EQ(job.worker->CreateFolderTree("relative", true), 0);
+  EXPECT_EQ(job.worker->Error(), kErrInvalidPath);
+  EXPECT_EQ(job.worker->Message(), kTextInvalidPath);
+  EXPECT_EQ(job.worker->CreateFolderTree(dst / "x", true), 2);
+  EXPECT_EQ(job.worker->Error(), kErrFolderExists);
+  EXPECT_EQ(job.worker->EnsureFolder(dst / "p/q/file", true), 1);
+  EXPECT_TRUE(qplat::IsFolder(dst / "p/q"));
+  // the volume is full: a clear failure and nothing half-written
+  std::string mnt = dst.MakeDir("mnt");
+  if (mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=64k") != 0) GTEST_SKIP() << "cannot mount a tmpfs here";
+  src.Write("big", std::string(1 << 20, 'x'));
+  EXPECT_EQ(job.worker->CopyOneFile(src / "big", mnt + "/big", false), -1);
+  EXPECT_EQ(job.worker->Error(), qplat::kErrDiskFull);
+  EXPECT_EQ(job.worker->Message(), "No space left on device");
+  EXPECT_TRUE(Snapshot(mnt).empty());
+  umount2(mnt.c_str(), MNT_DETACH);
+}

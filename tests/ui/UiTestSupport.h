@@ -1,0 +1,90 @@
+#pragma once
+// Helpers of the window tests: answering the next modal dialog, waiting for a listing, and
+// a main frame over a document in a temporary data folder.
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+#include "support/TempDir.h"
+#include "app/CMainFrame.h"
+#include "document/CKORDEXDoc.h"
+#include "panes/ui/CCJShellList.h"
+#include "panes/ui/CExplorer.h"
+
+namespace uitest {
+
+// Runs fn on the next modal widget that opens (within a few seconds), from the event loop.
+inline void OnNextModal(std::function<void(QWidget*)> fn) {
+  auto* timer = new QTimer;
+  auto started = std::make_shared<QElapsedTimer>();
+  started->start();
+  timer->setInterval(10);
+  QObject::connect(timer, &QTimer::timeout, [timer, fn, started] {
+    QWidget* w = QApplication::activeModalWidget();
+    if (!w && started->elapsed() < 5000) return;
+    timer->stop();
+    timer->deleteLater();
+    if (w) fn(w);
+  });
+  timer->start();
+}
+
+// Accepts the next message box and hands back its text.
+inline void AcceptNextMessage(QString* text = nullptr) {
+  OnNextModal([text](QWidget* w) {
+    if (auto* box = qobject_cast<QMessageBox*>(w)) {
+      if (text) *text = box->text();
+      box->accept();
+    } else if (auto* d = qobject_cast<QDialog*>(w)) {
+      d->reject();
+    }
+  });
+}
+
+inline bool WaitFor(const std::function<bool()>& cond, int ms = 5000) {
+  QElapsedTimer t;
+  t.start();
+  while (!cond() && t.elapsed() < ms) QTest::qWait(10);
+  return cond();
+}
+
+inline bool WaitListed(CCJShellList* list, const QString& folder) {
+  return WaitFor([&] { return list->Folder() == folder && !list->Model()->IsLoading(); });
+}
+
+// A frame over a fresh document whose data folder is inside the test's temp folder.
+struct SFrameFixture {
+  qtest::TempDir dir;
+  std::unique_ptr<CKORDEXDoc> doc;
+  std::unique_ptr<CMainFrame> frame;
+
+  SFrameFixture() {
+    doc = std::make_unique<CKORDEXDoc>(dir.MakeDir("data"));
+    doc->OnNewDocument();
+    frame = std::make_unique<CMainFrame>(doc.get());
+    frame->resize(1200, 800);
+    frame->show();
+    if (!QTest::qWaitForWindowExposed(frame.get())) qWarning("frame not exposed");
+  }
+  ~SFrameFixture() {
+    frame.reset();
+    doc.reset();
+  }
+  QString Path(const char* rel) const { return QString::fromStdString(dir / rel); }
+  CExplorer* Left() const { return frame->LeftExplorer(); }
+  CExplorer* Right() const { return frame->RightExplorer(); }
+  bool Show(CExplorer* pane, const QString& folder) {
+    pane->Navigate(folder, false);
+    return WaitListed(pane->List(), folder);
+  }
+};
+
+}  // namespace uitest
+
+// The program's resources live in a static library; a test program registers them itself.
+inline void InitUiTests() { Q_INIT_RESOURCE(quillet); }
