@@ -93,10 +93,10 @@ TEST_F(CliRun, BackupAndZipBackupOnRealFiles) {
 
 TEST_F(CliRun, AliasFileIsTheDocumentsAndFailuresExitWithOne) {
   const std::string data = dir.MakeDir("xdg/Quillet");
-  qtest::WriteFile(data + "/twrestory.log", "HELLO\r\nECHO \"hi \" + %1;\r\n");
+  qtest::WriteFile(data + "/twrestory.log", "HELLO\r\n%g = \"hi \" + %1; ECHO %g;\r\n");
   SRun r = Run("HELLO you");
   EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.out.find("        --> \"hi \" + %1 = hi you\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("        --> %g = hi you\n"), std::string::npos) << r.out;
   r = Run("COPY " + dir.path() + "/missing.txt " + dir.path());
   EXPECT_EQ(r.status, 1) << r.out;
 }
