@@ -37,6 +37,7 @@ struct CZipReader::SImpl {
   std::unordered_map<std::string, std::int64_t> byName;
   libdeflate_decompressor* decompressor = nullptr;
   std::uint64_t bytesDone = 0;
+  std::uint64_t archiveSize = 0;
 
   ~SImpl() {
     if (uf) unzClose(uf);
@@ -71,6 +72,8 @@ int CZipReader::Open(const std::string& path) {
   if (!uf) return Fail(kZipBadArchive, path);
   m_Impl->uf = uf;
   m_Path = path;
+  qplat::SFileData fd;
+  if (qplat::GetFileData(path, fd) == qplat::kErrNone) m_Impl->archiveSize = fd.size;
   std::vector<char> name(kZipMaxFieldLength + 1), extra(kZipMaxFieldLength + 1);
   int rc = unzGoToFirstFile(uf);
   while (rc == UNZ_OK) {
@@ -208,6 +211,8 @@ int CZipReader::ReadEntry(std::int64_t index, const Sink& sink) {
 
   CZipCrypto crypto;
   std::uint64_t remaining = e.compressedSize;
+  // A claim larger than the archive itself is damage (and must not size any buffer).
+  if (remaining > m_Impl->archiveSize) return Fail(kZipBadArchive, e.name);
   if (e.encrypted) {
     unsigned char header[CZipCrypto::kHeaderSize];
     if (remaining < sizeof header || ReadFully(uf, header, sizeof header) != static_cast<long long>(sizeof header))
