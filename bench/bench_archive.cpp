@@ -118,8 +118,13 @@ void Sh(const std::string& cmd) {
 
 void Report(benchmark::State& state, double ours, double theirs) {
   state.SetIterationTime(ours);
+  (void)theirs;
+}
+
+void Totals(benchmark::State& state, double ours, double theirs) {
   state.counters["quillet_s"] = benchmark::Counter(ours, benchmark::Counter::kAvgIterations);
   state.counters["tool_s"] = benchmark::Counter(theirs, benchmark::Counter::kAvgIterations);
+  state.counters["time_ratio"] = ours / theirs;
 }
 
 void ZipVsInfoZip(benchmark::State& state, const std::string& root, const std::string& item) {
@@ -139,7 +144,7 @@ void ZipVsInfoZip(benchmark::State& state, const std::string& root, const std::s
     sumTheirs += b;
     Report(state, a, b);
   }
-  state.counters["time_ratio"] = sumOurs / sumTheirs;
+  Totals(state, sumOurs, sumTheirs);
   state.counters["size_ratio"] = double(fs::file_size(ours)) / double(fs::file_size(theirs));
   state.counters["quillet_bytes"] = double(fs::file_size(ours));
   state.counters["tool_bytes"] = double(fs::file_size(theirs));
@@ -168,7 +173,7 @@ void UnzipVsInfoZip(benchmark::State& state, const std::string& root, const std:
   }
   fs::remove_all(root + "/out-q");
   fs::remove_all(root + "/out-u");
-  state.counters["time_ratio"] = sumOurs / sumTheirs;
+  Totals(state, sumOurs, sumTheirs);
 }
 
 void BM_Zip20000SmallFiles(benchmark::State& state) { ZipVsInfoZip(state, SmallTree(), "tree"); }
@@ -189,7 +194,7 @@ void FillVsFind(benchmark::State& state, const char* pattern) {
     sumTheirs += b;
     Report(state, a, b);
   }
-  state.counters["time_ratio"] = sumOurs / sumTheirs;
+  Totals(state, sumOurs, sumTheirs);
   state.counters["found"] = double(found);
 }
 void BM_Fill100000Files_TenthMatch(benchmark::State& state) { FillVsFind(state, "*7.log"); }
