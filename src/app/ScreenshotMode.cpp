@@ -44,7 +44,8 @@ void StartScreenshot(CMainFrame* frame) {
     if (kind == QLatin1String("copy")) {
       CCJShellList* list = frame->LeftExplorer()->List();
       list->setFocus();
-      const int row = list->Model()->rowCount() > 2 ? 2 : 0;
+      int row = list->Model()->FindRow(QStringLiteral("photo.jpg"));
+      if (row < 0) row = list->Model()->rowCount() > 2 ? 2 : 0;
       list->SelectRow(row);
       auto* dlg = new CDiaCopyFiles(frame);
       dlg->SetCaption(QStringLiteral("Copy Files"));
@@ -60,13 +61,16 @@ void StartScreenshot(CMainFrame* frame) {
     if (kind == QLatin1String("panel")) {
       OutputWnd* panel = frame->Panel();
       frame->OnCommand(35028);
-      panel->InputBox()->setEditText(QStringLiteral("ECHO 1+2"));
-      panel->RunInput();
-      panel->InputBox()->setEditText(QStringLiteral("x = 6*7"));
-      panel->RunInput();
-      panel->InputBox()->setEditText(QStringLiteral("ECHO \"x is \" + x"));
-      panel->RunInput();
-      QTimer::singleShot(800, frame, [frame] { Save(frame->grab()); });
+      panel->setMinimumHeight(190);
+      const QStringList texts = {QStringLiteral("ECHO 1+2"), QStringLiteral("ECHO 6*7; ECHO \"two panes\""),
+                                 QStringLiteral("ECHO 1+2")};
+      for (int i = 0; i < texts.size(); ++i) {
+        QTimer::singleShot(300 * i, frame, [panel, t = texts[i]] {
+          panel->InputBox()->setEditText(t);
+          panel->RunInput();
+        });
+      }
+      QTimer::singleShot(300 * static_cast<int>(texts.size()) + 500, frame, [frame] { Save(frame->grab()); });
       return;
     }
     Save(frame->grab());

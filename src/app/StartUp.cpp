@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QIcon>
 #include <QTimer>
 #include <cstdio>
@@ -78,6 +79,10 @@ int RunWindowed(int argc, char** argv) {
   if (frame.LeftExplorer() && frame.LeftExplorer()->CurrentFolder().isEmpty())
     frame.LeftExplorer()->Navigate(QDir::homePath(), false);
   if (frame.RightExplorer()->CurrentFolder().isEmpty()) frame.RightExplorer()->Navigate(QDir::homePath(), false);
+  // the copy picture shows a file going to another folder
+  if (screenshot && qEnvironmentVariable("QUILLET_SCREENSHOT_KIND") == QLatin1String("copy") &&
+      QFileInfo(QDir::homePath() + QStringLiteral("/Pictures")).isDir())
+    frame.RightExplorer()->Navigate(QDir::homePath() + QStringLiteral("/Pictures"), false);
   if (frame.LeftExplorer()) frame.LeftExplorer()->Activate();
   CStartupProbe probe(&frame);
   if (qEnvironmentVariableIsSet("QUILLET_STARTUP_PROBE")) qApp->installEventFilter(&probe);
