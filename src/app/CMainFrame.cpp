@@ -253,8 +253,8 @@ QIcon CMainFrame::ToolIcon(const QString& name) const {
   QByteArray hot = svg;
   hot.replace("#2f5d9e", "#1f7ae0").replace("#e8a33d", "#ffb52e");
   QByteArray disabled = svg;
-  for (const char* c : {"#2f5d9e", "#e8a33d", "#4c9a4c", "#c94a3c", "#dbe7f5"}) disabled.replace(c, "#b4b4b4");
-  disabled.replace("#1c3559", "#8c8c8c");
+  for (const char* c : {"#2f5d9e", "#e8a33d", "#4c9a4c", "#c94a3c"}) disabled.replace(c, "#a8a8a8");
+  disabled.replace("#dbe7f5", "#ececec").replace("#1c3559", "#8c8c8c");
   QIcon icon;
   icon.addPixmap(render(svg), QIcon::Normal);
   icon.addPixmap(render(hot), QIcon::Active);
@@ -311,7 +311,7 @@ void CMainFrame::CreateToolBars() {
   m_DriveBarPlace->setMinimumHeight(28);
   m_DriveBarPlace->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   m_DriveBar->addWidget(m_DriveBarPlace);
-  m_DriveBar->setVisible(m_Doc && m_Doc->m_DriveBarState == 1);
+  // shown at creation; start-up toggles it off when it was stored hidden
 }
 
 void CMainFrame::CreateStatusBar() {
@@ -399,6 +399,60 @@ int CMainFrame::NavigatePane(int target, const QString& path, bool showItem) {
   }
   NavigateActive(path, showItem);
   return 0;
+}
+
+void CMainFrame::PostCollectFiles(int wParam, std::intptr_t) {
+  QMetaObject::invokeMethod(this, [this, wParam] {
+    // refused while a drive transfer runs
+    if (m_Doc->m_Busy) return;
+    if (wParam == 1) OpenClipboardFiles();
+    else SetLeftView(kViewCollect);
+  }, Qt::QueuedConnection);
+}
+
+void CMainFrame::PostCommand(unsigned command) {
+  QMetaObject::invokeMethod(this, [this, command] { OnCommand(static_cast<int>(command)); }, Qt::QueuedConnection);
+}
+
+void CMainFrame::NavigatePane(int pane, const std::string& folder) {
+  NavigatePane(pane, QString::fromStdString(folder), true);
+}
+
+void CMainFrame::ShowMainWindow(const std::string& title) {
+  setWindowTitle(QString::fromStdString(title));
+  if (!isVisible()) showMaximized();
+}
+
+void CMainFrame::AppendMarkedDirectory(unsigned command, const std::string& folder) {
+  for (QAction* a : m_MarkedMenu->actions())
+    if (a->data().toInt() == static_cast<int>(command)) return;
+  const int id = static_cast<int>(command);
+  QAction* a = m_MarkedMenu->addAction(QString::fromStdString(folder));
+  a->setData(id);
+  connect(a, &QAction::triggered, this, [this, id] { OnCommand(id); });
+}
+
+void CMainFrame::OpenClipboardFiles() {
+  const QMimeData* md = QApplication::clipboard()->mimeData();
+  if (!md || !md->hasUrls()) return;
+  QStringList paths;
+  for (const QUrl& u : md->urls())
+    if (u.isLocalFile()) paths << u.toLocalFile();
+  if (paths.isEmpty()) return;
+  const int target = m_LeftViewMode == kViewExplorer ? kNavLeft : kNavRight;
+  CExplorer* pane = target == kNavLeft ? LeftExplorer() : m_Right;
+  NavigatePane(target, paths.first(), true);
+  CCJShellList* list = pane->List();
+  list->Model()->WaitLoaded(5000);
+  for (int i = 1; i < paths.size(); ++i) {
+    int row = list->Model()->FindRow(QFileInfo(paths[i]).fileName());
+    if (row < 0) continue;
+    list->selectionModel()->select(list->Model()->index(row, 0),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    list->scrollTo(list->Model()->index(row, 0));
+  }
+  list->setFocus();
+  QApplication::clipboard()->clear();
 }
 
 void CMainFrame::NavigateActive(const QString& path, bool showItem) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 
+#include "app/CKORDEXApp.h"
 #include "panes/ui/IPaneHost.h"
 
 class CKORDEXDoc;
@@ -20,7 +21,7 @@ class QMenu;
 class QToolBar;
 class QToolButton;
 
-class CMainFrame : public QMainWindow, public IPaneHost {
+class CMainFrame : public QMainWindow, public IPaneHost, public IStartupFrame {
   Q_OBJECT
  public:
   explicit CMainFrame(CKORDEXDoc* doc, QWidget* parent = nullptr);
@@ -68,6 +69,15 @@ class CMainFrame : public QMainWindow, public IPaneHost {
   void SaveStore();
   // A change to a path (made by a file operation, seen by a monitor): panes, history records.
   void OnShellChange(int event, const QString& p1, const QString& p2);
+
+  // IStartupFrame
+  void PostCollectFiles(int wParam, std::intptr_t lParam) override;
+  void PostCommand(unsigned command) override;
+  void NavigatePane(int pane, const std::string& folder) override;
+  void ShowMainWindow(const std::string& title) override;
+  void AppendMarkedDirectory(unsigned command, const std::string& folder) override;
+  // Shows the clipboard's files: the first one's folder in a pane, all of them selected.
+  void OpenClipboardFiles();
 
   // IPaneHost
   int WhichPane(const QWidget* w) const override;

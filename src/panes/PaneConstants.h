@@ -7,7 +7,8 @@ namespace panes {
 
 // Columns of the file list.
 enum EColumn : int { kColName = 0, kColSize = 1, kColType = 2, kColModified = 3, kColumnCount = 4 };
-inline constexpr int kColumnWidths[kColumnCount] = {150, 80, 80, 80};
+// Name, Size, Type, Modified; wide enough for the texts of this platform's fonts.
+inline constexpr int kColumnWidths[kColumnCount] = {200, 80, 110, 120};
 
 // Sort kinds of CCJSortClass.
 enum ESortKind : int { kSortNumber = 1, kSortText = 2, kSortDate = 3, kSortDecimal = 4 };

@@ -11,6 +11,7 @@
 #include <QStyledItemDelegate>
 
 #include "document/CKORDEXDoc.h"
+#include "language/CPatternFileList.h"
 
 namespace {
 
@@ -172,7 +173,14 @@ void OutputWnd::RunInput() {
       break;
     }
     case 1: OnModeChange(); break;
-    case 2: m_OutputList->ClearLines(); break;
+    case 2: {
+      CPatternFileList found;
+      found.Fill(text.toStdString());
+      m_OutputList->ClearLines();
+      for (std::string n = found.NextEntry(); !n.empty(); n = found.NextEntry())
+        m_OutputList->AddLine(QString::fromStdString(n));
+      break;
+    }
     default: break;
   }
 }

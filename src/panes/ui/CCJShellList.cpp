@@ -15,7 +15,9 @@
 #include <QToolTip>
 #include <QUrl>
 
+#include "collect/CDirMonitor.h"
 #include "copyengine/ui/CDiaCopyFiles.h"
+#include "document/IMessageSink.h"
 #include "copyengine/ui/CDiaNewDirectory.h"
 #include "panes/CSendFileTo.h"
 #include "panes/ClipboardPaths.h"
@@ -47,6 +49,24 @@ panes::SItemInfo InfoOf(const SListRow& r) {
 
 }  // namespace
 
+// The directory monitor's notices arrive on its thread and are handed to the list's.
+class CCJShellList::CMonitorSink : public IMessageSink {
+ public:
+  explicit CMonitorSink(CCJShellList* list) : m_List(list) {}
+  void SendMessage(unsigned message, std::intptr_t w, std::intptr_t l) override { PostMessage(message, w, l); }
+  void PostMessage(unsigned, std::intptr_t, std::intptr_t) override {
+    QMetaObject::invokeMethod(m_List, [list = m_List] { list->m_ChangeTimer.start(); }, Qt::QueuedConnection);
+  }
+
+ private:
+  CCJShellList* m_List;
+};
+
+CCJShellList::~CCJShellList() {
+  if (m_Monitor) m_Monitor->StopWatch();
+  m_Monitor.reset();
+}
+
 CCJShellList::CCJShellList(QWidget* parent) : QTreeView(parent), m_Model(new CFileListModel(this)) {
   setObjectName(QStringLiteral("CCJShellList"));
   setModel(m_Model);
@@ -64,7 +84,10 @@ CCJShellList::CCJShellList(QWidget* parent) : QTreeView(parent), m_Model(new CFi
   setSortingEnabled(true);
   sortByColumn(panes::kColName, Qt::AscendingOrder);
   for (int c = 0; c < panes::kColumnCount; ++c) setColumnWidth(c, panes::kColumnWidths[c]);
-  header()->setStretchLastSection(true);
+  // the name takes what the other columns leave
+  header()->setStretchLastSection(false);
+  header()->setSectionResizeMode(panes::kColName, QHeaderView::Stretch);
+  header()->setMinimumSectionSize(40);
   header()->setSectionsMovable(false);
   m_RenameTimer.setSingleShot(true);
   m_RenameTimer.setInterval(panes::kSlowClickDelayMs);
@@ -82,12 +105,19 @@ CCJShellList::CCJShellList(QWidget* parent) : QTreeView(parent), m_Model(new CFi
     }
   });
   connect(m_Model, &CFileListModel::itemsAdded, this, [this](const QStringList& n) { OnItemsAdded(n); });
+  m_ChangeTimer.setSingleShot(true);
+  m_ChangeTimer.setInterval(120);
+  connect(&m_ChangeTimer, &QTimer::timeout, this, [this] { Refresh(); });
+  m_MonitorSink = std::make_unique<CMonitorSink>(this);
+  m_Monitor = std::make_unique<CDirMonitor>(m_MonitorSink.get());
 }
 
 bool CCJShellList::ListFolder(const QString& folder) {
   CancelRename();
   m_PendingShow.clear();
+  m_Monitor->Watch(std::string());
   if (!m_Model->Load(folder)) return false;
+  m_Monitor->Watch(folder.toStdString());
   if (m_Model->rowCount() > 0)
     selectionModel()->setCurrentIndex(m_Model->index(0, 0), QItemSelectionModel::NoUpdate);
   scrollToTop();

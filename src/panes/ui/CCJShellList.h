@@ -4,17 +4,20 @@
 #include <QPointer>
 #include <QTimer>
 #include <QTreeView>
+#include <memory>
 
 #include "document/IFileListRows.h"
 #include "panes/ui/CFileListModel.h"
 
 class CCJShellTree;
+class CDirMonitor;
 class IPaneHost;
 
 class CCJShellList : public QTreeView, public IFileListRows {
   Q_OBJECT
  public:
   explicit CCJShellList(QWidget* parent = nullptr);
+  ~CCJShellList() override;
 
   void SetHost(IPaneHost* host) { m_Host = host; }
   void SetTree(CCJShellTree* tree) { m_Tree = tree; }
@@ -100,4 +103,8 @@ class CCJShellList : public QTreeView, public IFileListRows {
   int m_DropRow = -1;
   bool m_Dragging = false;
   QString m_PendingShow;   // item to select once the listing has arrived
+  class CMonitorSink;
+  std::unique_ptr<CMonitorSink> m_MonitorSink;
+  std::unique_ptr<CDirMonitor> m_Monitor;
+  QTimer m_ChangeTimer;    // folds a burst of change notices into one refresh
 };

@@ -103,7 +103,8 @@ void CCJShellTree::FillTree(bool skipExpanding) {
   QStringList seen{home};
   for (auto loc : places) {
     QString p = QStandardPaths::writableLocation(loc);
-    if (p.isEmpty() || seen.contains(p) || !QFileInfo(p).isDir()) continue;
+    // places inside the home folder are reached through it
+    if (p.isEmpty() || seen.contains(p) || !QFileInfo(p).isDir() || Within(p, home)) continue;
     seen << p;
     MakeNode(nullptr, p, QFileInfo(p).fileName());
   }

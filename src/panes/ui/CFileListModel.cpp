@@ -84,6 +84,7 @@ void CFileListModel::StopWorker() {
 bool CFileListModel::Load(const QString& folder) {
   if (!qplat::IsFolder(folder.toStdString())) return false;
   StopWorker();
+  m_RefreshPending = false;
   beginResetModel();
   m_Folder = folder;
   m_Rows.clear();
@@ -106,7 +107,11 @@ void CFileListModel::Refresh() {
     Load(m_Folder);
     return;
   }
-  if (m_Loading) return;  // the listing under way is fresh enough
+  if (m_Loading) {
+    // the listing under way may have missed the change: refresh once it is in
+    m_RefreshPending = true;
+    return;
+  }
   StopWorker();
   StartWorker(true);
 }
@@ -200,6 +205,10 @@ void CFileListModel::TakeBatch(std::shared_ptr<SBatch> b) {
     m_Loading = false;
     if (b->refresh) FinishRefresh(b);
     else FinishLoad(b);
+    if (m_RefreshPending) {
+      m_RefreshPending = false;
+      Refresh();
+    }
     return;
   }
   if (b->rows.empty()) return;

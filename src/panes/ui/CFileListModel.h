@@ -89,6 +89,7 @@ class CFileListModel : public QAbstractTableModel {
   int m_SortColumn = 0;
   Qt::SortOrder m_SortOrder = Qt::AscendingOrder;
   bool m_Loading = false;
+  bool m_RefreshPending = false;   // a refresh asked for while a listing ran
   unsigned m_Generation = 0;
   std::thread m_Worker;
   std::shared_ptr<std::atomic<bool>> m_Stop;

@@ -1,0 +1,92 @@
+// Listing a big folder in a file pane: time to the first rows, to the whole sorted listing,
+// the longest stall of the event loop meanwhile, and the peak memory of the process.
+// Folder: $QUILLET_BENCH_FOLDER, else a folder of 100,000 empty files made once in /tmp.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "panes/ui/CFileListModel.h"
+#include "platform/FileSystem.h"
+
+namespace {
+
+std::string Folder() {
+  if (const char* f = std::getenv("QUILLET_BENCH_FOLDER")) return f;
+  const std::string dir = "/tmp/quillet-bench-100k";
+  if (!qplat::IsFolder(dir) || !qplat::Exists(dir + "/file-099999.dat")) {
+    qplat::CreateFolderTree(dir);
+    char name[64];
+    for (int i = 0; i < 100000; ++i) {
+      std::snprintf(name, sizeof name, "/file-%06d.dat", i);
+      std::ofstream(dir + name) << i;
+    }
+  }
+  return dir;
+}
+
+QApplication& App() {
+  static int argc = 1;
+  static char arg0[] = "bench_ui_listing";
+  static char* argv[] = {arg0, nullptr};
+  static QApplication* app = [] {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    return new QApplication(argc, argv);
+  }();
+  return *app;
+}
+
+long PeakRssKiB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  return 0;
+}
+
+void BM_ListBigFolder(benchmark::State& state) {
+  App();
+  const QString folder = QString::fromStdString(Folder());
+  double firstMs = 0, loadedMs = 0, maxGapMs = 0;
+  for (auto _ : state) {
+    CFileListModel model;
+    QElapsedTimer clock, gap;
+    double worst = 0;
+    // a timer that fires as often as the loop lets it: the gaps are the stalls a user feels
+    QTimer tick;
+    tick.setInterval(1);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+      worst = std::max(worst, gap.nsecsElapsed() / 1e6);
+      gap.restart();
+    });
+    clock.start();
+    gap.start();
+    tick.start();
+    model.Load(folder);
+    double first = -1;
+    while (model.IsLoading()) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      if (first < 0 && model.rowCount() > 1) first = clock.nsecsElapsed() / 1e6;
+    }
+    const double loaded = clock.nsecsElapsed() / 1e6;
+    tick.stop();
+    if (first < 0) first = loaded;
+    state.SetIterationTime(loaded / 1000.0);
+    firstMs += first;
+    loadedMs += loaded;
+    maxGapMs = std::max(maxGapMs, worst);
+    benchmark::DoNotOptimize(model.rowCount());
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["first_rows_ms"] = firstMs / n;
+  state.counters["loaded_ms"] = loadedMs / n;
+  state.counters["max_loop_stall_ms"] = maxGapMs;
+  state.counters["peak_rss_MiB"] = PeakRssKiB() / 1024.0;
+}
+BENCHMARK(BM_ListBigFolder)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
