@@ -145,9 +145,9 @@ int DumpHistory(const std::string& path, const std::string& data, ordered_json& 
                                {"saveTime", file.m_SaveTime},
                                {"saveTimeIso", IsoFromSeconds(file.m_SaveTime)}};
   ordered_json records = ordered_json::array();
-  for (const auto& [time, p] : byTime) {
-    const SVisit& v = byPath.at(p);
-    records.push_back(ordered_json{{"path", p},
+  for (const auto& [time, entry] : byTime) {
+    const SVisit& v = entry->second;
+    records.push_back(ordered_json{{"path", entry->first},
                                    {"firstVisit", v.m_First},
                                    {"firstVisitIso", IsoFromSeconds(v.m_First)},
                                    {"lastVisit", v.m_Last},

@@ -90,7 +90,7 @@ bool CArchiveReader::ReadString(std::string& out) {
   if (len > (m_Data.size() - m_Pos) / 2) return Fail();
   std::u16string units(len, u'\0');
   for (std::uint32_t i = 0; i < len; ++i) {
-    std::uint16_t u;
+    std::uint16_t u = 0;
     ReadU16(u);
     units[i] = static_cast<char16_t>(u);
   }

@@ -1,17 +1,20 @@
 #include "document/CArchiveWriter.h"
 
 void CArchiveWriter::WriteU16(std::uint16_t v) {
-  m_Out.push_back(static_cast<char>(v & 0xFF));
-  m_Out.push_back(static_cast<char>(v >> 8));
+  const char b[2] = {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
+  m_Out.append(b, 2);
 }
 
 void CArchiveWriter::WriteU32(std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) m_Out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  char b[4];
+  for (int i = 0; i < 4; ++i) b[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  m_Out.append(b, 4);
 }
 
 void CArchiveWriter::WriteU64(std::uint64_t v) {
-  WriteU32(static_cast<std::uint32_t>(v));
-  WriteU32(static_cast<std::uint32_t>(v >> 32));
+  char b[8];
+  for (int i = 0; i < 8; ++i) b[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  m_Out.append(b, 8);
 }
 
 void CArchiveWriter::WriteBytes(const void* data, std::size_t n) {

@@ -1,6 +1,8 @@
 #include "document/CHDocBHis.h"
 
 #include <algorithm>
+#include <iterator>
+#include <vector>
 
 #include "document/CArchiveReader.h"
 #include "document/CArchiveWriter.h"
@@ -12,8 +14,8 @@
 using namespace qdoc;
 
 int CHDocBHis::LoadFromBytes(std::string_view data) {
-  m_ByPath.clear();
   m_ByTime.clear();
+  m_ByPath.clear();
   CArchiveReader ar(data);
   std::uint32_t magic = 0, version = 0;
   std::uint64_t reserved = 0, blockOffset = 0;
@@ -28,28 +30,57 @@ int CHDocBHis::LoadFromBytes(std::string_view data) {
   m_BlockOffset = blockOffset;
   m_SaveTime = saveTime;
 
+  int status = kLoadOk;
   std::uint64_t blockReserved, blockOffsetAgain;
   std::int64_t blockTime;
+  std::uint32_t count = 0;
   if (blockOffset > data.size() || !ar.Seek(static_cast<std::size_t>(blockOffset)) ||
-      !ar.ReadU64(blockReserved) || !ar.ReadU64(blockOffsetAgain) || !ar.ReadI64(blockTime))
+      !ar.ReadU64(blockReserved) || !ar.ReadU64(blockOffsetAgain) || !ar.ReadI64(blockTime) || !ar.ReadU32(count))
     return kLoadTruncated;
-  std::uint32_t count;
-  if (!ar.ReadU32(count)) return kLoadTruncated;
-  for (std::uint32_t i = 0; i < count; ++i) {
+
+  // Read every record first, then fill the maps from sorted runs: inserting 100,000
+  // paths one by one into the ordered map costs far more than sorting them once.
+  struct SRecord {
     std::string path;
-    if (!ar.ReadString(path)) return kLoadTruncated;
-    if (path.empty()) break;  // an empty path ends the records
-    SVisit v;
-    if (!ar.ReadI64(v.m_First) || !ar.ReadI64(v.m_Last) || !ar.ReadI32(v.m_Event) || !ar.ReadI32(v.m_Count))
-      return kLoadTruncated;
-    if (m_ByPath.emplace(path, v).second) m_ByTime.emplace(v.m_Last, std::move(path));
+    SVisit visit;
+    ByPath::const_iterator entry;
+    bool added = false;
+  };
+  std::vector<SRecord> records;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    SRecord r;
+    if (!ar.ReadString(r.path)) {
+      status = kLoadTruncated;
+      break;
+    }
+    if (r.path.empty()) break;  // an empty path ends the records
+    if (!ar.ReadI64(r.visit.m_First) || !ar.ReadI64(r.visit.m_Last) || !ar.ReadI32(r.visit.m_Event) ||
+        !ar.ReadI32(r.visit.m_Count)) {
+      status = kLoadTruncated;
+      break;
+    }
+    records.push_back(std::move(r));
   }
-  return kLoadOk;
+  std::vector<std::uint32_t> byName(records.size());
+  for (std::uint32_t i = 0; i < byName.size(); ++i) byName[i] = i;
+  // Stable: of several records of one path the first in the file wins.
+  std::stable_sort(byName.begin(), byName.end(),
+                   [&](std::uint32_t a, std::uint32_t b) { return records[a].path < records[b].path; });
+  for (std::uint32_t i : byName) {
+    SRecord& r = records[i];
+    if (!m_ByPath.empty() && std::prev(m_ByPath.end())->first == r.path) continue;
+    r.entry = m_ByPath.emplace_hint(m_ByPath.end(), std::move(r.path), r.visit);
+    r.added = true;
+  }
+  // Saved files list the records by last visit, so the hint makes each insertion constant.
+  for (const SRecord& r : records)
+    if (r.added) m_ByTime.emplace_hint(m_ByTime.end(), r.visit.m_Last, r.entry);
+  return status;
 }
 
 bool CHDocBHis::Load() {
-  m_ByPath.clear();
   m_ByTime.clear();
+  m_ByPath.clear();
   std::string data;
   if (m_Path.empty() || qplat::ReadWholeFile(m_Path, data) != 0) return false;
   m_Modified = true;
@@ -81,14 +112,12 @@ std::string CHDocBHis::ToBytes(std::int64_t saveTime, std::string_view existingH
   ar.WriteU64(kHistoryBlockOffset);
   ar.WriteI64(saveTime);
   ar.WriteU32(static_cast<std::uint32_t>(m_ByTime.size()));
-  for (const auto& [time, path] : m_ByTime) {
-    auto it = m_ByPath.find(path);
-    if (it == m_ByPath.end()) continue;
-    ar.WriteString(path);
-    ar.WriteI64(it->second.m_First);
-    ar.WriteI64(it->second.m_Last);
-    ar.WriteI32(it->second.m_Event);
-    ar.WriteI32(it->second.m_Count);
+  for (const auto& [time, entry] : m_ByTime) {
+    ar.WriteString(entry->first);
+    ar.WriteI64(entry->second.m_First);
+    ar.WriteI64(entry->second.m_Last);
+    ar.WriteI32(entry->second.m_Event);
+    ar.WriteI32(entry->second.m_Count);
   }
   return ar.Take();
 }

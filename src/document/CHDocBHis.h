@@ -10,7 +10,9 @@
 class CHDocBHis {
  public:
   using ByPath = std::map<std::string, SVisit>;
-  using ByTime = std::multimap<std::int64_t, std::string>;
+  // Last visit -> the path's entry in ByPath (its key is the path). Entries of ByPath are
+  // never erased while the history lives, so the iterators stay valid.
+  using ByTime = std::multimap<std::int64_t, ByPath::const_iterator>;
 
   CHDocBHis(ByPath& byPath, ByTime& byTime) : m_ByPath(byPath), m_ByTime(byTime) {}
 

@@ -47,17 +47,17 @@ void CHistoryRecords::RecordVisit(const std::string& path, int event) {
   const std::int64_t now = qplat::Now();
   auto it = m_ByPath.find(recorded);
   if (it == m_ByPath.end()) {
-    m_ByPath.emplace(recorded, SVisit{now, now, event, 1});
-    m_ByTime.emplace(now, recorded);
+    auto added = m_ByPath.emplace(recorded, SVisit{now, now, event, 1}).first;
+    m_ByTime.emplace(now, added);
   } else {
     auto [lo, hi] = m_ByTime.equal_range(it->second.m_Last);
     for (auto t = lo; t != hi; ++t) {
-      if (t->second == recorded) {
+      if (t->second == it) {
         m_ByTime.erase(t);
         break;
       }
     }
-    m_ByTime.emplace(now, recorded);
+    m_ByTime.emplace(now, it);
     it->second.m_Count += 1;
     it->second.m_Last = now;
   }

@@ -24,13 +24,14 @@ class CHistoryRecords {
   // A shortcut's target (a ".lnk" file or a symbolic link), else the path itself.
   std::string LinkTarget(const std::string& path);
 
-  const std::map<std::string, SVisit>& ByPath() const { return m_ByPath; }
-  const std::multimap<std::int64_t, std::string>& ByTime() const { return m_ByTime; }
+  const CHDocBHis::ByPath& ByPath() const { return m_ByPath; }
+  // Walk from the newest end for the most recent paths: it->second->first is the path.
+  const CHDocBHis::ByTime& ByTime() const { return m_ByTime; }
   CHDocBHis& File() { return m_File; }
 
  private:
-  std::map<std::string, SVisit> m_ByPath;
-  std::multimap<std::int64_t, std::string> m_ByTime;
+  CHDocBHis::ByPath m_ByPath;
+  CHDocBHis::ByTime m_ByTime;
   std::string m_LinkBuffer;
   CHDocBHis m_File;
   std::string m_LastPath;

@@ -72,7 +72,7 @@ TEST(HistoryRecords, VisitsAreCountedAndOrderedByTime) {
     h.RecordVisit("/a", 1);
   }
   std::vector<std::string> newestFirst;
-  for (auto it = h.ByTime().rbegin(); it != h.ByTime().rend(); ++it) newestFirst.push_back(it->second);
+  for (auto it = h.ByTime().rbegin(); it != h.ByTime().rend(); ++it) newestFirst.push_back(it->second->first);
   EXPECT_EQ(newestFirst, (std::vector<std::string>{"/a", "/b"}));
   EXPECT_EQ(h.ByPath().at("/a").m_First, 1000);
   EXPECT_EQ(h.ByPath().at("/a").m_Last, 1003);
