@@ -742,7 +742,7 @@ void CMainFrame::FillActiveDirMenu() {
   const QString cur = ActiveFolder();
   const auto& byTime = m_Doc->m_HistoryRecords.ByTime();
   for (auto it = byTime.rbegin(); it != byTime.rend() && m_ActiveDirPaths.size() < kMaxActiveDirs; ++it) {
-    QString folder = QString::fromStdString(qplat::ParentOf(it->second));
+    QString folder = QString::fromStdString(qplat::ParentOf(it->second->first));
     if (folder.isEmpty() || m_ActiveDirPaths.contains(folder)) continue;
     m_ActiveDirPaths << folder;
     QAction* a = m_ActiveDirMenu->addAction(folder);
