@@ -21,7 +21,7 @@ function(quillet_gtest name folder)
   endif()
   add_executable(${name} ${_srcs})
   target_link_libraries(${name} PRIVATE quillet_testsupport GTest::gtest GTest::gmock GTest::gtest_main ${ARGN})
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
                        PROPERTIES LABELS ${folder} TIMEOUT 300)
 endfunction()
 

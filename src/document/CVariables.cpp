@@ -36,6 +36,13 @@ int CVariables::KindOf(const std::string& name) const {
   return it == m_Names.end() ? kNull : int(it->second >> kKindShift);
 }
 
+std::size_t CVariables::TextLength(const std::string& name) const {
+  std::lock_guard lock(m_Lock);
+  auto it = m_Names.find(name);
+  if (it == m_Names.end() || int(it->second >> kKindShift) != kString) return 0;
+  return m_Strings[it->second & kIndexMask].size();
+}
+
 bool CVariables::Set(const std::string& name, int kind, std::int32_t number, const std::string& text) {
   if (!NameAllowed(name)) return false;
   std::lock_guard lock(m_Lock);

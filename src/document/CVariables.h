@@ -39,6 +39,8 @@ class CVariables {
   // Kind kNull when the name is not in the table.
   SValue Get(const std::string& name) const;
   int KindOf(const std::string& name) const;
+  // Length of a string variable's text (0 for any other), without copying it.
+  std::size_t TextLength(const std::string& name) const;
   // kNull removes the name. False (nothing stored) when the name is refused.
   bool Set(const std::string& name, int kind, std::int32_t number, const std::string& text);
   bool SetNumber(const std::string& name, std::int32_t number) { return Set(name, kNumber, number, {}); }

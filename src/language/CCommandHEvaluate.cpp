@@ -1,0 +1,540 @@
+// The evaluator: a table-driven scanner turns an expression into tokens (function calls are
+// evaluated while scanning), then the tightest-binding operator is applied until none is left.
+#include <cstdlib>
+#include <unordered_map>
+
+#include "language/CCommandH.h"
+
+using namespace qlang;
+
+namespace {
+
+// States of the scanner.
+enum : int { kStart = 0, kWord = 1, kAfter = 2, kOperatorRun = 3, kVariable = 5, kQuoted = 6 };
+
+const std::unordered_map<std::string_view, std::int32_t>& OperatorTable() {
+  static const std::unordered_map<std::string_view, std::int32_t> table = {
+      {"!", kOpNot},          {"++", kOpIncrement},   {"--", kOpDecrement},      {"*", kOpMultiply},
+      {"/", kOpDivide},       {"+", kOpAdd},          {"-", kOpSubtract},        {">", kOpGreater},
+      {"<", kOpLess},         {">=", kOpGreaterEqual}, {"<=", kOpLessEqual},     {"LIKE", kOpLike},
+      {"IN", kOpIn},          {"==", kOpEqual},       {"!=", kOpNotEqual},       {"&", kOpBitAnd},
+      {"^", kOpBitXor},       {"|", kOpBitOr},        {"&&", kOpLogicalAnd},     {"||", kOpLogicalOr},
+      {"=", kOpAssign},       {"+=", kOpAddAssign},   {"-=", kOpSubtractAssign}, {"*=", kOpMultiplyAssign},
+      {"/=", kOpDivideAssign}, {"&=", kOpAndAssign},  {"^=", kOpXorAssign},      {"|=", kOpOrAssign},
+      {"EXISTS", kFnExists},  {"EXIST", kFnExists},   {"SUBSTR", kFnSubstr},     {"NAME", kFnName},
+      {"PATH", kFnPath},      {"RECENT", kFnRecent},  {"NEAR", kFnNear},         {"FIND", kFnFind},
+      {"DATE", kFnDate},      {"ISDIRCTORY", kFnIsDir}, {"ISDIR", kFnIsDir},
+  };
+  return table;
+}
+
+int CharClass(char c) {
+  switch (c) {
+    case '(': return 0;
+    case ' ': case '\t': case '\r': case '\n': case ',': return 1;
+    case '"': return 2;
+    case '%': return 3;
+    case '!': case '&': case '+': case '-': case '/': case '<': case '=': case '>': case '^': case '|':
+      return 4;
+    default: return 5;
+  }
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string_view TrimBlanks(std::string_view s) {
+  std::size_t b = 0, e = s.size();
+  while (b < e && IsBlank(s[b])) ++b;
+  while (e > b && IsBlank(s[e - 1])) --e;
+  return s.substr(b, e - b);
+}
+
+// The leading decimal integer as the C library's atoi reads it on this platform: strtol's
+// saturating 64-bit value cut to 32 bits.
+std::int32_t LeadingInteger(std::string_view s) {
+  std::string z(s);
+  long long v = std::strtoll(z.c_str(), nullptr, 10);
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<unsigned long long>(v)));
+}
+
+std::int32_t Wrap(std::int64_t v) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(v)));
+}
+
+bool IsVarOrNumber(const SToken& t) { return t.kind == kTkVariable || t.kind == kTkNumber; }
+
+}  // namespace
+
+std::string CCommandH::NumberText(std::int32_t n) { return std::to_string(n); }
+
+bool CCommandH::Fail(const char* message) {
+  m_LastError = message;
+  return false;
+}
+
+std::optional<SToken> CCommandH::Classify(std::string_view piece, int type) const {
+  if (piece.empty()) return std::nullopt;
+  SToken t;
+  if (type == kVariable) {
+    t.kind = kTkVariable;
+    t.text = piece;
+    return t;
+  }
+  const auto& table = OperatorTable();
+  auto it = table.find(piece);
+  if (it != table.end()) {
+    t.kind = it->second >= kFirstFunctionCode ? kTkFunction : kTkOperator;
+    t.value = it->second;
+    t.text = piece;
+    return t;
+  }
+  if (type == kWord && piece.size() == 2 && (piece[0] == 'L' || piece[0] == 'R') &&
+      piece[1] >= '0' && piece[1] <= '9') {
+    t.kind = kTkString;
+    t.text = PaneFolder(piece[0] == 'L' ? kPaneLeft : kPaneRight);
+    return t;
+  }
+  // The number rule.
+  std::int32_t v = LeadingInteger(piece);
+  t.text = piece;
+  t.value = v;
+  if (v != 0) {
+    std::size_t i = (piece[0] == '+' || piece[0] == '-') ? 1 : 0;
+    bool plain = true;
+    for (; i < piece.size(); ++i)
+      if (!((piece[i] >= '0' && piece[i] <= '9') || piece[i] == '.')) plain = false;
+    t.kind = plain ? kTkNumber : kTkString;
+    return t;
+  }
+  if (piece[0] == '0' && piece.find_first_not_of("0, ") == std::string_view::npos) {
+    t.kind = kTkNumber;
+    return t;
+  }
+  if (piece == "NULL") {
+    t.kind = kTkNull;
+    t.text.clear();
+    return t;
+  }
+  t.kind = kTkString;
+  return t;
+}
+
+SToken CCommandH::Resolved(const SToken& token) const {
+  if (token.kind != kTkVariable) return token;
+  CVariables::SValue v = m_Variables->Get(token.text);
+  SToken r;
+  r.kind = v.kind;
+  if (v.kind == kTkNumber) {
+    r.value = v.number;
+    r.text = NumberText(v.number);
+  } else if (v.kind == kTkString) {
+    r.text = std::move(v.text);
+  } else {
+    r.kind = kTkNull;
+  }
+  return r;
+}
+
+bool CCommandH::Store(const std::string& name, const SToken& value) {
+  if (!SetVariable(name, value.kind, value.value, value.text)) return false;
+  return true;
+}
+
+bool CCommandH::Scan(std::string_view text, std::vector<SToken>& list) {
+  int state = kStart;
+  std::size_t start = 0;
+  const std::size_t n = text.size();
+  auto emit = [&](std::size_t j) {
+    int type = state == kOperatorRun ? kOperatorRun : state == kVariable ? kVariable : kWord;
+    if (auto t = Classify(text.substr(start, j - start), type)) list.push_back(std::move(*t));
+    state = kAfter;
+    start = j;
+  };
+  // A4: a function token before the bracket takes the bracketed text as its arguments; the scan
+  // goes on after the closing bracket. False when the call failed.
+  auto call = [&](std::size_t& j) {
+    if (list.empty() || list.back().kind != kTkFunction) return true;
+    std::size_t s, len;
+    if (!FindBracket(text, 1, j, s, len)) return true;
+    SEvalResult r = CallFunction(list.back().value, text.substr(s, len));
+    if (!r.ok) return false;
+    SToken& t = list.back();
+    t.kind = r.kind;
+    t.value = r.number;
+    t.text = std::move(r.text);
+    j = s + len;  // the loop steps past the closing bracket
+    start = j + 1;
+    state = kAfter;
+    return true;
+  };
+  for (std::size_t j = 0; j < n; ++j) {
+    char c = text[j];
+    int cls;
+    if (state == kQuoted) {
+      cls = c == '"' ? 2 : 5;
+    } else {
+      cls = CharClass(c);
+      // '*' multiplies only after a number; elsewhere it is a wildcard inside a word. '/' follows
+      // the same rule so that paths such as /home/me/*.txt stay one word (a variable name cannot
+      // hold '/', so there it always divides). Followed by '=' both form an assignment operator.
+      bool slash = c == '/' && state != kVariable;
+      // A '-' inside a word that is no number belongs to the word, so that /home/me/my-file.txt
+      // stays one path; after a number it subtracts ("10-4-3").
+      if (c == '-' && state == kWord) {
+        auto probe = Classify(text.substr(start, j - start), kOperatorRun);
+        if (!probe || probe->kind != kTkNumber) cls = 5;
+      }
+      if (c == '*' || slash) {
+        if (j + 1 < n && text[j + 1] == '=') {
+          cls = 4;
+        } else {
+          auto probe = Classify(text.substr(start, j - start), kOperatorRun);
+          int lastKind = probe ? probe->kind : (list.empty() ? kTkNone : list.back().kind);
+          cls = lastKind == kTkNumber ? 4 : 5;
+        }
+      }
+    }
+    switch (state) {
+      case kStart:
+      case kAfter:
+        switch (cls) {
+          case 0:
+            if (state == kAfter && !call(j)) return false;
+            break;  // A5: brackets do not group
+          case 1: break;
+          case 2: start = j; state = kQuoted; break;
+          case 3: start = j; state = kVariable; break;
+          case 4: start = j; state = kOperatorRun; break;
+          default: start = j; state = kWord; break;
+        }
+        break;
+      case kWord:
+      case kVariable:
+        switch (cls) {
+          case 0: {
+            bool word = state == kWord;
+            emit(j);
+            if (word && !call(j)) return false;  // a variable's bracket is only passed over
+            break;
+          }
+          case 1: emit(j); break;
+          case 2:
+          case 3: return Fail("Syntax error. ");  // a quote or '%' glued to a word or name
+          case 4: emit(j); start = j; state = kOperatorRun; break;
+          default: break;
+        }
+        break;
+      case kOperatorRun:
+        switch (cls) {
+          case 0: emit(j); break;
+          case 1: emit(j); break;
+          case 2: emit(j); start = j; state = kQuoted; break;
+          case 3: emit(j); start = j; state = kVariable; break;
+          case 4: break;
+          default: emit(j); start = j; state = kWord; break;
+        }
+        break;
+      case kQuoted:
+        if (cls == 2) {
+          if (j > start + 1) {
+            SToken t;
+            t.kind = kTkString;
+            t.text = text.substr(start + 1, j - start - 1);
+            list.push_back(std::move(t));
+          }
+          state = kAfter;
+          start = j + 1;
+        }
+        break;
+    }
+  }
+  if (start < n) {
+    std::string_view rest = TrimBlanks(text.substr(start));
+    int type = state == kOperatorRun ? kOperatorRun : state == kVariable ? kVariable : kWord;
+    if (auto t = Classify(rest, type)) list.push_back(std::move(*t));
+  }
+  return true;
+}
+
+SEvalResult CCommandH::Evaluate(std::string_view text) {
+  SEvalResult result;
+  std::vector<SToken> list;
+  std::int32_t lastOperator = 0, inCount = 0;
+  if (!Scan(text, list) || !Reduce(list, lastOperator, inCount)) {
+    result.ok = false;
+    return result;
+  }
+  if (list.empty()) return result;
+  SToken first = Resolved(list.front());
+  result.kind = first.kind;
+  result.number = first.value;
+  if (lastOperator == kOpIn && list.front().kind == kTkVariable && first.kind == kTkString)
+    result.number = inCount;
+  result.text = std::move(first.text);
+  return result;
+}
+
+bool CCommandH::Reduce(std::vector<SToken>& list, std::int32_t& lastOperator, std::int32_t& inCount) {
+  while (list.size() >= 2) {
+    std::size_t best = list.size();
+    int bestClass = 0;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      if (list[i].kind != kTkOperator) continue;
+      int cls = list[i].value >> 8;
+      if (best == list.size() || cls < bestClass) {
+        best = i;
+        bestClass = cls;
+      }
+    }
+    if (best == list.size()) break;
+    lastOperator = list[best].value;
+    if (!Operate(list, best, inCount)) return false;
+  }
+  return true;
+}
+
+bool CCommandH::Like(const std::string& text, const std::string& pattern) {
+  // An empty text matches only a pattern of '*' alone; an empty pattern only an empty text.
+  if (pattern.empty()) return text.empty();
+  if (text.empty()) return pattern.find_first_not_of('*') == std::string::npos;
+  m_Matcher.Compile(pattern);
+  return m_Matcher.Match(text);
+}
+
+bool CCommandH::Operate(std::vector<SToken>& list, std::size_t i, std::int32_t& inCount) {
+  const std::int32_t op = list[i].value;
+  const bool hasLeft = i > 0;
+  const bool hasRight = i + 1 < list.size();
+  static const SToken kMissing;
+  const SToken& leftRaw = hasLeft ? list[i - 1] : kMissing;
+  const SToken& rightRaw = hasRight ? list[i + 1] : kMissing;
+
+  auto number = [](std::int32_t v) {
+    SToken t;
+    t.kind = kTkNumber;
+    t.value = v;
+    t.text = NumberText(v);
+    return t;
+  };
+  auto string = [](std::string s) {
+    SToken t;
+    t.kind = kTkString;
+    t.text = std::move(s);
+    return t;
+  };
+  // Replace: the left operand becomes the result; the operator and the right operand go.
+  auto replace = [&](SToken result) {
+    list[i - 1] = std::move(result);
+    list.erase(list.begin() + std::ptrdiff_t(i), list.begin() + std::ptrdiff_t(hasRight ? i + 2 : i + 1));
+    return true;
+  };
+  // Keep the variable: the operator and the right operand go.
+  auto keepLeft = [&]() {
+    list.erase(list.begin() + std::ptrdiff_t(i), list.begin() + std::ptrdiff_t(hasRight ? i + 2 : i + 1));
+    return true;
+  };
+  auto removeOperator = [&]() {
+    list.erase(list.begin() + std::ptrdiff_t(i));
+    return true;
+  };
+
+  switch (op) {
+    case kOpNot: {
+      SToken r = Resolved(rightRaw);
+      if (!hasRight || r.kind != kTkNumber) return Fail("the '!' fail. ");
+      list[i + 1] = number(r.value == 0 ? 1 : 0);
+      return removeOperator();
+    }
+    case kOpIncrement:
+    case kOpDecrement: {
+      const bool up = op == kOpIncrement;
+      const SToken* var = leftRaw.kind == kTkVariable ? &leftRaw : rightRaw.kind == kTkVariable ? &rightRaw : nullptr;
+      if (!var) return Fail(up ? "the '++' is Syntax error. " : "the '--' is Syntax error. ");
+      std::string name = var->text;
+      CVariables::SValue v = m_Variables->Get(name);
+      if (v.kind == kTkNumber) {
+        if (!SetVariable(name, kTkNumber, Wrap(std::int64_t(v.number) + (up ? 1 : -1)), {})) return false;
+      } else if (v.kind == kTkString) {
+        IncrementText(v.text, up ? 1 : -1);
+        if (!SetVariable(name, kTkString, 0, v.text)) return false;
+      } else {
+        return Fail(up ? "the '++' Parameters is Syntax error. " : "the '--' Parameters is Syntax error. ");
+      }
+      return removeOperator();
+    }
+    case kOpMultiply:
+    case kOpDivide: {
+      const bool mul = op == kOpMultiply;
+      SToken l = Resolved(leftRaw), r = Resolved(rightRaw);
+      if (l.kind != kTkNumber)
+        return Fail(mul ? "the left parameter of '*' Syntax error. " : "the left parameter of '/' Syntax error. ");
+      if (r.kind != kTkNumber)
+        return Fail(mul ? "the right parameter of '*' Syntax error. " : "the right parameter of '/' Syntax error. ");
+      if (mul) return replace(number(Wrap(std::int64_t(l.value) * std::int64_t(r.value))));
+      if (r.value == 0) return Fail("Division by zero. ");
+      return replace(number(Wrap(std::int64_t(l.value) / std::int64_t(r.value))));
+    }
+    case kOpAdd: {
+      SToken l = Resolved(leftRaw), r = Resolved(rightRaw);
+      if (l.kind == kTkNumber && r.kind == kTkNumber) return replace(number(Wrap(std::int64_t(l.value) + r.value)));
+      if (l.kind == kTkString && r.kind == kTkString) {
+        if (l.text.size() + r.text.size() > kMaxStringLength) return Fail("the text is too long. ");
+        return replace(string(l.text + r.text));
+      }
+      if (l.kind == kTkString && r.kind == kTkNumber) {
+        IncrementText(l.text, r.value);
+        return replace(string(std::move(l.text)));
+      }
+      if (l.kind == kTkNumber && r.kind == kTkString) {
+        IncrementText(r.text, l.value);
+        return replace(string(std::move(r.text)));
+      }
+      return Fail("the '+' Syntax error. ");
+    }
+    case kOpSubtract: {
+      SToken l = Resolved(leftRaw), r = Resolved(rightRaw);
+      if (l.kind == kTkNumber && r.kind == kTkNumber) return replace(number(Wrap(std::int64_t(l.value) - r.value)));
+      if (l.kind == kTkString && r.kind == kTkNumber) {
+        IncrementText(l.text, -std::int64_t(r.value));
+        return replace(string(std::move(l.text)));
+      }
+      if (l.kind == kTkString && r.kind == kTkString) {
+        std::size_t at = l.text.find(r.text);
+        if (at == std::string::npos) return Fail("the '-' Syntax error. ");
+        l.text.erase(at, r.text.size());
+        return replace(string(std::move(l.text)));
+      }
+      return Fail("the '-' Syntax error. ");
+    }
+    case kOpGreater:
+    case kOpLess:
+    case kOpGreaterEqual:
+    case kOpLessEqual: {
+      SToken l = Resolved(leftRaw), r = Resolved(rightRaw);
+      int cmp;
+      if (l.kind == kTkNumber && r.kind == kTkNumber) cmp = l.value < r.value ? -1 : l.value > r.value ? 1 : 0;
+      else if (l.kind == kTkString && r.kind == kTkString) cmp = l.text.compare(r.text);
+      else
+        return Fail(op == kOpGreater ? "the '>' Syntax error. "
+                    : op == kOpLess  ? "the '<' Syntax error. "
+                    : op == kOpGreaterEqual ? "the '>=' Syntax error. "
+                                            : "the '<=' Syntax error. ");
+      bool v = op == kOpGreater ? cmp > 0 : op == kOpLess ? cmp < 0 : op == kOpGreaterEqual ? cmp >= 0 : cmp <= 0;
+      return replace(number(v ? 1 : 0));
+    }
+    case kOpEqual:
+    case kOpNotEqual: {
+      const bool eq = op == kOpEqual;
+      SToken l = Resolved(leftRaw), r = Resolved(rightRaw);
+      bool same;
+      if (l.kind == kTkNull || r.kind == kTkNull) same = l.kind == r.kind;
+      else if (l.kind == kTkNumber && r.kind == kTkNumber) same = l.value == r.value;
+      else if (l.kind == kTkString && r.kind == kTkString) same = l.text == r.text;
+      else return Fail(eq ? "the '==' Syntax error. " : "the '!=' Syntax error. ");
+      return replace(number((same == eq) ? 1 : 0));
+    }
+    case kOpLike: {
+      SToken l = Resolved(leftRaw);
+      if (l.kind != kTkString) return Fail("the left of 'LIKE' Syntax error. ");
+      if (!hasRight) return removeOperator();
+      SToken r = Resolved(rightRaw);
+      return replace(number(Like(l.text, r.kind == kTkString ? r.text : std::string()) ? 1 : 0));
+    }
+    case kOpIn: {
+      if (leftRaw.kind != kTkVariable) return Fail("the left of 'IN' Syntax error. ");
+      SToken r = Resolved(rightRaw);
+      if (r.kind != kTkString) return Fail("the right of 'IN' Syntax error. ");
+      inCount = FillList(m_FileList, r.text);
+      if (!SetVariable(leftRaw.text, kTkString, 0, m_FileList.NextEntry())) return false;
+      return keepLeft();
+    }
+    case kOpBitAnd:
+    case kOpBitOr: {
+      const bool isAnd = op == kOpBitAnd;
+      if (!IsVarOrNumber(leftRaw) || !IsVarOrNumber(rightRaw))
+        return Fail(isAnd ? "the '&' Syntax error. " : "the  '|' Syntax error. ");
+      SToken l = Resolved(leftRaw), r = Resolved(rightRaw);
+      if (l.kind != kTkNumber || r.kind != kTkNumber) return Fail(isAnd ? "the  '&' Syntax error. " : "the  '|' Syntax error. ");
+      return replace(number(isAnd ? (l.value & r.value) : (l.value | r.value)));
+    }
+    case kOpAssign: {
+      if (leftRaw.kind != kTkVariable) return Fail("the left parameter  '=' Syntax error. ");
+      int rk = rightRaw.kind;
+      if (rk != kTkNumber && rk != kTkString && rk != kTkVariable && rk != kTkNull)
+        return Fail("the right parameter  '=' Syntax error. ");
+      if (!Store(leftRaw.text, Resolved(rightRaw))) return false;
+      return keepLeft();
+    }
+    case kOpAddAssign: {
+      int rk = rightRaw.kind;
+      if (leftRaw.kind != kTkVariable || (rk != kTkNumber && rk != kTkString && rk != kTkVariable))
+        return Fail("the '+=' Syntax error. ");
+      const std::string& name = leftRaw.text;
+      SToken r = Resolved(rightRaw);
+      int vk = m_Variables->KindOf(name);
+      if (vk == kTkString && r.kind == kTkString) {
+        if (m_Variables->TextLength(name) + r.text.size() > kMaxStringLength) return Fail("the text is too long. ");
+        m_Variables->AppendString(name, r.text);  // in place: loops that build long texts stay linear
+        return keepLeft();
+      }
+      CVariables::SValue v = m_Variables->Get(name);
+      if (v.kind == kTkNumber && r.kind == kTkNumber) {
+        if (!SetVariable(name, kTkNumber, Wrap(std::int64_t(v.number) + r.value), {})) return false;
+      } else if (v.kind == kTkString && r.kind == kTkNumber) {
+        IncrementText(v.text, r.value);
+        if (!SetVariable(name, kTkString, 0, v.text)) return false;
+      } else if (v.kind == kTkNumber && r.kind == kTkString) {
+        IncrementText(r.text, v.number);
+        if (!SetVariable(name, kTkString, 0, r.text)) return false;
+      } else {
+        return Fail("the '+=' Syntax error. ");
+      }
+      return keepLeft();
+    }
+    case kOpSubtractAssign: {
+      int rk = rightRaw.kind;
+      if (leftRaw.kind != kTkVariable || (rk != kTkNumber && rk != kTkVariable)) return Fail("the  '-=' Syntax error. ");
+      const std::string& name = leftRaw.text;
+      SToken r = Resolved(rightRaw);
+      CVariables::SValue v = m_Variables->Get(name);
+      if (v.kind == kTkNumber && r.kind == kTkNumber) {
+        if (!SetVariable(name, kTkNumber, Wrap(std::int64_t(v.number) - r.value), {})) return false;
+      } else if (v.kind == kTkString && r.kind == kTkNumber) {
+        // a string minus a number stays as it is
+      } else if (v.kind == kTkString && r.kind == kTkString) {
+        std::size_t at = v.text.find(r.text);
+        if (at != std::string::npos) {
+          v.text.erase(at, r.text.size());
+          if (!SetVariable(name, kTkString, 0, v.text)) return false;
+        }
+      } else {
+        return Fail("the  '-=' Syntax error. ");
+      }
+      return keepLeft();
+    }
+    case kOpMultiplyAssign:
+    case kOpDivideAssign:
+    case kOpAndAssign:
+    case kOpOrAssign: {
+      const char* message = op == kOpMultiplyAssign ? "the  '*=' Syntax error. "
+                            : op == kOpDivideAssign ? "the  '/=' Syntax error. "
+                            : op == kOpAndAssign    ? "the  '&=' Syntax error. "
+                                                    : "the  '|=' Syntax error. ";
+      if (leftRaw.kind != kTkVariable || !IsVarOrNumber(rightRaw)) return Fail(message);
+      SToken l = Resolved(leftRaw), r = Resolved(rightRaw);
+      if (l.kind != kTkNumber || r.kind != kTkNumber) return Fail(message);
+      std::int32_t v;
+      if (op == kOpMultiplyAssign) v = Wrap(std::int64_t(l.value) * r.value);
+      else if (op == kOpDivideAssign) {
+        if (r.value == 0) return Fail("Division by zero. ");
+        v = Wrap(std::int64_t(l.value) / r.value);
+      } else if (op == kOpAndAssign) v = l.value & r.value;
+      else v = l.value | r.value;
+      if (!SetVariable(leftRaw.text, kTkNumber, v, {})) return false;
+      return keepLeft();
+    }
+    default:
+      // '^', '&&', '||' and '^=' are recognised but have no meaning.
+      return Fail("Syntax error. ");
+  }
+}
