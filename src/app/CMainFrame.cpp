@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QDBusInterface>
 #include <QDBusReply>
+#include <QDir>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QLabel>
@@ -415,7 +416,11 @@ void CMainFrame::PostCommand(unsigned command) {
 }
 
 void CMainFrame::NavigatePane(int pane, const std::string& folder) {
-  NavigatePane(pane, QString::fromStdString(folder), true);
+  // a stored folder that is gone (an unplugged drive) starts the pane at home instead
+  QString path = QString::fromStdString(folder);
+  const QString dir = path.endsWith('/') ? path : QFileInfo(path).path();
+  if (!QFileInfo(dir).isDir()) path = QDir::homePath();
+  NavigatePane(pane, path, path != QDir::homePath());
 }
 
 void CMainFrame::ShowMainWindow(const std::string& title) {

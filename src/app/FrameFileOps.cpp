@@ -1,12 +1,11 @@
 // The main frame's file operations: shell operations, archives and opening files. Each runs
 // on a worker thread behind a cancellable progress dialog; questions come back to this thread.
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
-#include <QUrl>
 
 #include "app/CMainFrame.h"
+#include "copyengine/CShellFileOp.h"
 #include "copyengine/CZipTool.h"
 #include "panes/ui/CExplorer.h"
 #include "panes/ui/CCJShellList.h"
@@ -99,12 +98,8 @@ int CMainFrame::RunUnzip(const QStringList& archives, const QString& folder, QWi
   return rc;
 }
 
-int CMainFrame::RunShellOp(EShellOp, const QStringList&, const QString&, unsigned, QWidget* owner) {
-  QMessageBox::information(owner, QStringLiteral("Quillet"), QStringLiteral("File operations are not available yet."));
-  return 1;
-}
-
 void CMainFrame::OpenPath(const QString& path, QWidget* owner) {
-  if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+  // OpenItem falls back to the web browser when no program takes the type
+  if (OpenItem(nullptr, path.toStdString()) <= 32)
     QMessageBox::warning(owner, QStringLiteral("Quillet"), QStringLiteral("No program opens ") + path);
 }

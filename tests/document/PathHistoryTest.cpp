@@ -53,6 +53,8 @@ TEST(PathHistory, GoCanGoAndPathAt) {
   EXPECT_EQ(h.PathAt(1).value(), "/b");
   EXPECT_TRUE(h.IsLive());
   EXPECT_EQ(h.Go(-2).value(), "/a/");
+  EXPECT_EQ(h.PathAt(0).value(), "/a");
+  EXPECT_FALSE(h.PathAt(1).has_value());
   EXPECT_FALSE(h.CanGo(-1));
   EXPECT_TRUE(h.CanGo(1));
   EXPECT_EQ(h.Go(1).value(), "/b/");

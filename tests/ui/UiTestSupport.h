@@ -70,6 +70,8 @@ struct SFrameFixture {
     frame->resize(1200, 800);
     frame->show();
     if (!QTest::qWaitForWindowExposed(frame.get())) qWarning("frame not exposed");
+    // without a window manager nobody activates the window; key focus needs an active one
+    QApplication::setActiveWindow(frame.get());
   }
   ~SFrameFixture() {
     frame.reset();

@@ -272,12 +272,13 @@ void CCJShellList::DeleteSelected() {
   for (const QString& n : names) sources << Join(Folder(), n);
   const int first = SelectedRows().first();
   m_Host->RunShellOp(EShellOp::Delete, sources, QString(), panes::kFlagsDelete, this);
-  for (const QString& n : names)
-    if (!QFileInfo::exists(Join(Folder(), n)) && !QFileInfo(Join(Folder(), n)).isSymLink()) {
-      if (m_Model->Row(m_Model->FindRow(n) >= 0 ? m_Model->FindRow(n) : 0).IsFolder() && m_Tree)
-        m_Tree->RemoveFolderNode(Join(Folder(), n));
-      m_Model->RemoveItem(n);
-    }
+  for (const QString& n : names) {
+    const QString p = Join(Folder(), n);
+    if (QFileInfo::exists(p) || QFileInfo(p).isSymLink()) continue;
+    const int row = m_Model->FindRow(n);
+    if (row >= 0 && m_Model->Row(row).IsFolder() && m_Tree) m_Tree->RemoveFolderNode(p);
+    m_Model->RemoveItem(n);
+  }
   SelectRow(std::min(first, m_Model->rowCount() - 1));
 }
 

@@ -213,6 +213,7 @@ void CFileListModel::TakeBatch(std::shared_ptr<SBatch> b) {
   }
   if (b->rows.empty()) return;
   int first = static_cast<int>(m_Rows.size());
+  if (m_Rows.capacity() < m_Rows.size() + b->rows.size()) m_Rows.reserve((m_Rows.size() + b->rows.size()) * 2);
   beginInsertRows(QModelIndex(), first, first + static_cast<int>(b->rows.size()) - 1);
   for (SListRow& r : b->rows) m_Rows.push_back(std::move(r));
   endInsertRows();
@@ -251,10 +252,8 @@ void CFileListModel::FinishLoad(std::shared_ptr<SBatch> b) {
     if (seq >= 0 && static_cast<size_t>(seq) < newRowOfSeq.size()) nr = newRowOfSeq[static_cast<size_t>(seq)];
     to.push_back(nr >= 0 ? index(nr, ix.column()) : QModelIndex());
   }
-  std::vector<SListRow> rows;
-  rows.reserve(b->rows.size() + head);
-  if (head) rows.push_back(m_Rows[0]);
-  for (SListRow& r : b->rows) rows.push_back(std::move(r));
+  std::vector<SListRow> rows = std::move(b->rows);
+  if (head) rows.insert(rows.begin(), m_Rows[0]);
   if (rows.size() == m_Rows.size()) {
     m_Rows.swap(rows);
     changePersistentIndexList(persistent, to);
@@ -266,6 +265,8 @@ void CFileListModel::FinishLoad(std::shared_ptr<SBatch> b) {
     m_Rows.swap(rows);
     endResetModel();
   }
+  // freeing a hundred thousand names takes a while: not on this thread
+  if (rows.size() > 4096) std::thread([old = std::move(rows)] {}).detach();
   emit loaded(ItemCount());
 }
 

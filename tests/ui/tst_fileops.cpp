@@ -1,0 +1,140 @@
+// File operations from the panes as a user starts them: F5 with the copy prompt confirmed by
+// its own key, rename in place, Delete to the Trash, cut and paste between the panes.
+#include <QClipboard>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTest>
+
+#include "UiTestSupport.h"
+#include "app/CommandIds.h"
+#include "copyengine/ui/CDiaCopyFiles.h"
+#include "panes/ui/CListItemEdit.h"
+#include "panes/ui/CWorkRunner.h"
+
+using namespace uitest;
+
+class TstFileOps : public QObject {
+  Q_OBJECT
+ private slots:
+  void initTestCase() {
+    InitUiTests();
+    CWorkRunner::s_ShowDelayMs = 0;
+  }
+
+  void copyWithF5ConfirmedByF5() {
+    SFrameFixture f;
+    f.dir.Write("src/a.txt", "alpha");
+    f.dir.Write("src/b.txt", "beta");
+    f.dir.MakeDir("dst");
+    QVERIFY(f.Show(f.Left(), f.Path("src")));
+    QVERIFY(f.Show(f.Right(), f.Path("dst")));
+    CCJShellList* list = f.Left()->List();
+    list->SelectRow(list->Model()->FindRow("a.txt"));
+    QString label, target, ok;
+    OnNextModal([&](QWidget* w) {
+      auto* d = qobject_cast<CDiaCopyFiles*>(w);
+      QVERIFY(d);
+      label = d->Label()->text();
+      target = d->Target();
+      ok = d->OkButton()->text();
+      QCOMPARE(d->windowTitle(), QString("Copy Files"));
+      // Tab selects the name part of the target, F5 confirms
+      d->Combo()->lineEdit()->selectAll();
+      QTest::keyClick(d->Combo()->lineEdit(), Qt::Key_Tab);
+      QCOMPARE(d->Combo()->lineEdit()->selectedText(), QString("a"));
+      QTest::keyClick(d->Combo()->lineEdit(), Qt::Key_F5);
+    });
+    QTest::keyClick(list, Qt::Key_F5);
+    QCOMPARE(label, " Copy \n\"" + f.Path("src/a.txt") + "\" to:");
+    QCOMPARE(target, f.Path("dst/a.txt"));
+    QVERIFY(ok.startsWith("OK (") && ok.contains("F5"));
+    QCOMPARE(QString::fromStdString(qtest::ReadFile(f.dir / "dst/a.txt")), QString("alpha"));
+    QVERIFY(WaitFor([&] { return f.Right()->List()->Model()->FindRow("a.txt") >= 0; }));
+    // F5 with both panes on one folder does nothing
+    QVERIFY(f.Show(f.Right(), f.Path("src")));
+    list->setFocus();
+    list->SelectRow(list->Model()->FindRow("b.txt"));
+    QTest::keyClick(list, Qt::Key_F5);
+    QVERIFY(!QApplication::activeModalWidget());
+  }
+
+  void renameInPlace() {
+    SFrameFixture f;
+    f.dir.Write("r/old name.txt", "x");
+    QVERIFY(f.Show(f.Left(), f.Path("r")));
+    CCJShellList* list = f.Left()->List();
+    list->SelectRow(list->Model()->FindRow("old name.txt"));
+    QTest::keyClick(list, Qt::Key_F2);
+    CListItemEdit& ed = CListItemEdit::GetItemEditor();
+    QVERIFY(ed.IsEditing());
+    QCOMPARE(ed.Box()->selectedText(), QString("old name"));
+    QTest::keyClicks(ed.Box(), "new name");
+    QTest::keyClick(ed.Box(), Qt::Key_Return);
+    QVERIFY(WaitFor([&] { return QFileInfo::exists(f.Path("r/new name.txt")); }));
+    QVERIFY(!QFileInfo::exists(f.Path("r/old name.txt")));
+    QVERIFY(WaitFor([&] { return list->Model()->FindRow("new name.txt") >= 0; }));
+    QCOMPARE(list->Model()->FindRow("old name.txt"), -1);
+  }
+
+  void deleteToTrash() {
+    SFrameFixture f;
+    qtest::ScopedEnv data("XDG_DATA_HOME", f.dir.MakeDir("xdg"));
+    f.dir.Write("d/gone.txt", "bye");
+    f.dir.Write("d/stays.txt", "hi");
+    QVERIFY(f.Show(f.Left(), f.Path("d")));
+    CCJShellList* list = f.Left()->List();
+    list->SelectRow(list->Model()->FindRow("gone.txt"));
+    QTest::keyClick(list, Qt::Key_Delete);
+    QVERIFY(WaitFor([&] { return !QFileInfo::exists(f.Path("d/gone.txt")); }));
+    QVERIFY(QFileInfo::exists(f.Path("xdg/Trash/files/gone.txt")));
+    QVERIFY(QFileInfo::exists(f.Path("xdg/Trash/info/gone.txt.trashinfo")));
+    QVERIFY(WaitFor([&] { return list->Model()->FindRow("gone.txt") < 0; }));
+    QVERIFY(list->Model()->FindRow("stays.txt") >= 0);
+  }
+
+  void cutAndPasteBetweenPanes() {
+    SFrameFixture f;
+    f.dir.Write("from/moved.txt", "m");
+    f.dir.Write("from/copied.txt", "c");
+    f.dir.MakeDir("to");
+    QVERIFY(f.Show(f.Left(), f.Path("from")));
+    QVERIFY(f.Show(f.Right(), f.Path("to")));
+    CCJShellList* left = f.Left()->List();
+    left->SelectRow(left->Model()->FindRow("moved.txt"));
+    f.frame->OnCommand(ID_EDIT_CUT);
+    WaitFor([] {
+      const QMimeData* m = QApplication::clipboard()->mimeData();
+      return m && m->hasUrls();
+    }, 2000);
+    const QMimeData* md = QApplication::clipboard()->mimeData();
+    if (!md || !md->hasUrls()) QSKIP("no clipboard on this platform");
+    QCOMPARE(QString(md->data("x-special/gnome-copied-files")).section('\n', 0, 0), QString("cut"));
+    f.Right()->List()->setFocus();
+    f.frame->OnCommand(ID_EDIT_PASTE);
+    QVERIFY(WaitFor([&] { return QFileInfo::exists(f.Path("to/moved.txt")); }));
+    QVERIFY(!QFileInfo::exists(f.Path("from/moved.txt")));
+    // after a cut the clipboard is emptied; after a copy it stays
+    QVERIFY(!QApplication::clipboard()->mimeData() || !QApplication::clipboard()->mimeData()->hasUrls());
+    left->setFocus();
+    left->SelectRow(left->Model()->FindRow("copied.txt"));
+    f.frame->OnCommand(ID_EDIT_COPY);
+    f.Right()->List()->setFocus();
+    f.frame->OnCommand(ID_EDIT_PASTE);
+    QVERIFY(WaitFor([&] { return QFileInfo::exists(f.Path("to/copied.txt")); }));
+    QVERIFY(QFileInfo::exists(f.Path("from/copied.txt")));
+    QVERIFY(QApplication::clipboard()->mimeData()->hasUrls());
+    QVERIFY(WaitFor([&] { return f.Right()->List()->Model()->FindRow("moved.txt") >= 0; }));
+  }
+};
+
+int main(int argc, char** argv) {
+  // a real clipboard where a display exists (CI runs under xvfb-run), else the in-process one
+  if (qEnvironmentVariableIsSet("DISPLAY")) qputenv("QT_QPA_PLATFORM", "xcb");
+  QApplication app(argc, argv);
+  TstFileOps t;
+  return QTest::qExec(&t, argc, argv);
+}
+#include "tst_fileops.moc"
