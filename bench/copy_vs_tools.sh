@@ -25,21 +25,20 @@ sync
 # run NAME CMD...: wall seconds and peak memory (KiB) of one command
 run() {
   name=$1; shift
-  sync; echo 3 > /proc/sys/vm/drop_caches 2>/dev/null || true
+  sync
   /usr/bin/time -f "%e %M" -o "$W/t" "$@" > /dev/null 2>&1
   set -- $(cat "$W/t")
   echo "$name $1 $2"
 }
-i=0
-fresh() { i=$((i + 1)); mkdir -p "$W/out$i"; echo "$W/out$i"; }
+for n in 1 2 3 4 5 6 7; do mkdir -p "$W/out$n"; done
 {
-run big_cp cp "$W/src/big.bin" "$(fresh)/"
-run big_cp_sync sh -c "cp '$W/src/big.bin' '$(fresh)/' && sync"
-run big_quillet "$Q" --copy "$W/src/big.bin" "$(fresh)"
-run tree_cp cp -r "$W/src/tree" "$(fresh)/"
-run tree_cp_sync sh -c "cp -r '$W/src/tree' '$(fresh)/' && sync"
-run tree_rsync rsync -a "$W/src/tree" "$(fresh)/"
-run tree_quillet "$Q" --copy "$W/src/tree" "$(fresh)"
+run big_cp cp "$W/src/big.bin" "$W/out1/"
+run big_cp_sync sh -c "cp '$W/src/big.bin' '$W/out2/' && sync"
+run big_quillet "$Q" --copy "$W/src/big.bin" "$W/out3"
+run tree_cp cp -r "$W/src/tree" "$W/out4/"
+run tree_cp_sync sh -c "cp -r '$W/src/tree' '$W/out5/' && sync"
+run tree_rsync rsync -a "$W/src/tree" "$W/out6/"
+run tree_quillet "$Q" --copy "$W/src/tree" "$W/out7"
 } > "$W/results"
 cat "$W/results"
 awk '{t[$1]=$2; m[$1]=$3}
