@@ -21,7 +21,7 @@ SFixture& Fixture() {
 }
 
 void BM_ForLoop(benchmark::State& state) {
-  const std::string text = "%i = 0; %s = \"\"; FOR(;%i < " + std::to_string(state.range(0)) +
+  const std::string text = "%i = 0; %s = \"s\"; FOR(;%i < " + std::to_string(state.range(0)) +
                            "; %i++){ %n += 1; %s += \"x\"; }";
   CCommandH& h = Fixture().interp;
   for (auto _ : state) {

@@ -14,15 +14,15 @@ now() { date +%s.%N; }
 ratio() { echo "$1 $2" | awk '{ printf "%.2f", $1 / $2 }'; }
 
 t0=$(now)
-"$BIN" --run "%i = 0; %n = 0; %s = \"\"; FOR(;%i < $N; %i++){ %n += 1; %s += \"x\"; } ECHO %n;" > /dev/null
+"$BIN" --run "%i = 0; %n = 0; %s = \"s\"; FOR(;%i < $N; %i++){ %n += 1; %s += \"x\"; } ECHO %n;" > /dev/null
 t1=$(now)
-bash -c "i=0; n=0; s=''; while [ \$i -lt $N ]; do n=\$((n+1)); s=\"\${s}x\"; i=\$((i+1)); done; echo \$n" > /dev/null
+bash -c "i=0; n=0; s=''; while [ \$i -lt $N ]; do n=\$((n+1)); s+=x; i=\$((i+1)); done; echo \$n" > /dev/null
 t2=$(now)
 q=$(echo "$t1 $t0" | awk '{ printf "%.3f", $1 - $2 }')
 b=$(echo "$t2 $t1" | awk '{ printf "%.3f", $1 - $2 }')
 echo "FOR loop, $N iterations: quillet ${q}s, bash ${b}s, bash/quillet $(ratio "$b" "$q")"
 
-M=20000
+M=200000
 t0=$(now)
 "$BIN" --run "%i = 0; %c = 0; %t = \"quarterly_report_2024_final.txt\"; FOR(;%i < $M; %i++){ IF(%t LIKE \"*report_####*.TXT\") %c++; }" > /dev/null
 t1=$(now)

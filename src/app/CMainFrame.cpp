@@ -334,6 +334,7 @@ void CMainFrame::CreateClient() {
   m_MainSplitter->setObjectName(QStringLiteral("MainSplitter59648"));
   m_MainSplitter->setChildrenCollapsible(true);
   m_Panel = new OutputWnd(m_Doc, m_MainSplitter);
+  m_Panel->SetPaneSink(this);
   m_PaneSplitter = new CFlatSplitter(Qt::Horizontal, m_MainSplitter);
   m_PaneSplitter->setObjectName(QStringLiteral("PaneSplitter"));
   m_Left = new CExplorer(this, m_PaneSplitter);
@@ -458,6 +459,18 @@ void CMainFrame::OpenClipboardFiles() {
   }
   list->setFocus();
   QApplication::clipboard()->clear();
+}
+
+void CMainFrame::ShowFolder(int pane, const std::string& folder) {
+  QMetaObject::invokeMethod(this, [this, pane, folder] {
+    NavigatePane(pane == qlang::kPaneRight ? kNavRight : kNavLeft, QString::fromStdString(folder), true);
+  }, Qt::BlockingQueuedConnection);
+}
+
+int CMainFrame::ActivePane() {
+  int side = 1;
+  QMetaObject::invokeMethod(this, [this, &side] { side = FindActivePane(); }, Qt::BlockingQueuedConnection);
+  return side == 2 ? qlang::kPaneRight : qlang::kPaneLeft;
 }
 
 void CMainFrame::NavigateActive(const QString& path, bool showItem) {
@@ -934,6 +947,7 @@ void CMainFrame::SaveStore() {
 
 void CMainFrame::closeEvent(QCloseEvent* e) {
   m_SaveTimer.stop();
+  m_Panel->Shutdown();
   SaveStore();
   QMainWindow::closeEvent(e);
 }

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "app/CKORDEXApp.h"
+#include "language/ICommandPaneSink.h"
 #include "panes/ui/IPaneHost.h"
 
 class CKORDEXDoc;
@@ -21,7 +22,8 @@ class QMenu;
 class QToolBar;
 class QToolButton;
 
-class CMainFrame : public QMainWindow, public IPaneHost, public IStartupFrame {
+class CMainFrame : public QMainWindow, public IPaneHost, public IStartupFrame,
+                   public ICommandPaneSink {
   Q_OBJECT
  public:
   explicit CMainFrame(CKORDEXDoc* doc, QWidget* parent = nullptr);
@@ -78,6 +80,10 @@ class CMainFrame : public QMainWindow, public IPaneHost, public IStartupFrame {
   void AppendMarkedDirectory(unsigned command, const std::string& folder) override;
   // Shows the clipboard's files: the first one's folder in a pane, all of them selected.
   void OpenClipboardFiles();
+
+  // ICommandPaneSink (called from the command thread)
+  void ShowFolder(int pane, const std::string& folder) override;
+  int ActivePane() override;
 
   // IPaneHost
   int WhichPane(const QWidget* w) const override;

@@ -37,6 +37,9 @@ struct CZipReader::SImpl {
   std::unordered_map<std::string, std::int64_t> byName;
   libdeflate_decompressor* decompressor = nullptr;
   std::uint64_t bytesDone = 0;
+  std::uint64_t archiveSize = 0;
+  std::mt19937 random{std::random_device{}()};
+  std::string lastFolder;  // the last folder checked and made by MakeFolders
 
   ~SImpl() {
     if (uf) unzClose(uf);
@@ -71,6 +74,8 @@ int CZipReader::Open(const std::string& path) {
   if (!uf) return Fail(kZipBadArchive, path);
   m_Impl->uf = uf;
   m_Path = path;
+  qplat::SFileData fd;
+  if (qplat::GetFileData(path, fd) == qplat::kErrNone) m_Impl->archiveSize = fd.size;
   std::vector<char> name(kZipMaxFieldLength + 1), extra(kZipMaxFieldLength + 1);
   int rc = unzGoToFirstFile(uf);
   while (rc == UNZ_OK) {
@@ -208,6 +213,8 @@ int CZipReader::ReadEntry(std::int64_t index, const Sink& sink) {
 
   CZipCrypto crypto;
   std::uint64_t remaining = e.compressedSize;
+  // A claim larger than the archive itself is damage (and must not size any buffer).
+  if (remaining > m_Impl->archiveSize) return Fail(kZipBadArchive, e.name);
   if (e.encrypted) {
     unsigned char header[CZipCrypto::kHeaderSize];
     if (remaining < sizeof header || ReadFully(uf, header, sizeof header) != static_cast<long long>(sizeof header))
@@ -355,12 +362,11 @@ int CZipReader::ExtractToFile(std::int64_t index, const std::string& target, boo
   // The data goes to a fresh file beside the target that takes the final name only when
   // complete, so a failure never leaves a half-written file under that name.
   std::string folder = qplat::ParentOf(target);
-  std::random_device rd;
   std::string temp;
   std::FILE* f = nullptr;
   for (int attempt = 0; attempt < 20 && !f; ++attempt) {
     char name[40];
-    std::snprintf(name, sizeof name, ".qz%08x.part", unsigned(rd()));
+    std::snprintf(name, sizeof name, ".qz%08x.part", unsigned(m_Impl->random()));
     temp = qplat::JoinPath(folder, name);
     f = std::fopen(temp.c_str(), "wbx");
   }
@@ -387,6 +393,13 @@ int CZipReader::ExtractToFile(std::int64_t index, const std::string& target, boo
 }
 
 int CZipReader::MakeFolders(const std::string& folder, const std::string& relative, std::string& out) {
+  // Entries of one folder follow each other: the folder checked for the previous one is still good.
+  std::string key = folder + '\0' + relative;
+  if (!relative.empty() && key == m_Impl->lastFolder) {
+    out = qplat::JoinPath(folder, relative);
+    return kZipOk;
+  }
+  m_Impl->lastFolder.clear();
   out = folder;
   std::size_t i = 0;
   while (i < relative.size()) {
@@ -405,6 +418,7 @@ int CZipReader::MakeFolders(const std::string& folder, const std::string& relati
     if (d.attributes & qplat::kAttrSymlink) return Fail(kZipUnsafeName, "leads through a symbolic link: " + out);
     if (!d.IsFolder()) return Fail(kZipWriteError, "a file is in the way: " + out);
   }
+  m_Impl->lastFolder = key;
   return kZipOk;
 }
 

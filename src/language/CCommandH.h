@@ -173,6 +173,8 @@ class CCommandH {
   mutable std::mutex m_AliasLock;  // the panel edits the table while no text runs; this keeps reads safe
   std::unordered_map<std::string, int> m_Keywords;
   CWildcardPattern m_Matcher{false};
+  std::string m_MatcherPattern;
+  bool m_MatcherReady = false;
   ICommandPaneSink* m_PaneSink = nullptr;
   OpenFunction m_Opener;
   bool m_FileCommands = true;

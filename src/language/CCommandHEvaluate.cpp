@@ -297,7 +297,12 @@ bool CCommandH::Like(const std::string& text, const std::string& pattern) {
   // An empty text matches only a pattern of '*' alone; an empty pattern only an empty text.
   if (pattern.empty()) return text.empty();
   if (text.empty()) return pattern.find_first_not_of('*') == std::string::npos;
-  m_Matcher.Compile(pattern);
+  // Compiling the same pattern again gives the same program: loops skip it.
+  if (!m_MatcherReady || m_MatcherPattern != pattern) {
+    m_Matcher.Compile(pattern);
+    m_MatcherPattern = pattern;
+    m_MatcherReady = true;
+  }
   return m_Matcher.Match(text);
 }
 

@@ -48,6 +48,13 @@ bool CCommandH::ConditionHolds(const SEvalResult& r) const {
 }
 
 bool CCommandH::CheckInterrupt() {
+  // Every statement counts, blank ones too, so no loop escapes the bound.
+  ++m_StatementCount;
+  if (m_StatementBudget != 0 && m_StatementCount > m_StatementBudget) {
+    m_Interrupt.store(true);
+    m_LastError = "the command ran too many statements. ";
+    return true;
+  }
   if (Interrupted()) {
     m_LastError = "the command was interrupted. ";
     return true;
@@ -286,8 +293,7 @@ int CCommandH::ForRepeat(SControlFrame& frame) {
 }
 
 int CCommandH::RunStatement(std::string s, int depth) {
-  ++m_StatementCount;
-  if (m_StatementBudget != 0 && m_StatementCount > m_StatementBudget) {
+  if (m_StatementBudget != 0 && ++m_StatementCount > m_StatementBudget) {
     m_Interrupt.store(true);
     m_LastError = "the command ran too many statements. ";
     return kStFailed;

@@ -209,10 +209,13 @@ TEST_F(LanguageTest, InterruptStopsBeforeTheNextStatement) {
 
 TEST_F(LanguageTest, StatementBudgetEndsEndlessLoops) {
   interp->SetStatementBudget(500);
-  Lines l = Out("FOR(;;){ %x = 1; }");
-  ASSERT_FALSE(l.empty());
-  EXPECT_EQ(l.back(), Err("the command ran too many statements. "));
-  EXPECT_EQ(lastStatus, -1);
+  for (const char* text : {"FOR(;;){ %x = 1; }", "FOR(;;){ ; }", "FOR(;;){  }"}) {
+    Lines l = Out(text);
+    ASSERT_FALSE(l.empty()) << text;
+    EXPECT_EQ(l.back(), Err("the command ran too many statements. ")) << text;
+    EXPECT_EQ(lastStatus, -1) << text;
+    interp->ResetInterrupt();
+  }
 }
 
 TEST_F(LanguageTest, SleepWakesOnInterrupt) {

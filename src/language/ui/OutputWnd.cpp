@@ -7,11 +7,21 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QShortcut>
 #include <QPushButton>
 #include <QStyledItemDelegate>
 
 #include "document/CKORDEXDoc.h"
+#include "language/CCommandH.h"
+#include "language/CCommandThread.h"
 #include "language/CPatternFileList.h"
+#include "language/FormatLogLine.h"
+#include "language/ui/CDiaDeleteAlias.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPointer>
 
 namespace {
 
@@ -50,6 +60,15 @@ CCommandListBox::CCommandListBox(QWidget* parent) : QListWidget(parent) {
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setSelectionMode(QAbstractItemView::SingleSelection);
+}
+
+int CCommandListBox::AddLogRecord(const SOutputLine& record) {
+  m_ListMode = 1;
+  std::optional<std::string> last;
+  if (!m_Lines.empty()) last = m_Lines.back().toStdString();
+  std::optional<std::string> line = FormatLogLine(record, last);
+  if (!line) return -1;
+  return AddLine(QString::fromStdString(*line));
 }
 
 int CCommandListBox::AddLine(const QString& text) {
@@ -91,7 +110,31 @@ void CCommandListBox::contextMenuEvent(QContextMenuEvent* e) {
 
 // ---------------------------------------------------------------- panel
 
-OutputWnd::OutputWnd(CKORDEXDoc* doc, QWidget* parent) : QWidget(parent), m_Doc(doc) {
+// Each finished text's records are copied to the panel's thread; the worker never waits for
+// the window, so closing the window cannot deadlock with a text that is still running.
+class OutputWnd::COutputSink : public ICommandOutputSink {
+ public:
+  explicit COutputSink(OutputWnd* panel) : m_Panel(panel) {}
+  void TextFinished(const std::string&, std::vector<SOutputLine>& records) override {
+    std::vector<SOutputLine> copy = std::move(records);
+    records.clear();
+    m_Outstanding.fetch_sub(1);
+    if (m_Closing.load()) return;
+    QPointer<OutputWnd> panel(m_Panel);
+    QMetaObject::invokeMethod(m_Panel, [panel, copy = std::move(copy)]() mutable {
+      if (panel) panel->TakeRecords(std::move(copy));
+    }, Qt::QueuedConnection);
+  }
+  std::atomic<bool> m_Closing{false};
+  std::atomic<int> m_Outstanding{0};   // texts posted and not finished yet
+
+ private:
+  OutputWnd* m_Panel;
+};
+
+OutputWnd::OutputWnd(CKORDEXDoc* doc, QWidget* parent)
+    : QWidget(parent), m_Doc(doc), m_Interpreter(std::make_unique<CCommandH>(*doc)),
+      m_Sink(std::make_unique<COutputSink>(this)) {
   setObjectName(QStringLiteral("OutputWnd"));
   m_RowHeight = QFontMetrics(font()).height() + 10;
   m_ModeBox = new QComboBox(this);
@@ -110,15 +153,68 @@ OutputWnd::OutputWnd(CKORDEXDoc* doc, QWidget* parent) : QWidget(parent), m_Doc(
   setMinimumHeight(m_RowHeight + 20);
 
   connect(m_RunButton, &QPushButton::clicked, this, [this] { RunInput(); });
-  connect(m_InputBox->lineEdit(), &QLineEdit::returnPressed, this, [this] {
-    if (!m_InputBox->currentText().isEmpty()) RunInput();
-  });
+  // Enter is taken here: the combo box would pass it to its edit field a second time
+  m_InputBox->lineEdit()->installEventFilter(this);
   connect(m_ModeBox, QOverload<int>::of(&QComboBox::activated), this, [this](int) { OnModeChange(); });
   connect(m_OutputList, &QListWidget::itemDoubleClicked, this, [this] { OnDoubleClick(); });
   connect(m_OutputList, &CCommandListBox::deleteRequested, this, [this] { OnDeleteAlias(); });
+  // Escape in the input box or the list ends a running text (an endless loop, a long SLEEP)
+  auto* interrupt = new QShortcut(QKeySequence(Qt::Key_Escape), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+  connect(interrupt, &QShortcut::activated, this, [this] {
+    if (IsRunning()) InterruptRunning();
+  });
 }
 
-OutputWnd::~OutputWnd() = default;
+OutputWnd::~OutputWnd() { Shutdown(); }
+
+void OutputWnd::SetPaneSink(ICommandPaneSink* sink) { m_Interpreter->SetPaneSink(sink); }
+
+bool OutputWnd::IsRunning() const { return m_Worker && m_Sink->m_Outstanding.load() > 0; }
+
+void OutputWnd::InterruptRunning() {
+  if (m_Worker) m_Worker->Interrupt();
+}
+
+void OutputWnd::Shutdown() {
+  if (!m_Worker) return;
+  m_Sink->m_Closing.store(true);
+  const int dropped = static_cast<int>(m_Worker->Waiting());
+  m_Worker->Stop();
+  m_Sink->m_Outstanding.fetch_sub(dropped);
+  m_Worker->Interrupt();
+  // the running text may be waiting for this thread (a folder shown in a pane): keep serving
+  QElapsedTimer t;
+  t.start();
+  while (m_Sink->m_Outstanding.load() > 0 && t.elapsed() < 5000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  m_Worker->Join();
+  m_Worker.reset();
+}
+
+void OutputWnd::TakeRecords(std::vector<SOutputLine> records) {
+  for (const SOutputLine& r : records) {
+    int row = m_OutputList->AddLogRecord(r);
+    if (row >= 0) m_OutputList->scrollToBottom();
+  }
+}
+
+void OutputWnd::ShowAliases() {
+  m_OutputList->ClearLines();
+  m_OutputList->SetListMode(2);
+  for (const auto& [name, script] : m_Interpreter->Aliases())
+    m_OutputList->AddAliasLine(QString::fromStdString(name), QString::fromStdString(script));
+}
+
+bool OutputWnd::eventFilter(QObject* o, QEvent* e) {
+  if (o == m_InputBox->lineEdit() && e->type() == QEvent::KeyPress) {
+    auto* k = static_cast<QKeyEvent*>(e);
+    if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+      if (!m_InputBox->currentText().isEmpty()) RunInput();
+      return true;
+    }
+  }
+  return QWidget::eventFilter(o, e);
+}
 
 void OutputWnd::resizeEvent(QResizeEvent*) {
   const int W = width(), H = height(), R = m_RowHeight;
@@ -152,7 +248,10 @@ void OutputWnd::OnModeChange() {
         m_InputBox->setEditText(QString());
       }
       break;
-    case 1: m_Doc->m_PanelMode = 2; break;
+    case 1:
+      m_Doc->m_PanelMode = 2;
+      ShowAliases();
+      break;
     case 2: m_Doc->m_PanelMode = 3; break;
     default: break;
   }
@@ -163,16 +262,32 @@ void OutputWnd::RunInput() {
   const QString text = m_InputBox->currentText();
   switch (m_ModeBox->currentIndex()) {
     case 0: {
-      m_OutputList->SetListMode(1);
-      int row = m_OutputList->AddLine(text + QStringLiteral("   ..."));
-      m_OutputList->setCurrentRow(row);
+      int row = m_OutputList->AddLogRecord(SOutputLine{0x8100, text.toStdString() + "   ..."});
+      if (row >= 0) m_OutputList->setCurrentRow(row);
+      if (!m_Worker) {
+        m_Worker = std::make_unique<CCommandThread>();
+        m_Worker->SetInterpreter(m_Interpreter.get());
+        m_Worker->SetSink(m_Sink.get());
+        m_Worker->Start();
+      }
+      m_Sink->m_Outstanding.fetch_add(1);
+      m_Worker->Post(text.toStdString());
       const bool full = m_InputBox->count() >= kHistoryMax;
       m_InputBox->insertItem(0, text);
       if (full) m_InputBox->removeItem(kHistoryMax - 1);
       m_InputBox->setEditText(text);
       break;
     }
-    case 1: OnModeChange(); break;
+    case 1:
+      // batch commands must not change under a running text
+      if (IsRunning()) {
+        QMessageBox::information(this, QStringLiteral("Quillet"), QStringLiteral("A command is still running."));
+        return;
+      }
+      m_Interpreter->SetAlias(std::nullopt, text.toStdString());
+      m_ModeBox->setCurrentIndex(1);
+      OnModeChange();
+      break;
     case 2: {
       CPatternFileList found;
       found.Fill(text.toStdString());
@@ -202,4 +317,20 @@ void OutputWnd::OnDoubleClick() {
   }
 }
 
-void OutputWnd::OnDeleteAlias() {}
+void OutputWnd::OnDeleteAlias() {
+  if (m_Doc->m_PanelMode != 2) return;
+  const int row = m_OutputList->currentRow();
+  if (row < 0 || !m_OutputList->currentItem() || !m_OutputList->currentItem()->isSelected()) return;
+  const QString line = m_OutputList->item(row)->text();
+  CDiaDeleteAlias dlg(line, this);
+  if (dlg.exec() != QDialog::Accepted) return;
+  if (IsRunning()) {
+    QMessageBox::information(this, QStringLiteral("Quillet"), QStringLiteral("A command is still running."));
+    return;
+  }
+  m_OutputList->RemoveLine(row);
+  // the name ends at a blank, a bracket or a line break
+  int end = 0;
+  while (end < line.size() && !QStringLiteral(" ({\r\n\t").contains(line[end])) ++end;
+  m_Interpreter->SetAlias(std::nullopt, line.left(end).toStdString());
+}

@@ -3,10 +3,18 @@
 // with the history of typed commands, an "OK" button, and the output list.
 #include <QListWidget>
 #include <QWidget>
+#include <atomic>
 #include <deque>
+#include <memory>
 #include <string>
+#include <vector>
+
+#include "language/SOutputLine.h"
 
 class CKORDEXDoc;
+class CCommandH;
+class CCommandThread;
+class ICommandPaneSink;
 class QComboBox;
 class QPushButton;
 
@@ -16,6 +24,8 @@ class CCommandListBox : public QListWidget {
  public:
   explicit CCommandListBox(QWidget* parent = nullptr);
   int AddLine(const QString& text);
+  // A record of the interpreter's log as its display line; the new row or -1.
+  int AddLogRecord(const SOutputLine& record);
   void AddAliasLine(const QString& name, const QString& script);
   void ClearLines();
   int ListMode() const { return m_ListMode; }
@@ -41,6 +51,15 @@ class OutputWnd : public QWidget {
   explicit OutputWnd(CKORDEXDoc* doc, QWidget* parent = nullptr);
   ~OutputWnd() override;
 
+  // Where the interpreter shows folders (the main window); set before the first command runs.
+  void SetPaneSink(ICommandPaneSink* sink);
+  // Ends the running text before its next statement.
+  void InterruptRunning();
+  bool IsRunning() const;
+  // Stops the runner and waits for it while the window keeps handling its requests.
+  void Shutdown();
+  CCommandH* Interpreter() const { return m_Interpreter.get(); }
+
   // Message 1754: 0 asks whether the caret is in the input box; 1 and 2 switch pages.
   int Message1754(int wParam);
   void RunInput();
@@ -53,10 +72,14 @@ class OutputWnd : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* e) override;
+  bool eventFilter(QObject* o, QEvent* e) override;
 
  private:
   void OnDoubleClick();
   void OnDeleteAlias();
+  void ShowAliases();
+  void TakeRecords(std::vector<SOutputLine> records);
+  class COutputSink;
 
   CKORDEXDoc* m_Doc;
   QComboBox* m_ModeBox;
@@ -66,4 +89,7 @@ class OutputWnd : public QWidget {
   int m_RowHeight = 20;
   int m_ModeBoxWidth = 150;
   int m_ButtonWidth = 30;
+  std::unique_ptr<CCommandH> m_Interpreter;
+  std::unique_ptr<COutputSink> m_Sink;
+  std::unique_ptr<CCommandThread> m_Worker;
 };

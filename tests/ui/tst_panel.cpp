@@ -1,0 +1,118 @@
+// The command panel: a typed command runs on the command thread and its lines arrive in the
+// list; batch commands are defined and removed on their page; F4 switches the panel.
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include "UiTestSupport.h"
+#include "app/CommandIds.h"
+#include "language/ui/CDiaDeleteAlias.h"
+#include "language/ui/OutputWnd.h"
+
+using namespace uitest;
+
+namespace {
+QStringList Lines(OutputWnd* p) {
+  QStringList l;
+  for (const QString& s : p->OutputList()->Lines()) l << s;
+  return l;
+}
+}  // namespace
+
+class TstPanel : public QObject {
+  Q_OBJECT
+ private slots:
+  void initTestCase() { InitUiTests(); }
+
+  void echoRunsAndEntersHistory() {
+    SFrameFixture f;
+    OutputWnd* p = f.frame->Panel();
+    f.frame->OnCommand(ID_COMMAND_EDIT);
+    QVERIFY(p->isVisible());
+    QCOMPARE(f.doc->m_PanelMode, 1);
+    QLineEdit* input = p->InputBox()->lineEdit();
+    input->setFocus();
+    QCOMPARE(p->Message1754(0), 1);
+    QTest::keyClicks(input, "ECHO 1+2");
+    QTest::keyClick(input, Qt::Key_Return);
+    QVERIFY(WaitFor([&] { return Lines(p).size() >= 2; }));
+    QTest::qWait(300);
+    QCOMPARE(Lines(p).at(0), QString("ECHO 1+2   ..."));
+    QVERIFY2(Lines(p).at(1).endsWith("3"), qPrintable(Lines(p).join('|')));
+    QCOMPARE(p->InputBox()->itemText(0), QString("ECHO 1+2"));
+    // a list of commands: each line appears once the whole text has run
+    p->InputBox()->setEditText("ECHO 4; ECHO 5");
+    p->RunInput();
+    QVERIFY(WaitFor([&] { return Lines(p).size() >= 5; }));
+    QVERIFY(Lines(p).at(3).endsWith("4"));
+    QVERIFY(Lines(p).at(4).endsWith("5"));
+    // double-clicking a typed line brings it back; output lines are ignored
+    p->OutputList()->setCurrentRow(0);
+    emit p->OutputList()->itemDoubleClicked(p->OutputList()->item(0));
+    // F4 while the caret is in the input box hides the panel
+    input->setFocus();
+    f.frame->OnCommand(ID_COMMAND_EDIT);
+    QVERIFY(!p->isVisible());
+    QCOMPARE(f.doc->m_PanelMode, 0);
+  }
+
+  void historyKeepsTwentyFive() {
+    SFrameFixture f;
+    OutputWnd* p = f.frame->Panel();
+    for (int i = 0; i < 30; ++i) {
+      p->InputBox()->setEditText(QString("ECHO %1").arg(i));
+      p->RunInput();
+    }
+    QCOMPARE(p->InputBox()->count(), 25);
+    QCOMPARE(p->InputBox()->itemText(0), QString("ECHO 29"));
+  }
+
+  void interruptEndsEndlessText() {
+    SFrameFixture f;
+    OutputWnd* p = f.frame->Panel();
+    p->InputBox()->setEditText("SLEEP 60000");
+    p->RunInput();
+    QVERIFY(p->IsRunning());
+    QTest::qWait(100);
+    p->InterruptRunning();
+    QVERIFY(WaitFor([&] { return !p->IsRunning(); }, 5000));
+  }
+
+  void batchCommandDefinedAndRemoved() {
+    SFrameFixture f;
+    OutputWnd* p = f.frame->Panel();
+    f.frame->OnCommand(ID_BATCH_COMMAND);
+    QCOMPARE(f.doc->m_PanelMode, 2);
+    const QStringList builtIn = Lines(p);
+    QVERIFY(builtIn.size() >= 3);
+    QVERIFY(builtIn.at(0).startsWith("BACKUP   "));
+    p->InputBox()->setEditText("HOME /tmp");
+    p->RunInput();
+    QVERIFY(Lines(p).contains("HOME   /tmp"));
+    const int row = static_cast<int>(Lines(p).indexOf("HOME   /tmp"));
+    p->OutputList()->setFocus();
+    p->OutputList()->setCurrentRow(row);
+    QString shown;
+    OnNextModal([&](QWidget* w) {
+      auto* d = qobject_cast<CDiaDeleteAlias*>(w);
+      QVERIFY(d);
+      QCOMPARE(d->windowTitle(), QString("Remove Alias"));
+      shown = d->LineLabel()->text();
+      d->reject();
+    });
+    QTest::keyClick(p->OutputList(), Qt::Key_Delete);
+    QCOMPARE(shown, QString("HOME   /tmp"));
+    QVERIFY(Lines(p).contains("HOME   /tmp"));
+    OnNextModal([&](QWidget* w) { qobject_cast<QDialog*>(w)->accept(); });
+    QTest::keyClick(p->OutputList(), Qt::Key_Delete);
+    QVERIFY(!Lines(p).contains("HOME   /tmp"));
+    // the page rebuilt from the interpreter no longer has it either
+    f.frame->OnCommand(ID_BATCH_COMMAND);
+    QVERIFY(!Lines(p).contains("HOME   /tmp"));
+    QCOMPARE(Lines(p), builtIn);
+  }
+};
+
+QTEST_MAIN(TstPanel)
+#include "tst_panel.moc"
