@@ -36,7 +36,7 @@ void Touch(const std::string& p, std::int64_t t) {
 const std::string& Tree() {
   static std::string root = [] {
     std::string r = "/tmp/quillet-bench-tree";
-    if (!fs::exists(r + "/done")) {
+    if (!fs::exists(r + ".done")) {
       fs::remove_all(r);
       for (int d = 0; d < kFolders; ++d) {
         std::string dir = r + "/d" + std::to_string(d / 20) + "/e" + std::to_string(d);
@@ -45,7 +45,7 @@ const std::string& Tree() {
         for (int f = 0; f < kFilesPerFolder; ++f)
           Touch(dir + "/f" + std::to_string(f) + ".txt", f % 10 == 0 ? kNow : kNow - 30 * 86400);
       }
-      std::ofstream(r + "/done") << "1";
+      std::ofstream(r + ".done") << "1";
     }
     return r;
   }();
@@ -55,7 +55,7 @@ const std::string& Tree() {
 const std::string& Settings() {
   static std::string root = [] {
     std::string r = "/tmp/quillet-bench-settings";
-    if (!fs::exists(r + "/done")) {
+    if (!fs::exists(r + ".done")) {
       fs::remove_all(r);
       for (int i = 0; i < kSettingsFiles; ++i) {
         std::string dir = r + "/app" + std::to_string(i / 50);
@@ -64,7 +64,7 @@ const std::string& Settings() {
             << "[General]\nname=value\nlast=" << Tree() << "/d0/e" << (i % 20) << "/f" << (i % 100)
             << ".txt\nsize=10\n";
       }
-      std::ofstream(r + "/done") << "1";
+      std::ofstream(r + ".done") << "1";
     }
     return r;
   }();

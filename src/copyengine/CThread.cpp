@@ -2,11 +2,21 @@
 
 #include "document/CKORDEXDoc.h"
 #include "platform/FileSystem.h"
+#include "platform/Errors.h"
 #include "platform/PathStyle.h"
 
 using namespace qcopy;
 
 namespace {
+constexpr char kSep = qplat::kSeparator;
+
+std::string NoTrailingSep(std::string s) {
+  while (s.size() > 1 && s.back() == kSep) s.pop_back();
+  return s;
+}
+
+char LetterOf(const std::string& record) { return record.size() > 5 ? record[5] : 0; }
+
 std::mutex g_CurrentFileLock;
 std::string g_CurrentFile;
 }  // namespace
@@ -93,6 +103,7 @@ bool CThread::InitInstance() {
 }
 
 void CThread::ExitInstance() {
+  OnExit();
   if (ICopySink* v = View()) v->OnThreadStatus(kStatusThreadExit, m_Kind);
   m_Log.reset();
 }
@@ -189,4 +200,65 @@ CFileInfo* CThread::AddFailedItem(const std::string& source, const std::string& 
   auto item = MakeItem(source, target, tag, owner, ok);
   if (!item || !m_Results) return nullptr;
   return m_Results->AddFailed(std::move(item));
+}
+
+int CThread::EnsureFolder(const std::string& path, bool parentOnly) {
+  std::string p = path;
+  if (parentOnly) {
+    auto pos = p.find_last_of(kSep);
+    if (pos == std::string::npos || pos == 0) return 0;
+    p = p.substr(0, pos);
+  }
+  if (qplat::Exists(p)) return 1;
+  return CreateFolderTree(p, false);
+}
+
+int CThread::CreateFolderTree(const std::string& path, bool record) {
+  if (qplat::Exists(path)) {
+    SetFailure(kErrFolderExists, kTextFolderExists);
+    return 2;
+  }
+  const std::string p = NoTrailingSep(path);
+  auto pos = p.find_last_of(kSep);
+  if (pos == std::string::npos) {
+    SetFailure(kErrInvalidPath, kTextInvalidPath);
+    return 0;
+  }
+  const std::string parent = pos == 0 ? std::string(1, kSep) : p.substr(0, pos);
+  int result = 1;
+  if (!qplat::Exists(parent)) {
+    result = CreateFolderTree(parent, record);
+    if (result == 0) return 0;
+  }
+  int rc = qplat::CreateFolder(p);
+  if (rc != qplat::kErrNone) {
+    SetFailure(rc, qplat::ErrorText(rc));
+    return 0;
+  }
+  m_CleanedFolders.insert(p);
+  if (record && m_Doc) m_Doc->RecordChange(p, kChangeFolderMade);
+  if (ICopySink* v = View()) v->OnCreated(p);
+  return result == 2 ? 1 : result;
+}
+
+void CThread::RecordTarget(const std::string& path, int code) {
+  if (!m_Doc) return;
+  // A folder copied without a backup is recorded through the folders it made and the files
+  // it wrote: a record of the whole folder would have undo delete files it never touched.
+  if (code == kChangeFolder) return;
+  std::lock_guard lock(m_Doc->Lock());
+  const int pos = m_Doc->FindRecords(path, qdoc::kFindChange).m_Position;
+  if (pos >= 0) {
+    const char letter = LetterOf(m_Doc->m_ChangeRecords[std::size_t(pos)]);
+    const bool made = letter == 'n' || letter == 'd';
+    const bool afterBackup = code == kChangeBackedUpFile || code == kChangeBackedUpFolder;
+    if (made && !afterBackup) return;
+  }
+  m_Doc->RecordChange(path, code);
+}
+
+bool CThread::HasChildSelection(const std::string& folder) {
+  if (!m_Doc) return false;
+  int tag = 0;
+  return !m_Doc->SelectionRulesFor(folder, tag).empty();
 }

@@ -72,6 +72,8 @@ class CThread {
   // Thread start: runs the pass; true keeps the thread waiting for decisions.
   bool InitInstance();
   void ExitInstance();
+  // Last step on the thread before it ends (the zip worker finishes its archive here).
+  virtual void OnExit() {}
   // Ends the message loop (WM_QUIT to itself).
   void PostQuit();
   // Waits up to ms for the stop event; true when it is set.
@@ -89,6 +91,19 @@ class CThread {
   void SetFailure(int error, const std::string& message);
   bool SamePaths(const std::string& a, const std::string& b) const;
   void EndOfPhase();  // saves the log or the document, ends the thread, tells the owner
+
+ public:
+  // 1 when the folder (or, with parentOnly, its parent) exists or was made, else 0.
+  int EnsureFolder(const std::string& path, bool parentOnly);
+  // 0 failed, 1 made, 2 existed.
+  int CreateFolderTree(const std::string& path, bool record);
+
+ protected:
+  // Records a change unless the path is already recorded as made by this transfer
+  // (undoing it is then deleting it, whatever happened to it since).
+  void RecordTarget(const std::string& path, int code);
+  bool HasChildSelection(const std::string& folder);
+  std::set<std::string> m_CleanedFolders;   // folders already rid of killed copies' leftovers
 
   ICopySink* m_Owner;
   std::atomic<ICopySink*> m_View{nullptr};

@@ -32,12 +32,16 @@ std::string NoTrailingSep(std::string s) {
   return s;
 }
 
-// The record letter of a change record, or 0.
-char LetterOf(const std::string& record) { return record.size() > 5 ? record[5] : 0; }
 
 }  // namespace
 
 CThreadCopy::CThreadCopy(ICopySink* owner) : CThread(owner, kWorkerCopy) {}
+
+// The thread uses this object's members: it ends before they go.
+CThreadCopy::~CThreadCopy() {
+  Stop();
+  Join();
+}
 
 int CThreadCopy::AddItem(const std::string& source, const std::string& target, int tag, int owner) {
   bool ok = false;
@@ -153,11 +157,6 @@ int CThreadCopy::CopyItem(const std::string& source, const std::string& targetFo
   return (m_LastTreeResult == 1 && m_Failures == failuresBefore && !IsStopSet()) ? 1 : -1;
 }
 
-bool CThreadCopy::HasChildSelection(const std::string& folder) {
-  if (!m_Doc) return false;
-  int tag = 0;
-  return !m_Doc->SelectionRulesFor(folder, tag).empty();
-}
 
 int CThreadCopy::CopyDirectory(const std::string& source, const std::string& target, int flags) {
   const int made = CreateFolderTree(target, (flags & CDF_RECORD) != 0);
@@ -269,60 +268,8 @@ int CThreadCopy::CopyOneFile(const std::string& source, const std::string& targe
   return -1;
 }
 
-int CThreadCopy::EnsureFolder(const std::string& path, bool parentOnly) {
-  std::string p = path;
-  if (parentOnly) {
-    auto pos = p.find_last_of(kSep);
-    if (pos == std::string::npos || pos == 0) return 0;
-    p = p.substr(0, pos);
-  }
-  if (qplat::Exists(p)) return 1;
-  return CreateFolderTree(p, false);
-}
 
-int CThreadCopy::CreateFolderTree(const std::string& path, bool record) {
-  if (qplat::Exists(path)) {
-    SetFailure(kErrFolderExists, kTextFolderExists);
-    return 2;
-  }
-  const std::string p = NoTrailingSep(path);
-  auto pos = p.find_last_of(kSep);
-  if (pos == std::string::npos) {
-    SetFailure(kErrInvalidPath, kTextInvalidPath);
-    return 0;
-  }
-  const std::string parent = pos == 0 ? std::string(1, kSep) : p.substr(0, pos);
-  int result = 1;
-  if (!qplat::Exists(parent)) {
-    result = CreateFolderTree(parent, record);
-    if (result == 0) return 0;
-  }
-  int rc = qplat::CreateFolder(p);
-  if (rc != qplat::kErrNone) {
-    SetFailure(rc, qplat::ErrorText(rc));
-    return 0;
-  }
-  m_CleanedFolders.insert(p);
-  if (record && m_Doc) m_Doc->RecordChange(p, kChangeFolderMade);
-  if (ICopySink* v = View()) v->OnCreated(p);
-  return result == 2 ? 1 : result;
-}
 
-void CThreadCopy::RecordTarget(const std::string& path, int code) {
-  if (!m_Doc) return;
-  // A folder copied without a backup is recorded through the folders it made and the files
-  // it wrote: a record of the whole folder would have undo delete files it never touched.
-  if (code == kChangeFolder) return;
-  std::lock_guard lock(m_Doc->Lock());
-  const int pos = m_Doc->FindRecords(path, qdoc::kFindChange).m_Position;
-  if (pos >= 0) {
-    const char letter = LetterOf(m_Doc->m_ChangeRecords[std::size_t(pos)]);
-    const bool made = letter == 'n' || letter == 'd';
-    const bool afterBackup = code == kChangeBackedUpFile || code == kChangeBackedUpFolder;
-    if (made && !afterBackup) return;
-  }
-  m_Doc->RecordChange(path, code);
-}
 
 void CThreadCopy::CleanFolderOnce(const std::string& folder) {
   if (m_CleanedFolders.insert(folder).second) qplat::CleanCopyLeftovers(folder);

@@ -12,6 +12,7 @@
 class CThreadCopy : public CThread {
  public:
   explicit CThreadCopy(ICopySink* owner);
+  ~CThreadCopy() override;
 
   int Run() override;
   int AddItem(const std::string& source, const std::string& target, int tag, int owner) override;
@@ -22,10 +23,6 @@ class CThreadCopy : public CThread {
   int CopyDirectory(const std::string& source, const std::string& target, int flags);
   // 1 or -1.
   int CopyOneFile(const std::string& source, const std::string& target, bool overwrite);
-  // 1 when the folder (or, with parentOnly, its parent) exists or was made, else 0.
-  int EnsureFolder(const std::string& path, bool parentOnly);
-  // 0 failed, 1 made, 2 existed.
-  int CreateFolderTree(const std::string& path, bool record);
   // 1 or -1.
   int PerformDecision(SCopyResult* result);
 
@@ -34,10 +31,6 @@ class CThreadCopy : public CThread {
  protected:
   int RunListMode();
   int RunDriveMode();
-  // Records a change unless the path is already recorded as made by this transfer
-  // (undoing it is then deleting it, whatever happened to it since).
-  void RecordTarget(const std::string& path, int code);
-  bool HasChildSelection(const std::string& folder);
   // A failed file inside a folder copy: a new item in the failed list and a record.
   void ReportInside(const std::string& source, const std::string& target, int flags);
   void SyncDeferred();
@@ -46,6 +39,5 @@ class CThreadCopy : public CThread {
   std::uint64_t m_TotalSize = 0;
   int m_Spare = 0;
   int m_LastTreeResult = 0;                 // CreateFolderTree's result for the last CopyDirectory
-  std::set<std::string> m_CleanedFolders;   // folders already rid of killed copies' leftovers
   std::set<std::string> m_DeferredFolders;  // folders holding new files not yet flushed
 };
