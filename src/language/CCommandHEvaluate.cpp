@@ -329,6 +329,12 @@ bool CCommandH::Operate(std::vector<SToken>& list, std::size_t i, std::int32_t& 
   };
   // Replace: the left operand becomes the result; the operator and the right operand go.
   auto replace = [&](SToken result) {
+    if (!hasLeft) {
+      // an operator at the very start (e.g. "!= x"): its result stands in its own place
+      list[i] = std::move(result);
+      if (hasRight) list.erase(list.begin() + std::ptrdiff_t(i + 1));
+      return true;
+    }
     list[i - 1] = std::move(result);
     list.erase(list.begin() + std::ptrdiff_t(i), list.begin() + std::ptrdiff_t(hasRight ? i + 2 : i + 1));
     return true;

@@ -240,3 +240,20 @@ TEST(FindBracket, MatchesAsWritten) {
 
 }  // namespace
 }  // namespace qtest
+
+namespace qtest {
+namespace {
+
+// An operator with nothing on its left once wrote before the start of the token list.
+TEST_F(LanguageTest, OperatorAtTheStartHasNoLeftOperand) {
+  for (const char* text : {"!= 1", "== 2", "(!=%Uf", "!="}) {
+    interp->TakeOutput();
+    Eval(text);
+  }
+  SEvalResult r = Eval("1+2");
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.number, 3);
+}
+
+}  // namespace
+}  // namespace qtest
