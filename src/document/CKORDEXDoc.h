@@ -127,7 +127,7 @@ class CKORDEXDoc {
   static int ComparePaths(std::string_view a, std::string_view b, const qplat::PathStyle& style);
   // ======== end of collected results ========
 
-  // ---- members, in the order of the design ----
+  // ---- members, in their long-standing order ----
   std::vector<std::unique_ptr<CFileInfo>> m_Selection;
   std::vector<std::unique_ptr<CFileInfo>> m_Results;
   std::vector<CFileExpandPath> m_Memberships;

@@ -367,7 +367,7 @@ int CCommandH::ZipCommand(bool zip, const std::string& s, std::size_t r) {
 }
 
 int CCommandH::SearchCommand(const std::string& s, std::size_t r) {
-  // SEARCH lists what a file specification finds, options and all, one line per entry.
+  // SEARCH lists what a file pattern finds, options and all, one line per entry.
   m_Source = Trim(r < s.size() ? std::string_view(s).substr(r) : std::string_view());
   if (m_Source.empty()) {
     m_LastError = "the command parameter is invalid. ";

@@ -1,5 +1,5 @@
 #pragma once
-// A list of files found by a specification such as "/S /T /home/me/logs/*.txt": options first
+// A list of files found by a file pattern such as "/S /T /home/me/logs/*.txt": options first
 // (each '/' and one letter followed by a blank: /C ignore case, /D folders only, /F files only,
 // /S descend into subfolders, /N sort by name, /T newest first, /L smallest first), then a path
 // whose last component is the name pattern (CWildcardPattern). An existing folder without
@@ -18,7 +18,7 @@ class CPatternFileList {
 
   CPatternFileList();
 
-  // Applies the specification's options on top of those already set, scans, and returns the
+  // Applies the pattern's leading options on top of those already set, scans, and returns the
   // number of entries found.
   int Fill(std::string_view spec);
   // The name of the next entry, or "" when all have been returned.

@@ -46,7 +46,7 @@ TEST(PathHistory, GoCanGoAndPathAt) {
   h.Push("/a");
   EXPECT_FALSE(h.Go(-1).has_value());  // one entry, live: none, stays live
   EXPECT_TRUE(h.IsLive());
-  EXPECT_TRUE(h.CanGo(-1));  // live counts as able to go back (as the design says)
+  EXPECT_TRUE(h.CanGo(-1));  // live counts as able to go back
   h.Push("/b");
   h.Push("/c");
   EXPECT_FALSE(h.CanGo(1));

@@ -69,7 +69,7 @@ std::vector<std::string> All(CPatternFileList& list) {
 }
 }  // namespace
 
-TEST(PatternFileList, FillsFromOptionedSpecifications) {
+TEST(PatternFileList, FillsFromOptionedPatterns) {
   TempDir d;
   d.Write("logs/a.txt", "1");
   d.Write("logs/A.TXT", "22");
@@ -110,7 +110,7 @@ TEST(PatternFileList, FillsFromOptionedSpecifications) {
   EXPECT_EQ(list.Fill("/S /F " + d / "logs/*"), 3);  // /F keeps folders out, so sub/ is not entered
 }
 
-TEST(PatternFileList, NothingFoundAndOddSpecifications) {
+TEST(PatternFileList, NothingFoundAndOddPatterns) {
   TempDir d;
   d.Write("x/a.txt", "1");
   CPatternFileList list;
