@@ -28,6 +28,7 @@
 #include "panes/ui/CCJShellList.h"
 #include "panes/ui/CCJShellTree.h"
 #include "panes/ui/CDiaEditMarkDIRList.h"
+#include "panes/ui/DropSupport.h"
 #include "panes/ui/CExplorer.h"
 #include "platform/PathStyle.h"
 #include "widgets/CFlatSplitter.h"
@@ -441,9 +442,7 @@ void CMainFrame::AppendMarkedDirectory(unsigned command, const std::string& fold
 void CMainFrame::OpenClipboardFiles() {
   const QMimeData* md = QApplication::clipboard()->mimeData();
   if (!md || !md->hasUrls()) return;
-  QStringList paths;
-  for (const QUrl& u : md->urls())
-    if (u.isLocalFile()) paths << u.toLocalFile();
+  const QStringList paths = panes::LocalPaths(md);
   if (paths.isEmpty()) return;
   const int target = m_LeftViewMode == kViewExplorer ? kNavLeft : kNavRight;
   CExplorer* pane = target == kNavLeft ? LeftExplorer() : m_Right;

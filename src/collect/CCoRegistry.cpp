@@ -119,32 +119,14 @@ void CCoRegistry::AddFile(const std::string& path, const qplat::SFileData& d) {
 int CCoRegistry::Apply(std::int64_t bound) {
   // Each record is judged by the window that took it (its time basis, and its two
   // dates for a between window); the window of the unnamed files gives `bound`.
-  std::string archiveName;
-  if (m_Doc) {
-    std::lock_guard lock(m_Doc->Lock());
-    std::size_t sep = m_Doc->m_ArchivePath.rfind(qplat::kSeparator);
-    if (sep != std::string::npos) archiveName = m_Doc->m_ArchivePath.substr(sep + 1);
-  }
+  const std::string archiveName = ArchiveName();
   int handed = 0;
   for (int i = 0; i < m_Used; ++i) {
     CFileInfo& r = *m_Items[i];
     std::size_t wi = static_cast<std::size_t>(r.m_Tag & 0xFFFF);
     if (wi >= m_Windows.size()) wi = 0;
     const SCondition& w = m_Windows[wi];
-    std::int64_t t = qcollect::TimeByBasis(w.m_TimeBasis, r.m_Created, r.m_Accessed, r.m_Written);
-    std::int64_t limit = wi == 0 ? bound : w.m_Bound;
-    bool pass = w.m_Between ? (w.m_Mark <= t && t <= w.m_Bound) : t > limit;
-    if (!pass) {
-      r.m_Listed = 0;
-      continue;
-    }
-    r.m_Listed = 1;
-    std::size_t sep = r.m_Path.rfind(qplat::kSeparator);
-    if (sep != std::string::npos && !archiveName.empty() &&
-        qplat::EqualNoCase(std::string_view(r.m_Path).substr(sep + 1), archiveName))
-      continue;
-    if (m_Doc) m_Doc->AddResult(r, -1);
-    ++handed;
+    if (HandOver(r, w, wi == 0 ? bound : w.m_Bound, archiveName)) ++handed;
   }
   return handed;
 }

@@ -45,29 +45,30 @@ void CFilter::Clear() {
   m_Used = 0;
 }
 
+std::string CFilter::ArchiveName() const {
+  if (!m_Doc) return {};
+  std::lock_guard lock(m_Doc->Lock());
+  std::size_t sep = m_Doc->m_ArchivePath.rfind(qplat::kSeparator);
+  return sep == std::string::npos ? std::string() : m_Doc->m_ArchivePath.substr(sep + 1);
+}
+
+bool CFilter::HandOver(CFileInfo& r, const SCondition& w, std::int64_t bound, const std::string& archiveName) {
+  std::int64_t t = qcollect::TimeByBasis(w.m_TimeBasis, r.m_Created, r.m_Accessed, r.m_Written);
+  bool pass = w.m_Between ? (w.m_Mark <= t && t <= w.m_Bound) : t > bound;
+  r.m_Listed = pass ? 1 : 0;
+  if (!pass) return false;
+  std::size_t sep = r.m_Path.rfind(qplat::kSeparator);
+  if (sep != std::string::npos && !archiveName.empty() &&
+      qplat::EqualNoCase(std::string_view(r.m_Path).substr(sep + 1), archiveName))
+    return false;
+  if (m_Doc) m_Doc->AddResult(r, -1);
+  return true;
+}
+
 int CFilter::Apply(std::int64_t bound) {
-  std::string archiveName;
-  if (m_Doc) {
-    std::lock_guard lock(m_Doc->Lock());
-    std::size_t sep = m_Doc->m_ArchivePath.rfind(qplat::kSeparator);
-    if (sep != std::string::npos) archiveName = m_Doc->m_ArchivePath.substr(sep + 1);
-  }
+  const std::string archiveName = ArchiveName();
   int handed = 0;
-  for (int i = 0; i < m_Used; ++i) {
-    CFileInfo& r = *m_Items[i];
-    std::int64_t t = qcollect::TimeByBasis(m_Window.m_TimeBasis, r.m_Created, r.m_Accessed, r.m_Written);
-    bool pass = m_Window.m_Between ? (m_Window.m_Mark <= t && t <= m_Window.m_Bound) : t > bound;
-    if (!pass) {
-      r.m_Listed = 0;
-      continue;
-    }
-    r.m_Listed = 1;
-    std::size_t sep = r.m_Path.rfind(qplat::kSeparator);
-    if (sep != std::string::npos && !archiveName.empty() &&
-        qplat::EqualNoCase(std::string_view(r.m_Path).substr(sep + 1), archiveName))
-      continue;
-    if (m_Doc) m_Doc->AddResult(r, -1);
-    ++handed;
-  }
+  for (int i = 0; i < m_Used; ++i)
+    if (HandOver(*m_Items[i], m_Window, bound, archiveName)) ++handed;
   return handed;
 }

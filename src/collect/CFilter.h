@@ -55,6 +55,11 @@ class CFilter {
   // A folder's identity is entered once per scan, so links that lead back into the
   // tree (or around in a loop) are not followed twice.
   bool EnterFolder(std::uint64_t device, std::uint64_t inode);
+  // Name of the transfer archive, which is never collected.
+  std::string ArchiveName() const;
+  // Marks a record listed when its time passes the window (later than `bound`, or between
+  // the window's dates) and hands it to the document's results unless it is the archive.
+  bool HandOver(CFileInfo& r, const SCondition& w, std::int64_t bound, const std::string& archiveName);
   // True at the outermost SetPath of a scan.
   bool AtTop() const { return m_Depth == 1; }
 

@@ -51,8 +51,11 @@ SCondition InitialWindow() {
   return w;
 }
 
-void SetFilterWindow(SCondition& w, const SItemState& c) {
-  w.m_Mark = LocalMidnight(1970, 1, 2);
+namespace {
+// Sets the window from a criterion's period starting at `mark`; false for the periods
+// (Recent and unknown ones) that the two kinds of window treat differently.
+bool SetPeriodWindow(SCondition& w, const SItemState& c, std::int64_t mark) {
+  w.m_Mark = mark;
   w.m_Span = kDaySeconds;
   w.m_Fixed = w.m_Between = false;
   w.m_TimeBasis = c.m_TimeBasis;
@@ -62,48 +65,30 @@ void SetFilterWindow(SCondition& w, const SItemState& c) {
       w.m_Mark = first;
       w.m_Span = kDaySeconds * (c.m_Period - 1);
       w.m_Bound = w.m_Mark - w.m_Span;
-      break;
+      return true;
     case 5:
       w.m_Fixed = true;
       w.m_Mark = w.m_Bound = first;
-      break;
+      return true;
     case 6:
       w.m_Fixed = w.m_Between = true;
       w.m_Mark = first;
       w.m_Bound = CalendarSeconds(c.m_SecondDate);
-      break;
-    default: break;   // Recent: the bound keeps its value
+      return true;
+    default:
+      return false;
   }
+}
+}  // namespace
+
+void SetFilterWindow(SCondition& w, const SItemState& c) {
+  // Recent: the bound keeps its value
+  SetPeriodWindow(w, c, LocalMidnight(1970, 1, 2));
 }
 
 void SetRegistryWindow(SCondition& w, const SItemState& c) {
-  w.m_Mark = LocalMidnight(1970, 2, 2);
-  w.m_Span = kDaySeconds;
-  w.m_Fixed = w.m_Between = false;
-  w.m_TimeBasis = c.m_TimeBasis;
-  std::int64_t first = CalendarSeconds(c.m_FirstDate);
-  switch (c.m_Period) {
-    case 1:
-      w.m_Bound = w.m_Mark - w.m_Span;
-      break;
-    case 2: case 3: case 4:
-      w.m_Mark = first;
-      w.m_Span = kDaySeconds * (c.m_Period - 1);
-      w.m_Bound = w.m_Mark - w.m_Span;
-      break;
-    case 5:
-      w.m_Fixed = true;
-      w.m_Mark = w.m_Bound = first;
-      break;
-    case 6:
-      w.m_Fixed = w.m_Between = true;
-      w.m_Mark = first;
-      w.m_Bound = CalendarSeconds(c.m_SecondDate);
-      break;
-    default:
-      w.m_Bound = 0;
-      break;
-  }
+  if (SetPeriodWindow(w, c, LocalMidnight(1970, 2, 2))) return;
+  w.m_Bound = c.m_Period == 1 ? w.m_Mark - w.m_Span : 0;
 }
 
 bool WindowTest(SCondition& w, std::int64_t t) {

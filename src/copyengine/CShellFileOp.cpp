@@ -159,6 +159,24 @@ bool CShellFileOp::ReportProgress(const std::string& current) {
   return false;
 }
 
+int CShellFileOp::AskConfirm(int what, const std::string& source, const std::string& target, bool& yesToAll) {
+  if (yesToAll || (m_Flags & kFofNoConfirmation)) return kStepGo;
+  IShellOpCallback* cb = m_Owner ? m_Owner : &m_Default;
+  int answer = cb->Confirm(what, source, target);
+  if (answer == kAnswerYesToAll) yesToAll = true;
+  if (answer == kAnswerYes || answer == kAnswerYesToAll) return kStepGo;
+  m_Aborted = true;
+  return answer == kAnswerNo ? kStepSkip : kStepCancel;
+}
+
+int CShellFileOp::AfterError(int code, const std::string& path) {
+  int answer = AskError(code, path);
+  if (answer == kAnswerRetry) return kStepRetry;
+  if (answer != kAnswerNo) return kStepStop;
+  m_Aborted = true;
+  return kStepSkip;
+}
+
 int CShellFileOp::AskError(int code, const std::string& path) {
   if (m_Flags & kFofNoErrorUi) return kAnswerCancel;
   IShellOpCallback* cb = m_Owner ? m_Owner : &m_Default;
@@ -241,16 +259,9 @@ int CShellFileOp::TransferItem(const std::string& source, std::string target, bo
       } else if (sd.IsFolder() != td.IsFolder()) {
         code = sd.IsFolder() ? kDeFlDestIsFile : kDeFileDestIsFolder;
       } else {
-        int answer = (m_Flags & kFofNoConfirmation) || yesToAll ? kAnswerYes : cb->Confirm(kConfirmReplace, source, target);
-        if (answer == kAnswerYesToAll) yesToAll = true;
-        if (answer == kAnswerNo) {
-          m_Aborted = true;
-          return kGoOn;
-        }
-        if (answer != kAnswerYes && answer != kAnswerYesToAll) {
-          m_Aborted = true;
-          return kDeCancelled;
-        }
+        int step = AskConfirm(kConfirmReplace, source, target, yesToAll);
+        if (step == kStepSkip) return kGoOn;
+        if (step == kStepCancel) return kDeCancelled;
         replace = true;
       }
     }
@@ -280,12 +291,9 @@ int CShellFileOp::TransferItem(const std::string& source, std::string target, bo
       cb->Done(m_Function, source, target);
       return kGoOn;
     }
-    int answer = AskError(code, source);
-    if (answer == kAnswerRetry) continue;
-    if (answer == kAnswerNo) {
-      m_Aborted = true;
-      return kGoOn;
-    }
+    int step = AfterError(code, source);
+    if (step == kStepRetry) continue;
+    if (step == kStepSkip) return kGoOn;
     return code;
   }
 }
@@ -336,18 +344,9 @@ int CShellFileOp::DeleteAll() {
       } else if (qplat::IsRoot(source)) {
         code = kDeRootDir;
       } else {
-        if (!yesToAll) {
-          int answer = cb->Confirm(toTrash ? kConfirmTrash : kConfirmDelete, source, {});
-          if (answer == kAnswerYesToAll) yesToAll = true;
-          if (answer == kAnswerNo) {
-            m_Aborted = true;
-            break;
-          }
-          if (answer != kAnswerYes && answer != kAnswerYesToAll) {
-            m_Aborted = true;
-            return kDeCancelled;
-          }
-        }
+        int step = AskConfirm(toTrash ? kConfirmTrash : kConfirmDelete, source, {}, yesToAll);
+        if (step == kStepSkip) break;
+        if (step == kStepCancel) return kDeCancelled;
         if (!ReportProgress(source)) return kDeCancelled;
         std::string where;
         // When the Trash cannot take an item it is reported, never deleted for good instead.
@@ -359,12 +358,9 @@ int CShellFileOp::DeleteAll() {
           break;
         }
       }
-      int answer = AskError(code, source);
-      if (answer == kAnswerRetry) continue;
-      if (answer == kAnswerNo) {
-        m_Aborted = true;
-        break;
-      }
+      int step = AfterError(code, source);
+      if (step == kStepRetry) continue;
+      if (step == kStepSkip) break;
       return code;
     }
   }
@@ -400,16 +396,9 @@ int CShellFileOp::RenameAll() {
         } else if (sd.IsFolder() || td.IsFolder()) {
           code = td.IsFolder() ? kDeFileDestIsFolder : kDeFlDestIsFile;
         } else {
-          int answer = yesToAll ? kAnswerYes : cb->Confirm(kConfirmReplace, source, target);
-          if (answer == kAnswerYesToAll) yesToAll = true;
-          if (answer == kAnswerNo) {
-            m_Aborted = true;
-            break;
-          }
-          if (answer != kAnswerYes && answer != kAnswerYesToAll) {
-            m_Aborted = true;
-            return kDeCancelled;
-          }
+          int step = AskConfirm(kConfirmReplace, source, target, yesToAll);
+          if (step == kStepSkip) break;
+          if (step == kStepCancel) return kDeCancelled;
           replace = true;
         }
       }
@@ -423,12 +412,9 @@ int CShellFileOp::RenameAll() {
           break;
         }
       }
-      int answer = AskError(code, source);
-      if (answer == kAnswerRetry) continue;
-      if (answer == kAnswerNo) {
-        m_Aborted = true;
-        break;
-      }
+      int step = AfterError(code, source);
+      if (step == kStepRetry) continue;
+      if (step == kStepSkip) break;
       return code;
     }
   }

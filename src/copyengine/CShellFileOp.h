@@ -49,6 +49,12 @@ class CShellFileOp {
   int TransferItem(const std::string& source, std::string target, bool move, bool& yesToAll);
   int CopyTree(const std::string& source, const std::string& target);
   int CopyOneFile(const std::string& source, const std::string& target);
+  // What to do with one item after asking, or after a failure.
+  enum { kStepGo, kStepSkip, kStepCancel, kStepRetry, kStepStop };
+  // Asks to replace or delete unless Yes to All was given; a No skips the item, anything else cancels.
+  int AskConfirm(int what, const std::string& source, const std::string& target, bool& yesToAll);
+  // Reports a failure: retry, skip the item (No) or stop with the code.
+  int AfterError(int code, const std::string& path);
   int AskError(int code, const std::string& path);
   bool ReportProgress(const std::string& current);
 

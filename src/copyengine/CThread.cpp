@@ -10,11 +10,6 @@ using namespace qcopy;
 namespace {
 constexpr char kSep = qplat::kSeparator;
 
-std::string NoTrailingSep(std::string s) {
-  while (s.size() > 1 && s.back() == kSep) s.pop_back();
-  return s;
-}
-
 char LetterOf(const std::string& record) { return record.size() > 5 ? record[5] : 0; }
 
 std::mutex g_CurrentFileLock;
@@ -218,7 +213,7 @@ int CThread::CreateFolderTree(const std::string& path, bool record) {
     SetFailure(kErrFolderExists, kTextFolderExists);
     return 2;
   }
-  const std::string p = NoTrailingSep(path);
+  const std::string p = qplat::StripTrailingSeparator(path);
   auto pos = p.find_last_of(kSep);
   if (pos == std::string::npos) {
     SetFailure(kErrInvalidPath, kTextInvalidPath);

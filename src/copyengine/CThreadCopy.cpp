@@ -27,11 +27,6 @@ std::uint64_t FolderSize(const std::string& folder) {
   return total;
 }
 
-std::string NoTrailingSep(std::string s) {
-  while (s.size() > 1 && s.back() == kSep) s.pop_back();
-  return s;
-}
-
 
 }  // namespace
 
@@ -130,8 +125,8 @@ int CThreadCopy::RunDriveMode() {
     } else {
       {
         std::lock_guard lock(m_Doc->Lock());
-        item->m_SecondPath =
-            NoTrailingSep(dest) + kSep + std::string(qplat::FileNameOf(NoTrailingSep(item->m_Path)));
+        item->m_SecondPath = qplat::StripTrailingSeparator(dest) + kSep +
+                             std::string(qplat::FileNameOf(qplat::StripTrailingSeparator(item->m_Path)));
       }
       NewResult(item, kStateFailed, kKindToDrive);
     }
@@ -144,9 +139,9 @@ int CThreadCopy::RunDriveMode() {
 }
 
 int CThreadCopy::CopyItem(const std::string& source, const std::string& targetFolder, int flags) {
-  const std::string src = NoTrailingSep(source);
+  const std::string src = qplat::StripTrailingSeparator(source);
   if (src.find(kSep) == std::string::npos) return -1;
-  const std::string target = NoTrailingSep(targetFolder) + kSep + std::string(qplat::FileNameOf(src));
+  const std::string target = qplat::StripTrailingSeparator(targetFolder) + kSep + std::string(qplat::FileNameOf(src));
   if (!(flags & CDF_FOLDER)) return CopyOneFile(src, target, (flags & CDF_INTO_EXISTING) != 0);
   // Ticks made in the collected list below this folder leave out the unticked children.
   int dirFlags = (flags & CDF_INTO_EXISTING) | CDF_REPORT;
@@ -163,7 +158,7 @@ int CThreadCopy::CopyDirectory(const std::string& source, const std::string& tar
   m_LastTreeResult = made;
   if (made == 0) return 0;
   if (made == 2 && !(flags & CDF_INTO_EXISTING)) return 0;
-  const std::string src = NoTrailingSep(source), dst = NoTrailingSep(target);
+  const std::string src = qplat::StripTrailingSeparator(source), dst = qplat::StripTrailingSeparator(target);
 
   std::vector<SSelectionRule> rules;
   if ((flags & CDF_SELECTION) && m_Doc) {

@@ -15,6 +15,7 @@ constexpr char kSep = qplat::kSeparator;
 // Zip entries keep DOS times, in steps of two seconds.
 constexpr std::int64_t kDosTimeStep = 20000000;
 
+// Archive entry names end in '/' (or '\\' when written on Windows) for folders.
 std::string NoTrailing(std::string s, char c) {
   while (s.size() > 1 && s.back() == c) s.pop_back();
   return s;
@@ -177,7 +178,7 @@ int CThreadZIP::ExtractFolder(const std::string& name, const std::string& target
     SetFailure(qplat::kErrFileNotFound, qplat::ErrorText(qplat::kErrFileNotFound));
     return -1;
   }
-  const std::string folder = NoTrailing(targetFolder, kSep);
+  const std::string folder = qplat::StripTrailingSeparator(targetFolder);
   for (std::int64_t i = first; i <= last && !IsStopSet(); ++i) {
     SZipEntry e;
     int rc = m_Reader.GetEntry(i, e);
@@ -200,7 +201,7 @@ int CThreadZIP::ExtractFolder(const std::string& name, const std::string& target
       ReportEntry(&e, e.name, folder, flags);
       continue;
     }
-    const std::string target = rest.empty() ? folder : folder + kSep + NoTrailing(relative, kSep);
+    const std::string target = rest.empty() ? folder : folder + kSep + qplat::StripTrailingSeparator(relative);
     if (e.isFolder) {
       if (!(flags & CDF_OVERWRITE) && i == first && qplat::IsFolder(target)) {
         SetFailure(kErrFolderExists, qplat::ErrorText(kErrFolderExists));
@@ -265,8 +266,8 @@ int CThreadZIP::RunPack() {
       PostItemStatus(kStatusDriveDone, item);
     } else {
       auto copy = std::make_unique<CFileInfo>(*item);
-      copy->m_SecondPath = NoTrailing(archive, kSep) + kSep +
-                           std::string(qplat::FileNameOf(NoTrailing(item->m_Path, kSep)));
+      copy->m_SecondPath = qplat::StripTrailingSeparator(archive) + kSep +
+                           std::string(qplat::FileNameOf(qplat::StripTrailingSeparator(item->m_Path)));
       CFileInfo* failed = m_Results ? m_Results->AddFailed(std::move(copy)) : nullptr;
       NewResult(failed, kStateFailed, kKindToDrive);
     }
@@ -276,7 +277,7 @@ int CThreadZIP::RunPack() {
 }
 
 int CThreadZIP::CopyItem(const std::string& source, const std::string& folderInArchive, int flags) {
-  const std::string src = NoTrailing(source, kSep);
+  const std::string src = qplat::StripTrailingSeparator(source);
   const std::string below = folderInArchive.empty() ? std::string() : folderInArchive + "/";
   const std::string entryName = below + std::string(qplat::FileNameOf(src));
   if (!(flags & CDF_FOLDER)) {
@@ -371,7 +372,8 @@ void CThreadZIP::ProcessDecisions(int, int) {
             // a file left out of the archive: add it under its name in the archive
             const bool inside = (r->m_Kind & kKindInsideFolder) == kKindInsideFolder;
             const std::string name =
-                inside ? item->m_SecondPath : std::string(qplat::FileNameOf(NoTrailing(item->m_Path, kSep)));
+                inside ? item->m_SecondPath
+                       : std::string(qplat::FileNameOf(qplat::StripTrailingSeparator(item->m_Path)));
             n = ExtractFile(item->m_Path, name, replace);
             if (n > 0 && m_Log && !(r->m_Kind & kKindNoLog)) m_Log->AddItem(*item);
           }

@@ -126,19 +126,22 @@ int CZipTool::Zip(const std::string& archive, const std::vector<std::string>& pa
   return rc != kZipOk ? rc : (m_Skipped ? kZipWarning : kZipOk);
 }
 
+int CZipTool::OpenReader(CZipReader& reader, CPasswordBridge& bridge, const std::string& archive) {
+  reader.SetCallback(&bridge);
+  reader.SetPassword(m_RememberedPassword);
+  int rc = reader.Open(archive);
+  if (rc != kZipOk) m_LastMessage = reader.LastMessage();
+  return rc;
+}
+
 int CZipTool::Unzip(int mode, const std::string& archive, const std::string& targetFolder,
                     const std::vector<std::string>& names) {
   m_LastMessage.clear();
   m_Skipped = 0;
   CPasswordBridge bridge(*this);
   CZipReader reader;
-  reader.SetCallback(&bridge);
-  reader.SetPassword(m_RememberedPassword);
-  int rc = reader.Open(archive);
-  if (rc != kZipOk) {
-    m_LastMessage = reader.LastMessage();
-    return rc;
-  }
+  int rc = OpenReader(reader, bridge, archive);
+  if (rc != kZipOk) return rc;
   if (mode == kUnzipList) {
     for (const auto& e : reader.Entries()) bridge.Entry(e);
     return kZipOk;
@@ -202,13 +205,8 @@ int CZipTool::ExtractEntry(const std::string& archive, const std::string& entry,
   m_Skipped = 0;
   CPasswordBridge bridge(*this);
   CZipReader reader;
-  reader.SetCallback(&bridge);
-  reader.SetPassword(m_RememberedPassword);
-  int rc = reader.Open(archive);
-  if (rc != kZipOk) {
-    m_LastMessage = reader.LastMessage();
-    return rc;
-  }
+  int rc = OpenReader(reader, bridge, archive);
+  if (rc != kZipOk) return rc;
   std::string folder = qplat::ParentOf(target);
   if (qplat::CreateFolderTree(folder) != qplat::kErrNone) {
     m_LastMessage = folder;

@@ -10,6 +10,8 @@
 #include "copyengine/ArchiveCodes.h"
 #include "copyengine/IArchiveCallback.h"
 
+class CZipReader;
+
 class CZipTool {
  public:
   enum : int { kUnzipAll = 0, kUnzipNamed = 1, kUnzipList = 2 };
@@ -48,6 +50,8 @@ class CZipTool {
 
  private:
   class CPasswordBridge;
+  // Opens an archive with the remembered password and the password question; the message on failure.
+  int OpenReader(CZipReader& reader, CPasswordBridge& bridge, const std::string& archive);
   IArchiveCallback* m_Callback;
   std::string m_Root;
   std::string m_ZipPassword;

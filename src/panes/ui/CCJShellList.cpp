@@ -26,6 +26,7 @@
 #include "panes/ui/CCJShellTree.h"
 #include "panes/ui/CListItemEdit.h"
 #include "panes/ui/IPaneHost.h"
+#include "panes/ui/DropSupport.h"
 #include "platform/Errors.h"
 #include "platform/FileSystem.h"
 #include "platform/PathStyle.h"
@@ -671,9 +672,7 @@ Qt::DropAction CCJShellList::EffectFor(const QMimeData* md, const QString& targe
   for (const QUrl& u : urls)
     if (!qplat::SamePath(qplat::ParentOf(u.toLocalFile().toStdString()), t)) allHere = false;
   if (allHere) return Qt::IgnoreAction;
-  const bool same = qplat::SameVolume(first.toStdString(), t);
-  auto eff = panes::ChooseDropEffect(same, mods & Qt::ShiftModifier, mods & Qt::ControlModifier, mods & Qt::AltModifier);
-  return eff == panes::kEffectMove ? Qt::MoveAction : Qt::CopyAction;
+  return panes::DropActionFor(qplat::SameVolume(first.toStdString(), t), mods);
 }
 
 void CCJShellList::dragEnterEvent(QDragEnterEvent* e) {
@@ -712,9 +711,7 @@ void CCJShellList::dropEvent(QDropEvent* e) {
     e->ignore();
     return;
   }
-  QStringList sources;
-  for (const QUrl& u : e->mimeData()->urls())
-    if (u.isLocalFile()) sources << u.toLocalFile();
+  const QStringList sources = panes::LocalPaths(e->mimeData());
   e->setDropAction(a);
   e->accept();
   m_Host->RunShellOp(a == Qt::MoveAction ? EShellOp::Move : EShellOp::Copy, sources, target, panes::kFlagsPaste, this);

@@ -22,6 +22,7 @@
 #include "panes/ui/CCJShellList.h"
 #include "panes/ui/CListItemEdit.h"
 #include "panes/ui/IPaneHost.h"
+#include "panes/ui/DropSupport.h"
 #include "platform/FileSystem.h"
 #include "platform/PathStyle.h"
 #include "widgets/KeyCodes.h"
@@ -405,10 +406,7 @@ Qt::DropAction CCJShellTree::EffectFor(const QMimeData* md, QTreeWidgetItem* nod
   const QString first = urls.first().toLocalFile();
   // a folder cannot go into itself
   if (Within(target, first)) return Qt::IgnoreAction;
-  const bool same = qplat::SameVolume(first.toStdString(), target.toStdString());
-  auto eff = panes::ChooseDropEffect(same, mods & Qt::ShiftModifier, mods & Qt::ControlModifier,
-                                     mods & Qt::AltModifier);
-  return eff == panes::kEffectMove ? Qt::MoveAction : Qt::CopyAction;
+  return panes::DropActionFor(qplat::SameVolume(first.toStdString(), target.toStdString()), mods);
 }
 
 void CCJShellTree::SetDropTarget(QTreeWidgetItem* node) {
@@ -449,9 +447,7 @@ void CCJShellTree::dropEvent(QDropEvent* e) {
     e->ignore();
     return;
   }
-  QStringList sources;
-  for (const QUrl& u : e->mimeData()->urls())
-    if (u.isLocalFile()) sources << u.toLocalFile();
+  const QStringList sources = panes::LocalPaths(e->mimeData());
   e->setDropAction(a);
   e->accept();
   m_Host->RunShellOp(a == Qt::MoveAction ? EShellOp::Move : EShellOp::Copy, sources, PathOf(node),

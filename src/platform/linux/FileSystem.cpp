@@ -18,6 +18,7 @@
 
 #include "platform/Errors.h"
 #include "platform/PathStyle.h"
+#include "platform/linux/StatxData.h"
 
 namespace qplat {
 
@@ -37,6 +38,13 @@ std::uint32_t AttributesFor(const std::string_view name, std::uint32_t mode, boo
   return a;
 }
 
+
+std::string NameOf(const std::string& path) { return std::string(FileNameOf(StripTrailingSeparator(path))); }
+
+}  // namespace
+
+namespace detail {
+
 int StatxAt(int dirfd, const char* path, int flags, std::string_view name, SFileData& out, bool isLink) {
   struct statx sx;
   if (statx(dirfd, path, flags, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return LastError();
@@ -52,20 +60,18 @@ int StatxAt(int dirfd, const char* path, int flags, std::string_view name, SFile
   return kErrNone;
 }
 
-std::string NameOf(const std::string& path) { return std::string(FileNameOf(StripTrailingSeparator(path))); }
-
-}  // namespace
+}  // namespace detail
 
 int GetFileData(const std::string& path, SFileData& out) {
   if (path.empty()) return kErrFileNotFound;
   struct stat ls;
   bool link = lstat(path.c_str(), &ls) == 0 && S_ISLNK(ls.st_mode);
-  return StatxAt(AT_FDCWD, path.c_str(), 0, NameOf(path), out, link);
+  return detail::StatxAt(AT_FDCWD, path.c_str(), 0, NameOf(path), out, link);
 }
 
 int GetLinkData(const std::string& path, SFileData& out) {
   if (path.empty()) return kErrFileNotFound;
-  int rc = StatxAt(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, NameOf(path), out, false);
+  int rc = detail::StatxAt(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, NameOf(path), out, false);
   if (rc == kErrNone && S_ISLNK(out.mode)) out.attributes |= kAttrSymlink;
   return rc;
 }
@@ -103,9 +109,9 @@ int EnumerateFolder(const std::string& folder, const std::function<bool(const SF
       struct stat ls;
       link = fstatat(fd, n, &ls, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(ls.st_mode);
     }
-    if (StatxAt(fd, n, 0, n, data, link) != kErrNone) {
+    if (detail::StatxAt(fd, n, 0, n, data, link) != kErrNone) {
       // a dangling link or an entry that vanished meanwhile: describe the entry itself
-      if (StatxAt(fd, n, AT_SYMLINK_NOFOLLOW, n, data, link) != kErrNone) continue;
+      if (detail::StatxAt(fd, n, AT_SYMLINK_NOFOLLOW, n, data, link) != kErrNone) continue;
     }
     if (!fn(data)) break;
   }

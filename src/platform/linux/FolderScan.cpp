@@ -8,32 +8,16 @@
 #include <cerrno>
 
 #include "platform/Errors.h"
+#include "platform/linux/StatxData.h"
 
 namespace qplat {
 
 namespace {
 
-FileTime FromTimestamp(const struct statx_timestamp& ts) { return FileTimeFromUnix(ts.tv_sec, ts.tv_nsec); }
-
 bool Details(int dirfd, const char* name, bool link, SFileData& out) {
-  struct statx sx;
-  if (statx(dirfd, name, 0, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0 &&
-      statx(dirfd, name, AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
-    return false;
-  out.name = name;
-  out.mode = sx.stx_mode;
-  out.size = S_ISDIR(sx.stx_mode) ? 0 : sx.stx_size;
-  out.lastWriteTime = FromTimestamp(sx.stx_mtime);
-  out.lastAccessTime = FromTimestamp(sx.stx_atime);
-  out.creationTime = (sx.stx_mask & STATX_BTIME) ? FromTimestamp(sx.stx_btime) : out.lastWriteTime;
-  out.device = (std::uint64_t(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
-  out.inode = sx.stx_ino;
-  std::uint32_t a = S_ISDIR(sx.stx_mode) ? kAttrDirectory : kAttrArchive;
-  if (!(sx.stx_mode & S_IWUSR)) a |= kAttrReadOnly;
-  if (name[0] == '.') a |= kAttrHidden;
-  if (link) a |= kAttrSymlink;
-  out.attributes = a;
-  return true;
+  // a dangling link is described by the link itself
+  return detail::StatxAt(dirfd, name, 0, name, out, link) == kErrNone ||
+         detail::StatxAt(dirfd, name, AT_SYMLINK_NOFOLLOW, name, out, link) == kErrNone;
 }
 
 }  // namespace

@@ -1,0 +1,13 @@
+#pragma once
+// The find data of one entry from statx, shared by the folder listing and the folder scan.
+#include <string_view>
+
+#include "platform/FileTypes.h"
+
+namespace qplat::detail {
+
+// Fills `out` for `path` relative to `dirfd` (statx flags as given); `name` is the entry's
+// name and `isLink` whether the entry itself is a symbolic link. Returns an error code.
+int StatxAt(int dirfd, const char* path, int flags, std::string_view name, SFileData& out, bool isLink);
+
+}  // namespace qplat::detail
