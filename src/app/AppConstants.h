@@ -15,5 +15,7 @@ inline constexpr int kLeftPane = 0;
 inline constexpr int kRightPane = 1;
 inline constexpr unsigned kFirstMarkedDirCommand = 32813;
 inline constexpr int kIdleCountThreshold = 100;
+// How long the desktop's file manager may take to answer "show these items" (ms).
+inline constexpr int kFileManagerCallMs = 3000;
 
 }  // namespace qapp

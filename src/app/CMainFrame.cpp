@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
+#include <QProcess>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStatusBar>
@@ -22,6 +23,7 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include "app/AppConstants.h"
 #include "app/CommandIds.h"
 #include "document/CKORDEXDoc.h"
 #include "language/ui/OutputWnd.h"
@@ -849,12 +851,17 @@ void CMainFrame::OpenInFileManager() {
   QDBusInterface fm(QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
                     QStringLiteral("org.freedesktop.FileManager1"));
   if (fm.isValid()) {
+    // a file manager that hangs must not freeze this window for long
+    fm.setTimeout(qapp::kFileManagerCallMs);
     QDBusMessage reply =
         fm.call(QStringLiteral("ShowItems"), QStringList{QUrl::fromLocalFile(path).toString()}, QString());
     if (reply.type() != QDBusMessage::ErrorMessage) return;
   }
+  // the desktop's folder handler; started directly so that it works whatever the window
+  // system plug-in can open
   QString folder = QFileInfo(path).isDir() ? path : QFileInfo(path).path();
-  QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+  if (!QProcess::startDetached(QStringLiteral("xdg-open"), {folder}))
+    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
 
 void CMainFrame::EqualPanes() {

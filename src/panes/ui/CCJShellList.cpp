@@ -294,7 +294,7 @@ void CCJShellList::SendMail() {
   QProcess::startDetached(QString::fromStdString(cmd[0]), args);
 }
 
-void CCJShellList::Zip(int hotIndex) {
+void CCJShellList::Zip(int hotIndex, int confirmIndex) {
   if (!m_Host) return;
   const QStringList names = SelectedNames();
   if (names.isEmpty()) return;
@@ -305,7 +305,7 @@ void CCJShellList::Zip(int hotIndex) {
   QStringList targets;
   for (const std::string& p : panes::ZipProposals(Folder().toStdString(), other.toStdString(), n[0]))
     targets << QString::fromStdString(p);
-  const int confirm = hotIndex == 16 ? 15 : hotIndex;
+  const int confirm = confirmIndex >= 0 ? confirmIndex : hotIndex == 16 ? 15 : hotIndex;
   QString target;
   if (!RunTransferDialog(QStringLiteral("Zip Files"),
                          QString::fromStdString(panes::TransferLabel("Zip", Folder().toStdString(), n)), targets,
@@ -324,7 +324,8 @@ void CCJShellList::Unzip(int hotIndex) {
                      !m_Model->Row(focused).IsFolder() &&
                      panes::IsZipName(m_Model->Row(focused).name.toStdString());
   if (!isZip) {
-    if (hotIndex == panes::kHotUnzipOther) Zip(panes::kHotZipOther);
+    // zips as Shift+F5 does, confirmed by the key that started it
+    if (hotIndex == panes::kHotUnzipOther) Zip(panes::kHotZipOther, panes::kHotUnzipOther);
     return;
   }
   QString other = m_Host->OtherFolder(this);

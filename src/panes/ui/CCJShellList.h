@@ -40,7 +40,8 @@ class CCJShellList : public QTreeView, public IFileListRows {
   void NewFolder();
   void DeleteSelected();
   void SendMail();
-  void Zip(int hotIndex);
+  // confirmIndex: the shortcut that confirms the prompt, when not the one of hotIndex.
+  void Zip(int hotIndex, int confirmIndex = -1);
   void Unzip(int hotIndex);
   void Cut() { PutOnClipboard(true); }
   void Copy() { PutOnClipboard(false); }
