@@ -16,7 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "copyengine/CCopyResults.h"
+#include "copyengine/CThreadZIP.h"
 #include "copyengine/CZipTool.h"
+#include "document/CKORDEXDoc.h"
+#include "platform/FileSystem.h"
 #include "language/CPatternFileList.h"
 
 namespace fs = std::filesystem;
@@ -176,6 +180,59 @@ void UnzipVsInfoZip(benchmark::State& state, const std::string& root, const std:
   Totals(state, sumOurs, sumTheirs);
 }
 
+// The zip worker as a transfer to a drive runs it: the collected folder is listed in the
+// document and packed, with the transfer log as the last entry.
+struct QuietSink : ICopySink {
+  void OnResult(SCopyResult*) override {}
+  void OnItemStatus(int, CFileInfo*) override {}
+  void OnThreadStatus(int, int) override {}
+};
+struct ArchivePanel : ICopyPanel {
+  std::string path;
+  std::string DestinationFolder() const override { return {}; }
+  std::string DestinationPath() const override { return path; }
+  bool ZipOption() const override { return true; }
+};
+
+void BM_PackWorker20000SmallFiles(benchmark::State& state) {
+  const std::string root = SmallTree();
+  const std::string data = root + "/data";
+  fs::create_directories(data);
+  ArchivePanel panel;
+  panel.path = root + "/worker.zip";
+  double sumOurs = 0, sumTheirs = 0;
+  for (auto _ : state) {
+    fs::remove(panel.path);
+    fs::remove(root + "/infozip.zip");
+    CKORDEXDoc doc{data};
+    auto folder = std::make_unique<CFileInfo>();
+    qplat::SFileData d;
+    qplat::GetFileData(root + "/tree", d);
+    folder->SetFindData(d);
+    folder->m_Path = root + "/tree";
+    folder->m_Listed = 1;
+    doc.m_Results.push_back(std::move(folder));
+    doc.m_ResultCount = 1;
+    QuietSink view, owner;
+    CCopyResults results;
+    CThreadZIP worker(&owner);
+    worker.SetView(&view);
+    worker.SetResults(&results);
+    worker.SetDocument(&doc);
+    worker.SetPanel(&panel);
+    double a = Seconds([&] {
+      worker.Start();
+      worker.Join();
+    });
+    double b = Seconds([&] { Sh("cd '" + root + "' && zip -qr -6 infozip.zip tree"); });
+    sumOurs += a;
+    sumTheirs += b;
+    Report(state, a, b);
+  }
+  Totals(state, sumOurs, sumTheirs);
+  state.counters["size_ratio"] = double(fs::file_size(panel.path)) / double(fs::file_size(root + "/infozip.zip"));
+}
+
 void BM_Zip20000SmallFiles(benchmark::State& state) { ZipVsInfoZip(state, SmallTree(), "tree"); }
 void BM_ZipLargeText(benchmark::State& state) { ZipVsInfoZip(state, LargeFile(), "big.txt"); }
 void BM_Unzip20000SmallFiles(benchmark::State& state) { UnzipVsInfoZip(state, SmallTree(), "tree"); }
@@ -234,6 +291,7 @@ void BM_DeflateLevel6(benchmark::State& state) {
 BENCHMARK(BM_DeflateLevel6)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Fill100000Files_TenthMatch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Fill100000Files_AllMatch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PackWorker20000SmallFiles)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Zip20000SmallFiles)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Unzip20000SmallFiles)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ZipLargeText)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -91,6 +91,7 @@ void CUndoList::DropChangeRecordsWithin(const std::string& path) {
     else
       ++i;
   }
+  m_Doc->ChangeRecordsEdited();
   m_Doc->SetModified();
 }
 

@@ -48,6 +48,7 @@ void CKORDEXDoc::Init(const std::string& dataFolder) {
 void CKORDEXDoc::ResetStore() {
   std::lock_guard lock(m_Lock);
   m_ChangeRecords.clear();
+  ChangeRecordsEdited();
   m_RecentFiles.clear();
   m_BackupItems.clear();
   m_Items.clear();
@@ -114,11 +115,14 @@ int CKORDEXDoc::RecordChange(const std::string& path, int code) {
   if (code < 0 || code >= kMaxChangeCode) return -1;
   std::lock_guard lock(m_Lock);
   std::string record = ChangeRecordFor(path, code);
-  const int found = FindRecords(path, kFindChange).m_Position;
+  const int found = FindChangeRecord(path);
   if (found >= 0) {
     m_ChangeRecords[found] = std::move(record);
   } else {
     m_ChangeRecords.push_back(std::move(record));
+    // FindChangeRecord left the index covering every record before this one.
+    m_ChangeIndex.emplace(m_ChangeIndexFolded ? qplat::ToLowerAscii(path) : path, m_ChangeRecords.size() - 1);
+    m_ChangeIndexCovers = m_ChangeRecords.size();
     if (FindRecords(path, kFindRecent).m_Position < 0) {
       if (m_RecentFiles.size() > kMaxRecentFiles - 1) m_RecentFiles.pop_back();
       m_RecentFiles.push_front(path);
@@ -142,20 +146,50 @@ bool HasPrefix(std::string_view s, std::string_view prefix, bool ignoreCase) {
 
 }  // namespace
 
+void CKORDEXDoc::ChangeRecordsEdited() {
+  std::lock_guard lock(m_Lock);
+  m_ChangeIndex.clear();
+  m_ChangeIndexCovers = static_cast<std::size_t>(-1);
+}
+
+int CKORDEXDoc::FindChangeRecord(const std::string& path) {
+  std::lock_guard lock(m_Lock);
+  const bool ignoreCase = m_PathStyle.ignoreCase;
+  auto pathOf = [](const std::string& r) -> std::optional<std::string_view> {
+    if (r.size() < kChangePathOffset || r.compare(0, 5, kChangePrefix) != 0) return std::nullopt;
+    return std::string_view(r).substr(kChangePathOffset);
+  };
+  auto rebuild = [&] {
+    m_ChangeIndex.clear();
+    m_ChangeIndex.reserve(m_ChangeRecords.size());
+    for (std::size_t i = 0; i < m_ChangeRecords.size(); ++i) {
+      const auto p = pathOf(m_ChangeRecords[i]);
+      if (p) m_ChangeIndex.emplace(ignoreCase ? qplat::ToLowerAscii(*p) : std::string(*p), i);
+    }
+    m_ChangeIndexCovers = m_ChangeRecords.size();
+    m_ChangeIndexFolded = ignoreCase;
+  };
+  if (m_ChangeIndexCovers != m_ChangeRecords.size() || m_ChangeIndexFolded != ignoreCase) rebuild();
+  const std::string key = ignoreCase ? qplat::ToLowerAscii(path) : path;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const auto it = m_ChangeIndex.find(key);
+    if (it == m_ChangeIndex.end()) return -1;
+    if (it->second < m_ChangeRecords.size()) {
+      const auto p = pathOf(m_ChangeRecords[it->second]);
+      if (p && qplat::EqualNames(*p, path, ignoreCase)) return static_cast<int>(it->second);
+    }
+    rebuild();
+  }
+  return -1;
+}
+
 SFindResult CKORDEXDoc::FindRecords(const std::string& path, int mode) {
   std::lock_guard lock(m_Lock);
   SFindResult result;
   const bool ignoreCase = m_PathStyle.ignoreCase;
   switch (mode) {
     case kFindChange:
-      for (std::size_t i = 0; i < m_ChangeRecords.size(); ++i) {
-        const std::string& r = m_ChangeRecords[i];
-        if (r.size() >= kChangePathOffset && r.compare(0, 5, kChangePrefix) == 0 &&
-            qplat::EqualNames(std::string_view(r).substr(kChangePathOffset), path, ignoreCase)) {
-          result.m_Position = static_cast<int>(i);
-          break;
-        }
-      }
+      result.m_Position = FindChangeRecord(path);
       break;
     case kFindRecent:
       for (std::size_t i = 0; i < m_RecentFiles.size(); ++i) {
@@ -215,6 +249,7 @@ int CKORDEXDoc::AdoptTransfer(const STransferHeader& header) {
   if (header.m_TransferId != m_TransferHeader.m_TransferId) {
     m_TransferHeader = header;
     m_ChangeRecords.clear();
+    ChangeRecordsEdited();
   }
   m_TransferHeader = header;
   m_TransferHeader.m_Time = qplat::Now();

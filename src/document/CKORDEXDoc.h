@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "document/CArchiveReader.h"
@@ -85,6 +86,8 @@ class CKORDEXDoc {
   SFindResult FindRecords(const std::string& path, int mode);
   int AddRecentDestination(const std::string& folder);
   int AdoptTransfer(const STransferHeader& header);
+  // Code that edits m_ChangeRecords other than through RecordChange calls this afterwards.
+  void ChangeRecordsEdited();
 
   // ---- backups and comparison (CKORDEXDocBackup.cpp) ----
   int BackupFile(const std::string& path, bool checkExisting);
@@ -182,6 +185,14 @@ class CKORDEXDoc {
 
  private:
   void Init(const std::string& dataFolder);
+  int FindChangeRecord(const std::string& path);
+
+  // Path (folded when names ignore case) -> first position in m_ChangeRecords. A transfer records
+  // every file it writes, so a linear lookup made a copy of many files quadratic. The index is
+  // rebuilt whenever the list's length no longer matches or a hit turns out stale.
+  std::unordered_map<std::string, std::size_t> m_ChangeIndex;
+  std::size_t m_ChangeIndexCovers = static_cast<std::size_t>(-1);
+  bool m_ChangeIndexFolded = false;
 
   mutable std::recursive_mutex m_Lock;
   bool m_Modified = false;

@@ -36,6 +36,30 @@ TEST(ChangeRecords, WindowsStyleComparesIgnoringCase) {
   EXPECT_EQ(doc.m_RecentFiles.size(), 1u);
 }
 
+TEST(ChangeRecords, LookupFollowsEditsOfTheList) {
+  CKORDEXDoc doc{std::string{}};
+  for (const char* p : {"/a", "/b", "/c"}) doc.RecordChange(p, 1);
+  // Edited behind the document's back without a change of length: a stale hit is noticed.
+  doc.m_ChangeRecords[0] = "[pathn]/q";
+  EXPECT_EQ(doc.FindRecords("/a", kFindChange).m_Position, -1);
+  EXPECT_EQ(doc.FindRecords("/q", kFindChange).m_Position, 0);
+  // Same length again, announced: the new record is found, the dropped one is gone.
+  doc.m_ChangeRecords.pop_front();
+  doc.m_ChangeRecords.push_back("[pathn]/z");
+  doc.ChangeRecordsEdited();
+  EXPECT_EQ(doc.FindRecords("/z", kFindChange).m_Position, 2);
+  EXPECT_EQ(doc.FindRecords("/q", kFindChange).m_Position, -1);
+  EXPECT_EQ(doc.RecordChange("/b", 8), 3);
+  EXPECT_EQ(doc.m_ChangeRecords[0], "[pathd]/b");
+  // A store read back holds the same records at the same places.
+  CKORDEXDoc copy{std::string{}};
+  ASSERT_EQ(copy.LoadStoreBytes(doc.StoreBytes()), kLoadOk);
+  EXPECT_EQ(copy.FindRecords("/c", kFindChange).m_Position, 1);
+  // Changing the path style changes how the index folds names.
+  doc.m_PathStyle = qplat::PathStyle::Windows();
+  EXPECT_EQ(doc.FindRecords("/Z", kFindChange).m_Position, 2);
+}
+
 TEST(RecentFiles, StayAtMost201NewestFirst) {
   CKORDEXDoc doc{std::string{}};
   for (int i = 0; i < 201; ++i) doc.RecordChange("/f" + std::to_string(i), 1);

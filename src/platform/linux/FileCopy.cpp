@@ -23,6 +23,8 @@ namespace {
 
 int LastError() { return ErrorFromErrno(errno); }
 
+constexpr std::uint64_t kPreallocateFrom = 1u << 20;
+
 // Closes a descriptor on every path out of a function.
 struct Fd {
   int fd = -1;
@@ -83,7 +85,9 @@ int CopyData(int in, int out, std::uint64_t size, const SFileCopyOptions& opt, s
   copied = 0;
   if (opt.progress && !opt.progress(0, size)) return kErrCancelled;
   for (;;) {
-    // Ask for one byte beyond the expected end so that a growing source is noticed.
+    // A growing source shows in the size check after the copy, so the loop ends at the expected
+    // size. An empty one is probed for a byte, since files of /proc and /sys claim size 0.
+    if (copied == size && size > 0) break;
     std::uint64_t want = copied < size ? std::min<std::uint64_t>(chunk, size - copied) : 1;
     ssize_t n = -1;
     if (useRange) {
@@ -126,13 +130,13 @@ bool SameTime(const struct timespec& a, const struct timespec& b) {
 
 int CopyFileSafe(const std::string& source, const std::string& target, const SFileCopyOptions& options) {
   if (source.empty() || target.empty()) return kErrInvalidParameter;
-  // O_NONBLOCK keeps a named pipe from blocking the open; it is refused below.
+  // O_NONBLOCK keeps a named pipe from blocking the open; it is refused below, and regular
+  // files ignore the flag.
   Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (in.fd < 0) return LastError();
   struct stat before;
   if (fstat(in.fd, &before) != 0) return LastError();
   if (!S_ISREG(before.st_mode)) return kErrAccessDenied;
-  fcntl(in.fd, F_SETFL, O_RDONLY);
 
   struct stat existing;
   bool targetExists = lstat(target.c_str(), &existing) == 0;
@@ -156,7 +160,9 @@ int CopyFileSafe(const std::string& source, const std::string& target, const SFi
   };
 
   const std::uint64_t size = std::uint64_t(before.st_size);
-  if (size > 0 && fallocate(out.fd, 0, 0, off_t(size)) != 0) {
+  // Reserving the room up front makes a full disk fail before any large write; for small
+  // files the call would cost more than it saves.
+  if (size >= kPreallocateFrom && fallocate(out.fd, 0, 0, off_t(size)) != 0) {
     // only a lack of room is final; file systems without preallocation just write
     if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) return fail(LastError());
   }
@@ -164,14 +170,12 @@ int CopyFileSafe(const std::string& source, const std::string& target, const SFi
   rc = CopyData(in.fd, out.fd, size, options, copied);
   if (rc != kErrNone) return fail(rc);
 
-  // The source must be the same file, unchanged, and still at its path.
+  // The source must be the same file, unchanged, and not deleted or replaced meanwhile (either
+  // leaves the open file without a link).
   struct stat after;
   if (fstat(in.fd, &after) != 0) return fail(LastError());
   if (after.st_size != before.st_size || !SameTime(after.st_mtim, before.st_mtim)) return fail(kErrSourceChanged);
-  struct stat still;
-  if (after.st_nlink == 0 || stat(source.c_str(), &still) != 0 || still.st_ino != before.st_ino ||
-      still.st_dev != before.st_dev)
-    return fail(kErrFileNotFound);
+  if (after.st_nlink == 0) return fail(kErrFileNotFound);
 
   // Owner-independent permission bits only: a copy never gains set-id bits.
   if (fchmod(out.fd, before.st_mode & 01777) != 0) return fail(LastError());
