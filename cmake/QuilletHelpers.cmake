@@ -33,6 +33,9 @@ function(quillet_qtests folder)
     add_executable(${_n} ${_t})
     set_target_properties(${_n} PROPERTIES AUTOMOC ON)
     target_link_libraries(${_n} PRIVATE quillet_app quillet_ui quillet_testsupport Qt6::Test)
+    # some window tests start the program itself
+    target_compile_definitions(${_n} PRIVATE QUILLET_BINARY="$<TARGET_FILE:quillet>")
+    add_dependencies(${_n} quillet)
     add_test(NAME ${_n} COMMAND ${_n})
     set_tests_properties(${_n} PROPERTIES LABELS ui TIMEOUT 300
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QUILLET_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR}")

@@ -1,0 +1,88 @@
+// The main frame around the panes: the menu of recently active folders, saving the store on
+// close, and two programs over one data folder at the same time.
+#include <QAction>
+#include <QMenu>
+#include <QProcess>
+#include <QTest>
+
+#include "UiTestSupport.h"
+#include "app/CommandIds.h"
+#include "document/DocConstants.h"
+
+using namespace uitest;
+
+class TstFrame : public QObject {
+  Q_OBJECT
+ private slots:
+  void initTestCase() { InitUiTests(); }
+
+  void activeDirectoryMenuListsFoldersNewestFirst() {
+    SFrameFixture f;
+    for (const char* d : {"a", "b", "c"}) f.dir.MakeDir(d);
+    auto& history = f.doc->m_HistoryRecords;
+    history.RecordVisit(f.dir / "a/1.txt", 2);
+    history.RecordVisit(f.dir / "b/2.txt", 2);
+    history.RecordVisit(f.dir / "a/3.txt", 2);  // a again: listed once, at its newest place
+    history.RecordVisit(f.dir / "c/4.txt", 2);
+    QVERIFY(f.Show(f.Left(), f.Path("b")));
+    f.Left()->List()->setFocus();
+    f.frame->FillActiveDirMenu();
+    const QList<QAction*> items = f.frame->ActiveDirMenu()->actions();
+    QStringList texts;
+    for (QAction* a : items) texts << a->text();
+    QCOMPARE(texts, (QStringList{f.Path("c"), f.Path("a"), f.Path("b")}));
+    // the active pane's folder is the checked one
+    QVERIFY(!items[0]->isChecked());
+    QVERIFY(items[2]->isChecked());
+    items[1]->trigger();
+    QVERIFY(WaitListed(f.Left()->List(), f.Path("a")));
+  }
+
+  void emptyHistoryShowsADisabledEntry() {
+    SFrameFixture f;
+    f.frame->FillActiveDirMenu();
+    const QList<QAction*> items = f.frame->ActiveDirMenu()->actions();
+    QCOMPARE(items.size(), 1);
+    QVERIFY(!items[0]->isEnabled());
+  }
+
+  void closingSavesTheStore() {
+    SFrameFixture f;
+    const std::string marked = f.dir.MakeDir("marked");
+    f.doc->m_MarkedDirs.push_back(marked);
+    f.doc->SetModified();
+    const std::string store = f.dir / (std::string("data/") + qdoc::kStoreFileName);
+    QFile::remove(QString::fromStdString(store));
+    f.frame->close();
+    CKORDEXDoc reread{f.dir / "data"};
+    QCOMPARE(reread.LoadStore(store), int(qdoc::kLoadOk));
+    QCOMPARE(reread.m_MarkedDirs, std::vector<std::string>{marked});
+  }
+
+  // Two programs over the same data folder run side by side.
+  void twoInstancesRunSideBySide() {
+    qtest::TempDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_DATA_HOME", QString::fromStdString(home.MakeDir("share")));
+    env.insert("XDG_CONFIG_HOME", QString::fromStdString(home.MakeDir("config")));
+    env.insert("HOME", QString::fromStdString(home.path()));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    QProcess first, second;
+    for (QProcess* p : {&first, &second}) {
+      p->setProcessEnvironment(env);
+      p->setProcessChannelMode(QProcess::MergedChannels);
+      p->start(QStringLiteral(QUILLET_BINARY), {});
+    }
+    for (QProcess* p : {&first, &second}) QVERIFY(p->waitForStarted(5000));
+    // a program that refused to run beside the other would have ended by now
+    QTest::qWait(2000);
+    for (QProcess* p : {&first, &second}) QCOMPARE(p->state(), QProcess::Running);
+    for (QProcess* p : {&first, &second}) {
+      p->terminate();
+      QVERIFY(p->waitForFinished(10000));
+    }
+  }
+};
+
+QTEST_MAIN(TstFrame)
+#include "tst_frame.moc"
