@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "panes/ui/CCJShellList.h"
 #include "panes/ui/CFileListModel.h"
 #include "platform/FileSystem.h"
 
@@ -48,12 +49,12 @@ long PeakRssKiB() {
   return 0;
 }
 
-void BM_ListBigFolder(benchmark::State& state) {
-  App();
-  const QString folder = QString::fromStdString(Folder());
+// Loads the folder with load() and runs the event loop until loading() is false; the
+// counters say when the first rows came, when all were in, and the longest stall meanwhile.
+template <typename Load, typename Loading, typename Rows>
+void Measure(benchmark::State& state, Load load, Loading loading, Rows rows) {
   double firstMs = 0, loadedMs = 0, maxGapMs = 0;
   for (auto _ : state) {
-    CFileListModel model;
     QElapsedTimer clock, gap;
     double worst = 0;
     // a timer that fires as often as the loop lets it: the gaps are the stalls a user feels
@@ -66,20 +67,25 @@ void BM_ListBigFolder(benchmark::State& state) {
     clock.start();
     gap.start();
     tick.start();
-    model.Load(folder);
+    load();
     double first = -1;
-    while (model.IsLoading()) {
+    while (loading()) {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-      if (first < 0 && model.rowCount() > 1) first = clock.nsecsElapsed() / 1e6;
+      if (first < 0 && rows() > 1) first = clock.nsecsElapsed() / 1e6;
     }
     const double loaded = clock.nsecsElapsed() / 1e6;
+    // what the loaded rows cost the loop afterwards (relayout, first paint) counts too
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 100) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     tick.stop();
+    worst = std::max(worst, gap.nsecsElapsed() / 1e6);
     if (first < 0) first = loaded;
     state.SetIterationTime(loaded / 1000.0);
     firstMs += first;
     loadedMs += loaded;
     maxGapMs = std::max(maxGapMs, worst);
-    benchmark::DoNotOptimize(model.rowCount());
+    benchmark::DoNotOptimize(rows());
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["first_rows_ms"] = firstMs / n;
@@ -87,6 +93,30 @@ void BM_ListBigFolder(benchmark::State& state) {
   state.counters["max_loop_stall_ms"] = maxGapMs;
   state.counters["peak_rss_MiB"] = PeakRssKiB() / 1024.0;
 }
+
+// The rows alone.
+void BM_ListBigFolder(benchmark::State& state) {
+  App();
+  const QString folder = QString::fromStdString(Folder());
+  // one model for all runs: each listing also lets go of the rows of the one before
+  CFileListModel model;
+  Measure(
+      state, [&] { model.Load(folder); }, [&] { return model.IsLoading(); }, [&] { return model.rowCount(); });
+}
 BENCHMARK(BM_ListBigFolder)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// As the user sees it: the file list of a pane, shown, with its columns and header.
+void BM_ListBigFolderInPane(benchmark::State& state) {
+  App();
+  const QString folder = QString::fromStdString(Folder());
+  CCJShellList list;
+  list.resize(900, 700);
+  list.show();
+  QCoreApplication::processEvents();
+  Measure(
+      state, [&] { list.ListFolder(folder); }, [&] { return list.Model()->IsLoading(); },
+      [&] { return list.Model()->rowCount(); });
+}
+BENCHMARK(BM_ListBigFolderInPane)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

@@ -19,5 +19,5 @@ echo "ratio pane / ls -l: $(awk -v a="$pane" -v b="$best" 'BEGIN { printf "%.2f"
 if [ -x "$BUILD/quillet" ] && command -v xvfb-run >/dev/null; then
   xvfb-run -a -s "-screen 0 1280x800x24" sh -c "
     for i in 1 2 3 4 5 6; do QUILLET_STARTUP_PROBE=1 HOME=/tmp XDG_DATA_HOME=/tmp/quillet-bench-data $BUILD/quillet; done" |
-    tail -5 | awk '{ s += $NF; print } END { printf "start-up to painted window, mean of 5 warm runs: %.0f ms\n", s / NR }'
+    tail -5 | awk '{ s += $(NF-1); print } END { printf "start-up to painted window, mean of 5 warm runs: %.0f ms\n", s / NR }'
 fi

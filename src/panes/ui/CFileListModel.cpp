@@ -56,11 +56,31 @@ SListRow RowFrom(const qplat::SFileData& d) {
   return r;
 }
 
+// Freeing a hundred thousand names takes a while: a big set of rows is freed on a thread
+// of its own rather than on the window's.
+constexpr size_t kFreeAsideRows = 4096;
+void FreeRows(std::deque<SListRow>&& rows) {
+  if (rows.size() > kFreeAsideRows) std::thread([old = std::move(rows)] {}).detach();
+  else rows.clear();
+}
+
+SListRow UpRow() {
+  SListRow up;
+  up.name = QStringLiteral("..");
+  up.attributes = qplat::kAttrDirectory;
+  up.kind = panes::kRowKindParent;
+  up.seq = -1;
+  return up;
+}
+
 }  // namespace
 
 struct CFileListModel::SBatch {
   unsigned generation = 0;
   std::vector<SListRow> rows;
+  // The final batch of a listing: every row in its sorted order, the ".." row first where
+  // the list has one, so that the window only swaps it in.
+  std::deque<SListRow> sorted;
   bool final = false;
   bool refresh = false;
   int error = 0;
@@ -87,15 +107,9 @@ bool CFileListModel::Load(const QString& folder) {
   m_RefreshPending = false;
   beginResetModel();
   m_Folder = folder;
+  FreeRows(std::move(m_Rows));
   m_Rows.clear();
-  if (!qplat::IsRoot(folder.toStdString())) {
-    SListRow up;
-    up.name = QStringLiteral("..");
-    up.attributes = qplat::kAttrDirectory;
-    up.kind = panes::kRowKindParent;
-    up.seq = -1;
-    m_Rows.push_back(up);
-  }
+  if (!qplat::IsRoot(folder.toStdString())) m_Rows.push_back(UpRow());
   endResetModel();
   StartWorker(false);
   return true;
@@ -119,6 +133,7 @@ void CFileListModel::Refresh() {
 void CFileListModel::Release() {
   StopWorker();
   beginResetModel();
+  FreeRows(std::move(m_Rows));
   m_Rows.clear();
   m_Folder.clear();
   m_Loading = false;
@@ -133,7 +148,8 @@ void CFileListModel::StartWorker(bool refresh) {
   const std::string folder = m_Folder.toStdString();
   const int column = m_SortColumn;
   const Qt::SortOrder order = m_SortOrder;
-  m_Worker = std::thread([this, gen, stop, folder, column, order, refresh] {
+  const bool head = !m_Rows.empty() && m_Rows[0].kind == panes::kRowKindParent;
+  m_Worker = std::thread([this, gen, stop, folder, column, order, refresh, head] {
     std::vector<SListRow> all;
     size_t sent = 0;
     auto last = std::chrono::steady_clock::now();
@@ -145,7 +161,14 @@ void CFileListModel::StartWorker(bool refresh) {
       b->error = error;
       if (final) {
         SortRows(all, column, order);
-        b->rows = std::move(all);
+        if (refresh) {
+          b->rows = std::move(all);
+        } else {
+          if (head) b->sorted.push_back(UpRow());
+          for (SListRow& r : all) b->sorted.push_back(std::move(r));
+          // the emptied names are freed here rather than on the window's thread
+          std::vector<SListRow>().swap(all);
+        }
       } else {
         b->rows.assign(all.begin() + static_cast<std::ptrdiff_t>(sent), all.end());
         sent = all.size();
@@ -213,19 +236,19 @@ void CFileListModel::TakeBatch(std::shared_ptr<SBatch> b) {
   }
   if (b->rows.empty()) return;
   int first = static_cast<int>(m_Rows.size());
-  if (m_Rows.capacity() < m_Rows.size() + b->rows.size()) m_Rows.reserve((m_Rows.size() + b->rows.size()) * 2);
   beginInsertRows(QModelIndex(), first, first + static_cast<int>(b->rows.size()) - 1);
   for (SListRow& r : b->rows) m_Rows.push_back(std::move(r));
   endInsertRows();
 }
 
 void CFileListModel::FinishLoad(std::shared_ptr<SBatch> b) {
-  const size_t head = (!m_Rows.empty() && m_Rows[0].kind == panes::kRowKindParent) ? 1 : 0;
+  std::deque<SListRow>& rows = b->sorted;
   // Rows the batches did not bring yet are appended first (in listing order) so that the
   // final sort is a pure permutation of what the views hold.
+  const size_t head = (!m_Rows.empty() && m_Rows[0].kind == panes::kRowKindParent) ? 1 : 0;
   const int shown = static_cast<int>(m_Rows.size() - head);
   std::vector<const SListRow*> missing;
-  for (const SListRow& r : b->rows)
+  for (const SListRow& r : rows)
     if (r.seq >= shown) missing.push_back(&r);
   if (!missing.empty()) {
     std::sort(missing.begin(), missing.end(), [](const SListRow* x, const SListRow* y) { return x->seq < y->seq; });
@@ -237,23 +260,23 @@ void CFileListModel::FinishLoad(std::shared_ptr<SBatch> b) {
   // The worker's sorted list replaces the rows; persistent indexes (the current and
   // selected rows) follow their items into the new order.
   emit layoutAboutToBeChanged();
-  std::vector<int> newRowOfSeq(b->rows.size(), -1);
-  for (size_t i = 0; i < b->rows.size(); ++i) {
-    int s = b->rows[i].seq;
-    if (s >= 0 && static_cast<size_t>(s) < newRowOfSeq.size()) newRowOfSeq[static_cast<size_t>(s)] = static_cast<int>(i + head);
-  }
   const QModelIndexList persistent = persistentIndexList();
   QModelIndexList to;
-  to.reserve(persistent.size());
-  for (const QModelIndex& ix : persistent) {
-    int row = ix.row();
-    int seq = (row >= 0 && static_cast<size_t>(row) < m_Rows.size()) ? m_Rows[static_cast<size_t>(row)].seq : -1;
-    int nr = row;
-    if (seq >= 0 && static_cast<size_t>(seq) < newRowOfSeq.size()) nr = newRowOfSeq[static_cast<size_t>(seq)];
-    to.push_back(nr >= 0 ? index(nr, ix.column()) : QModelIndex());
+  if (!persistent.isEmpty()) {
+    std::vector<int> newRowOfSeq(rows.size(), -1);
+    for (size_t i = 0; i < rows.size(); ++i) {
+      int s = rows[i].seq;
+      if (s >= 0 && static_cast<size_t>(s) < newRowOfSeq.size()) newRowOfSeq[static_cast<size_t>(s)] = static_cast<int>(i);
+    }
+    to.reserve(persistent.size());
+    for (const QModelIndex& ix : persistent) {
+      int row = ix.row();
+      int seq = (row >= 0 && static_cast<size_t>(row) < m_Rows.size()) ? m_Rows[static_cast<size_t>(row)].seq : -1;
+      int nr = row;
+      if (seq >= 0 && static_cast<size_t>(seq) < newRowOfSeq.size()) nr = newRowOfSeq[static_cast<size_t>(seq)];
+      to.push_back(nr >= 0 ? index(nr, ix.column()) : QModelIndex());
+    }
   }
-  std::vector<SListRow> rows = std::move(b->rows);
-  if (head) rows.insert(rows.begin(), m_Rows[0]);
   if (rows.size() == m_Rows.size()) {
     m_Rows.swap(rows);
     changePersistentIndexList(persistent, to);
@@ -265,8 +288,7 @@ void CFileListModel::FinishLoad(std::shared_ptr<SBatch> b) {
     m_Rows.swap(rows);
     endResetModel();
   }
-  // freeing a hundred thousand names takes a while: not on this thread
-  if (rows.size() > 4096) std::thread([old = std::move(rows)] {}).detach();
+  FreeRows(std::move(rows));
   emit loaded(ItemCount());
 }
 

@@ -7,6 +7,7 @@
 #include <QIcon>
 #include <QString>
 #include <atomic>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -85,7 +86,9 @@ class CFileListModel : public QAbstractTableModel {
   QIcon IconFor(const SListRow& r) const;
 
   QString m_Folder;
-  std::vector<SListRow> m_Rows;
+  // A deque: appending a batch never moves the rows already held, which for a huge folder
+  // would stall the window while a vector grows.
+  std::deque<SListRow> m_Rows;
   int m_SortColumn = 0;
   Qt::SortOrder m_SortOrder = Qt::AscendingOrder;
   bool m_Loading = false;
