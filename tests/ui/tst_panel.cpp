@@ -112,6 +112,36 @@ class TstPanel : public QObject {
     QVERIFY(!Lines(p).contains("HOME   /tmp"));
     QCOMPARE(Lines(p), builtIn);
   }
+
+  void searchPageListsMatchingNames() {
+    SFrameFixture f;
+    for (const char* n : {"notes.txt", "todo.txt", "image.png"}) f.dir.Write(std::string("s/") + n, "x");
+    OutputWnd* p = f.frame->Panel();
+    f.frame->OnCommand(ID_COMMAND_EDIT);
+    p->InputBox()->setEditText("ECHO 7");
+    p->RunInput();
+    QVERIFY(WaitFor([&] { return Lines(p).size() >= 2; }));
+    p->InputBox()->setEditText("typed");
+    // chosen as a user does, with the keyboard on the mode box
+    QTest::keyClick(p->ModeBox(), Qt::Key_End);
+    QCOMPARE(p->ModeBox()->currentText(), QString("Search"));
+    QCOMPARE(f.doc->m_PanelMode, 3);
+    QVERIFY(Lines(p).isEmpty());
+    p->InputBox()->setEditText(f.Path("s") + "/*.txt");
+    p->RunInput();
+    QStringList found = Lines(p);
+    found.sort();
+    QCOMPARE(found, (QStringList{"notes.txt", "todo.txt"}));
+    // a search without a match leaves the list empty
+    p->InputBox()->setEditText(f.Path("s") + "/*.doc");
+    p->RunInput();
+    QVERIFY(Lines(p).isEmpty());
+    // back on the command page both the list and the input text are empty
+    QTest::keyClick(p->ModeBox(), Qt::Key_Home);
+    QCOMPARE(f.doc->m_PanelMode, 1);
+    QVERIFY(Lines(p).isEmpty());
+    QVERIFY(p->InputBox()->currentText().isEmpty());
+  }
 };
 
 QTEST_MAIN(TstPanel)
