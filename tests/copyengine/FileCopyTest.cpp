@@ -277,6 +277,37 @@ TEST(FileCopy, InjectedDiskFullAndFallbackUnderStrace) {
   EXPECT_FALSE(HasTemp(dir.path()));
 }
 
+TEST(FileCopy, NewFileStaysUnseenUntilWholeAndNeverTakesATakenName) {
+  TempDir dir;
+  const std::string src = dir.Write("src", Pattern(1 << 20, 'n'));
+  const std::string out = dir.MakeDir("out");
+  // while the data goes over, the target folder shows nothing: a killed copy leaves nothing
+  SFileCopyOptions o;
+  o.chunkBytes = 256 << 10;
+  std::vector<std::string> seen;
+  o.progress = [&](std::uint64_t done, std::uint64_t) {
+    if (done > 0 && seen.empty()) seen = Names(out);
+    return true;
+  };
+  ASSERT_EQ(CopyFileSafe(src, out + "/a", o), 0);
+  EXPECT_TRUE(seen.empty() || HasTemp(out)) << seen.front();  // named temporaries where unnamed files are missing
+  EXPECT_EQ(qtest::ReadFile(out + "/a"), qtest::ReadFile(src));
+  if (!qtest::HaveProgram("strace")) GTEST_SKIP() << "strace is not installed";
+  // The name is taken by the time the copy is linked in, or linking fails: nothing is left.
+  struct Case {
+    std::string inject;
+    int expected;
+  };
+  const Case cases[] = {{"linkat:error=EEXIST", kErrFileExists}, {"linkat:error=ENOSPC", kErrDiskFull}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.inject);
+    auto r = RunCopyChild(src, out + "/b", false, 256 << 10,
+                          {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=linkat", "-e", "inject=" + c.inject});
+    EXPECT_EQ(qtest::ChildRc(r), c.expected) << r.output;
+    EXPECT_EQ(Names(out), std::vector<std::string>{"a"});
+  }
+}
+
 TEST(FileCopy, KilledAtEverySystemCallOfAnOverwriteLeavesOldOrNewWhole) {
   if (!qtest::HaveProgram("strace")) GTEST_SKIP() << "strace is not installed";
   TempDir dir;

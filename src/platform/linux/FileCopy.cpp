@@ -122,6 +122,24 @@ int CopyData(int in, int out, std::uint64_t size, const SFileCopyOptions& opt, s
   return copied == size ? kErrNone : kErrSourceChanged;
 }
 
+// Gives the unnamed file its name, never replacing a file of that name, then closes it.
+int LinkUnnamed(Fd& out, const std::string& target) {
+  const std::string self = "/proc/self/fd/" + std::to_string(out.fd);
+  if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+    const int e = errno;
+    ::close(out.Release());
+    if (e == EEXIST) return kErrFileExists;
+    if (e == EINVAL) return kErrInvalidName;  // a name the target volume cannot hold
+    return ErrorFromErrno(e);
+  }
+  if (::close(out.Release()) != 0) {
+    const int rc = LastError();
+    ::unlink(target.c_str());  // the file just linked is ours; its data may be incomplete
+    return rc;
+  }
+  return kErrNone;
+}
+
 bool SameTime(const struct timespec& a, const struct timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
@@ -151,11 +169,27 @@ int CopyFileSafe(const std::string& source, const std::string& target, const SFi
   const std::string folder = FolderOf(target);
   std::string temp;
   Fd out;
-  int rc = CreateTemp(folder, temp, out);
-  if (rc != kErrNone) return rc;
+  // A new file is written as an unnamed file of the target folder and linked in under its name
+  // at the end: the link fails if the name was taken meanwhile, and a killed copy leaves
+  // nothing behind. Volumes without unnamed files get a named temporary file instead.
+  bool unnamed = false;
+  static const bool canLinkUnnamed = ::access("/proc/self/fd", X_OK) == 0;  // the link goes through it
+  if (!options.replace && canLinkUnnamed) {
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      out.fd = fd;
+      unnamed = true;
+    } else if (errno == ENOENT || errno == ENOTDIR) {
+      return kErrPathNotFound;
+    } else if (errno == EACCES || errno == EPERM || errno == EROFS || errno == ENOSPC || errno == EDQUOT) {
+      return LastError();
+    }
+  }
+  int rc = kErrNone;
+  if (!unnamed && (rc = CreateTemp(folder, temp, out)) != kErrNone) return rc;
   auto fail = [&](int code) {
     if (out.fd >= 0) ::close(out.Release());
-    ::unlink(temp.c_str());
+    if (!unnamed) ::unlink(temp.c_str());
     return code;
   };
 
@@ -182,6 +216,7 @@ int CopyFileSafe(const std::string& source, const std::string& target, const SFi
   struct timespec times[2] = {before.st_atim, before.st_mtim};
   if (futimens(out.fd, times) != 0) return fail(LastError());
   if ((options.replace || !options.deferSync) && fsync(out.fd) != 0) return fail(LastError());
+  if (unnamed) return LinkUnnamed(out, target);
   if (::close(out.Release()) != 0) return fail(LastError());
 
   if (options.replace) {
