@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QSvgRenderer>
@@ -429,7 +430,16 @@ void CMainFrame::NavigatePane(int pane, const std::string& folder) {
 
 void CMainFrame::ShowMainWindow(const std::string& title) {
   setWindowTitle(QString::fromStdString(title));
-  if (!isVisible()) showMaximized();
+  if (!isVisible()) {
+    // the size it goes back to when the user un-maximizes it, and the size it keeps where no
+    // window manager maximizes it: most of the screen rather than the bare minimum
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+      const QRect avail = screen->availableGeometry();
+      resize(avail.size() * 4 / 5);
+      move(avail.center() - rect().center());
+    }
+    showMaximized();
+  }
 }
 
 void CMainFrame::AppendMarkedDirectory(unsigned command, const std::string& folder) {

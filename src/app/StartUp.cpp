@@ -92,8 +92,6 @@ int RunWindowed(int argc, char** argv) {
     // no window manager hands out the focus under a bare X server
     QApplication::setActiveWindow(&frame);
     if (frame.LeftExplorer()) frame.LeftExplorer()->Activate();
-  CStartupProbe probe(&frame);
-  if (qEnvironmentVariableIsSet("QUILLET_STARTUP_PROBE")) qApp->installEventFilter(&probe);
     StartScreenshot(&frame);
   }
   const int rc = app.exec();

@@ -9,6 +9,9 @@ namespace panes {
 enum EColumn : int { kColName = 0, kColSize = 1, kColType = 2, kColModified = 3, kColumnCount = 4 };
 // Name, Size, Type, Modified; wide enough for the texts of this platform's fonts.
 inline constexpr int kColumnWidths[kColumnCount] = {200, 80, 110, 120};
+// The name column takes the room the others leave, but never less than this: in a narrow
+// pane the other columns scroll out of view rather than squeeze the names.
+inline constexpr int kNameColumnMinWidth = 150;
 
 // Sort kinds of CCJSortClass.
 enum ESortKind : int { kSortNumber = 1, kSortText = 2, kSortDate = 3, kSortDecimal = 4 };

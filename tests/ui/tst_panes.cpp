@@ -11,6 +11,7 @@
 #include "UiTestSupport.h"
 #include "app/CommandIds.h"
 #include "copyengine/ui/CDiaNewDirectory.h"
+#include "panes/PaneConstants.h"
 #include "panes/ui/CCJShellTree.h"
 #include "panes/ui/CListItemEdit.h"
 #include "widgets/CFlatSplitter.h"
@@ -205,6 +206,32 @@ class TstPanes : public QObject {
     QTest::keyClicks(ed.Box(), "2");
     QTest::keyClick(ed.Box(), Qt::Key_Return);
     QCOMPARE(ended, QString("Docs2"));
+  }
+
+  void nameColumnTakesTheRoomLeft() {
+    qtest::TempDir dir;
+    dir.Write("a-rather-long-file-name-for-a-narrow-pane.txt", "x");
+    CCJShellList list;
+    list.resize(900, 300);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    QVERIFY(list.ListFolder(QString::fromStdString(dir.path())));
+    QVERIFY(list.Model()->WaitLoaded());
+    auto othersWidth = [&] {
+      return list.columnWidth(panes::kColSize) + list.columnWidth(panes::kColType) +
+             list.columnWidth(panes::kColModified);
+    };
+    // wide: the name fills what the other columns leave
+    QCOMPARE(list.columnWidth(panes::kColName), list.viewport()->width() - othersWidth());
+    // narrow: the names keep their room and the other columns scroll out of view
+    list.resize(300, 300);
+    QTest::qWait(20);
+    QCOMPARE(list.columnWidth(panes::kColName), panes::kNameColumnMinWidth);
+    // a column the user widens gives the name less room, not more scrolling
+    list.resize(900, 300);
+    QTest::qWait(20);
+    list.setColumnWidth(panes::kColType, 200);
+    QCOMPARE(list.columnWidth(panes::kColName), list.viewport()->width() - othersWidth());
   }
 
   void bigFolderArrivesInBatchesAndSorts() {

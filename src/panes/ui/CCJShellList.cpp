@@ -85,10 +85,14 @@ CCJShellList::CCJShellList(QWidget* parent) : QTreeView(parent), m_Model(new CFi
   setSortingEnabled(true);
   sortByColumn(panes::kColName, Qt::AscendingOrder);
   for (int c = 0; c < panes::kColumnCount; ++c) setColumnWidth(c, panes::kColumnWidths[c]);
-  // the name takes what the other columns leave
+  // the name takes what the other columns leave (see FitNameColumn)
   header()->setStretchLastSection(false);
-  header()->setSectionResizeMode(panes::kColName, QHeaderView::Stretch);
   header()->setMinimumSectionSize(40);
+  connect(header(), &QHeaderView::sectionResized, this, [this](int section, int, int) {
+    if (m_FittingName) return;
+    if (section == panes::kColName) m_NameSizedByUser = true;
+    else FitNameColumn();
+  });
   header()->setSectionsMovable(false);
   m_RenameTimer.setSingleShot(true);
   m_RenameTimer.setInterval(panes::kSlowClickDelayMs);
@@ -737,6 +741,23 @@ bool CCJShellList::viewportEvent(QEvent* e) {
     return true;
   }
   return QTreeView::viewportEvent(e);
+}
+
+void CCJShellList::FitNameColumn() {
+  if (m_NameSizedByUser) return;
+  int others = 0;
+  for (int c = 0; c < panes::kColumnCount; ++c)
+    if (c != panes::kColName && !isColumnHidden(c)) others += columnWidth(c);
+  const int width = std::max(panes::kNameColumnMinWidth, viewport()->width() - others);
+  if (width == columnWidth(panes::kColName)) return;
+  m_FittingName = true;
+  setColumnWidth(panes::kColName, width);
+  m_FittingName = false;
+}
+
+void CCJShellList::resizeEvent(QResizeEvent* e) {
+  QTreeView::resizeEvent(e);
+  FitNameColumn();
 }
 
 void CCJShellList::focusInEvent(QFocusEvent* e) {

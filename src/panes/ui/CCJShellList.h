@@ -84,6 +84,7 @@ class CCJShellList : public QTreeView, public IFileListRows {
   bool viewportEvent(QEvent* e) override;
   void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   void focusInEvent(QFocusEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
 
  private:
   void PutOnClipboard(bool cut);
@@ -94,6 +95,7 @@ class CCJShellList : public QTreeView, public IFileListRows {
   bool RunTransferDialog(const QString& caption, const QString& label, const QStringList& targets, int preselect,
                          const QString& initial, int confirmIndex, QString& target);
   void ShowFolderMenu(const QPoint& globalPos);
+  void FitNameColumn();
 
   CFileListModel* m_Model;
   CCJShellTree* m_Tree = nullptr;
@@ -108,4 +110,6 @@ class CCJShellList : public QTreeView, public IFileListRows {
   std::unique_ptr<CMonitorSink> m_MonitorSink;
   std::unique_ptr<CDirMonitor> m_Monitor;
   QTimer m_ChangeTimer;    // folds a burst of change notices into one refresh
+  bool m_FittingName = false;
+  bool m_NameSizedByUser = false;   // the user dragged the name column's edge: keep it
 };
