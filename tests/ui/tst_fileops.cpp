@@ -1,11 +1,14 @@
 // File operations from the panes as a user starts them: F5 with the copy prompt confirmed by
-// its own key, rename in place, Delete to the Trash, cut and paste between the panes.
+// its own key, rename in place, Delete to the Trash, cut and paste between the panes, and the
+// progress dialog of long work with its Cancel button.
 #include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QThread>
 #include <QTest>
 
 #include "UiTestSupport.h"
@@ -93,6 +96,50 @@ class TstFileOps : public QObject {
     QVERIFY(QFileInfo::exists(f.Path("xdg/Trash/info/gone.txt.trashinfo")));
     QVERIFY(WaitFor([&] { return list->Model()->FindRow("gone.txt") < 0; }));
     QVERIFY(list->Model()->FindRow("stays.txt") >= 0);
+  }
+
+  void longWorkShowsProgressAndCancels() {
+    QWidget owner;
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    int ticks = 0;
+    QTimer alive;
+    QObject::connect(&alive, &QTimer::timeout, [&] { ++ticks; });
+    alive.start(10);
+    QString label;
+    int asked = 0;
+    // cancels through the progress dialog's own button once it shows the worker's progress
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [&, poll] {
+      auto* dlg = owner.findChild<QProgressDialog*>("CWorkProgress");
+      if (!dlg || !dlg->isVisible() || !dlg->labelText().startsWith("item ")) return;
+      poll->stop();
+      poll->deleteLater();
+      label = dlg->labelText();
+      QPushButton* cancel = dlg->findChild<QPushButton*>();
+      QVERIFY(cancel);
+      QTest::mouseClick(cancel, Qt::LeftButton);
+    });
+    poll->start();
+    int steps = 0;
+    const int rc = CWorkRunner::Run(&owner, "Copying...", [&](CWorkRunner& r) {
+      // a question goes to the window's thread and its answer comes back
+      asked = r.AskOnUi([] { return 7; });
+      while (!r.Cancelled() && steps < 2000) {
+        ++steps;
+        r.Report(QStringLiteral("item %1").arg(steps), quint64(steps) * 1024, 2000 * 1024);
+        QThread::msleep(5);
+      }
+      return r.Cancelled() ? 1223 : 0;
+    });
+    QCOMPARE(asked, 7);
+    QCOMPARE(rc, 1223);
+    QVERIFY(steps < 2000);
+    QVERIFY(label.contains("KB"));
+    // the window's loop kept running while the work went on
+    QVERIFY(ticks > 5);
+    QVERIFY(!owner.findChild<QProgressDialog*>("CWorkProgress"));
   }
 
   void cutAndPasteBetweenPanes() {

@@ -1,16 +1,20 @@
 // The file list's keys and clicks that hand work to other programs or archives, on real
-// files: slow-click rename, the zip and unzip keys with their prompts, e-mail through the
-// desktop's mail command, and showing an item in the desktop's file manager.
+// files: slow-click rename, the context menu, the zip and unzip keys with their prompts,
+// e-mail through the desktop's mail command, and showing an item in the desktop's file
+// manager.
+#include <QClipboard>
 #include <QComboBox>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMutex>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 
 #include "UiTestSupport.h"
@@ -105,6 +109,27 @@ void ConfirmNextPromptWith(SPrompt& seen, int key, Qt::KeyboardModifiers mods) {
     if (d->isVisible()) d->reject();   // the key did not confirm: the test fails below
   });
 }
+
+// For the life of the object, a dialog or message that should not come is closed (and
+// noted) rather than left waiting for an answer.
+class CModalGuard {
+ public:
+  CModalGuard() {
+    m_Timer.setInterval(20);
+    QObject::connect(&m_Timer, &QTimer::timeout, [this] {
+      if (QWidget* w = QApplication::activeModalWidget()) {
+        m_Seen = true;
+        w->close();
+      }
+    });
+    m_Timer.start();
+  }
+  bool Seen() const { return m_Seen; }
+
+ private:
+  QTimer m_Timer;
+  bool m_Seen = false;
+};
 
 bool HaveProgram(const char* name) { return !QStandardPaths::findExecutable(name).isEmpty(); }
 
@@ -312,15 +337,60 @@ class TstListKeys : public QObject {
     CCJShellList* list = f.Left()->List();
     SelectNames(list, {"plain.txt"});
     list->setFocus();
-    bool prompted = false;
-    OnNextModal([&](QWidget* w) {
-      prompted = true;
-      w->close();
-    });
+    CModalGuard guard;
     QTest::keyClick(list, Qt::Key_E, Qt::ControlModifier);
     QTest::qWait(100);
-    QVERIFY(!prompted);
-    QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY(!guard.Seen());
+  }
+
+  void contextMenuOnItemsAndOnEmptySpace() {
+    SFrameFixture f;
+    f.dir.Write("c/a.txt", "a");
+    f.dir.MakeDir("c/d");
+    QVERIFY(f.Show(f.Left(), f.Path("c")));
+    CCJShellList* list = f.Left()->List();
+    QWidget* vp = list->viewport();
+    // shows the context menu at a point, hands back its entries and picks one (or none)
+    auto menuAt = [&](const QPoint& pos, const QString& pick) {
+      QStringList entries;
+      auto* poll = new QTimer;
+      poll->setInterval(10);
+      QObject::connect(poll, &QTimer::timeout, [poll, &entries, pick] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        poll->stop();
+        poll->deleteLater();
+        QAction* chosen = nullptr;
+        for (QAction* a : menu->actions()) {
+          entries << (a->isSeparator() ? QString("-") : a->text() + (a->isEnabled() ? "" : " (off)"));
+          if (a->text() == pick) chosen = a;
+        }
+        menu->close();
+        if (chosen) chosen->trigger();
+      });
+      poll->start();
+      QContextMenuEvent e(QContextMenuEvent::Mouse, pos, vp->mapToGlobal(pos));
+      QApplication::sendEvent(vp, &e);
+      return entries;
+    };
+    const QPoint onFile = list->visualRect(list->Model()->index(list->Model()->FindRow("a.txt"), 0)).center();
+    // on an item: the item's commands; Paste is off while the clipboard holds no files
+    QApplication::clipboard()->clear();
+    QStringList entries = menuAt(onFile, "Rena&me");
+    QCOMPARE(entries, (QStringList{"&Open", "Open &With...", "-", "Cu&t", "&Copy", "&Paste (off)", "-", "Rena&me",
+                                   "&Delete", "New &Folder", "-", "Copy Full &Name", "-", "P&roperties"}));
+    QCOMPARE(list->SelectedNames(), QStringList{"a.txt"});
+    CListItemEdit& ed = CListItemEdit::GetItemEditor();
+    QVERIFY(WaitFor([&] { return ed.IsEditing(); }));
+    QCOMPARE(ed.Box()->text(), QString("a.txt"));
+    QTest::keyClick(ed.Box(), Qt::Key_Escape);
+    // a folder has nothing to open with
+    const QPoint onFolder = list->visualRect(list->Model()->index(list->Model()->FindRow("d"), 0)).center();
+    QVERIFY(!menuAt(onFolder, QString()).contains("Open &With..."));
+    // on empty space: the folder's commands, Paste first
+    entries = menuAt(QPoint(40, vp->height() - 5), QString());
+    QCOMPARE(entries.mid(0, 2), (QStringList{"&Paste (off)", "-"}));
+    QVERIFY(entries.contains("New &Folder"));
   }
 
   void sendByMail_data() {
@@ -365,9 +435,10 @@ class TstListKeys : public QObject {
     CCJShellList* list = f.Left()->List();
     SelectNames(list, {"a.txt"});
     list->setFocus();
+    CModalGuard guard;
     QTest::keyClick(list, Qt::Key_M, Qt::ControlModifier);
     QTest::qWait(100);
-    QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY(!guard.Seen());
   }
 
   void openInFileManagerOverDBus() {
