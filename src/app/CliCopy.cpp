@@ -2,8 +2,12 @@
 // Copies each source into the folder under its own name without replacing anything, then
 // settles every failed item with a decision (asked on a terminal, given by --decide, or
 // ignored), as the decision dialog would.
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <iostream>
@@ -11,6 +15,7 @@
 #include <mutex>
 #include <random>
 #include <set>
+#include <thread>
 
 #include "app/CliVerbs.h"
 #include "copyengine/CCopyAskRows.h"
@@ -41,6 +46,14 @@ class CCliCopySink : public ICopySink {
     m_Waiting = true;
     m_Cv.notify_all();
   }
+  // A new file starts: what the earlier one reached is final.
+  void OnFileSize(std::uint64_t) override {
+    m_Finished.fetch_add(m_Current.exchange(0));
+    m_Files.fetch_add(1);
+  }
+  void OnCopyProgress(std::uint64_t bytes) override { m_Current.store(bytes); }
+  std::uint64_t Bytes() const { return m_Finished.load() + m_Current.load(); }
+  std::uint64_t Files() const { return m_Files.load(); }
   // True when the worker waits for decisions, false once it has ended.
   bool WaitIdle() {
     std::unique_lock lock(m_Lock);
@@ -59,6 +72,92 @@ class CCliCopySink : public ICopySink {
   std::condition_variable m_Cv;
   std::set<CFileInfo*> m_Done;
   bool m_Waiting = false, m_Exited = false;
+  std::atomic<std::uint64_t> m_Finished{0}, m_Current{0}, m_Files{0};
+};
+
+// Ctrl+C stops the copy after the file in hand, so that what was copied is recorded and can
+// be undone; a second Ctrl+C ends the program at once. The handler only writes to a pipe;
+// a watcher thread does the rest and, on a terminal, shows the progress.
+int g_SignalPipe[2] = {-1, -1};
+std::atomic<int> g_Interrupts{0};
+
+void OnInterrupt(int) {
+  if (g_Interrupts.fetch_add(1) >= 1) {
+    signal(SIGINT, SIG_DFL);
+    raise(SIGINT);
+    return;
+  }
+  const char c = 'i';
+  [[maybe_unused]] ssize_t n = write(g_SignalPipe[1], &c, 1);
+}
+
+class CCliWatcher {
+ public:
+  CCliWatcher(CThreadCopy& worker, CCliCopySink& sink) : m_Worker(worker), m_Sink(sink) {
+    if (pipe(g_SignalPipe) != 0) return;
+    // The worker and this thread inherit a mask without SIGINT, so the signal reaches the
+    // main thread, where it interrupts a question waiting for an answer.
+    sigset_t set, old;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &set, &old);
+    m_Thread = std::thread([this] { Watch(); });
+    m_Ready = true;
+  }
+  // Call after the worker started, so that it too keeps SIGINT blocked.
+  void Arm() {
+    if (!m_Ready) return;
+    struct sigaction sa {};
+    sa.sa_handler = OnInterrupt;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0;  // no restart: a read waiting for an answer ends
+    sigaction(SIGINT, &sa, nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+  }
+  ~CCliWatcher() {
+    if (!m_Ready) return;
+    signal(SIGINT, SIG_DFL);
+    const char c = 'q';
+    [[maybe_unused]] ssize_t n = write(g_SignalPipe[1], &c, 1);
+    m_Thread.join();
+    close(g_SignalPipe[0]);
+    close(g_SignalPipe[1]);
+  }
+  bool Interrupted() const { return m_Interrupted.load(); }
+
+ private:
+  void Watch() {
+    const bool show = isatty(2);
+    for (;;) {
+      pollfd p{g_SignalPipe[0], POLLIN, 0};
+      if (poll(&p, 1, 250) > 0) {
+        char c = 0;
+        if (read(g_SignalPipe[0], &c, 1) == 1 && c == 'i') {
+          m_Interrupted.store(true);
+          m_Worker.Stop();
+          std::fprintf(stderr, "\rstopping after the current file (Ctrl+C again ends at once)\n");
+        } else {
+          break;
+        }
+      }
+      if (show) {
+        const double mib = double(m_Sink.Bytes()) / 1048576.0, total = double(m_Worker.TotalSize()) / 1048576.0;
+        std::fprintf(stderr, "\r%llu files, %.1f of %.1f MiB ", static_cast<unsigned long long>(m_Sink.Files()),
+                     mib, total);
+        m_Shown = true;
+      }
+    }
+    if (m_Shown) std::fprintf(stderr, "\r\033[K");
+  }
+
+  CThreadCopy& m_Worker;
+  CCliCopySink& m_Sink;
+  std::thread m_Thread;
+  bool m_Ready = false, m_Shown = false;
+  std::atomic<bool> m_Interrupted{false};
 };
 
 // A short explanation in front of the system's text, for the failures people meet most.
@@ -172,7 +271,9 @@ int RunCopy(const std::vector<std::string>& args) {
   if (pairs.empty()) return 1;
 
   const bool interactive = word.empty() && isatty(0) && isatty(1);
+  auto watcher = std::make_unique<CCliWatcher>(worker, sink);
   worker.Start();
+  watcher->Arm();
   std::map<SCopyResult*, int> tries;
   while (sink.WaitIdle()) {
     for (std::size_t i = 0; i < results.Count(); ++i) {
@@ -189,6 +290,8 @@ int RunCopy(const std::vector<std::string>& args) {
     worker.PostDecisions(int(results.Count()));
   }
   worker.Join();
+  const bool interrupted = watcher->Interrupted();
+  watcher.reset();
 
   bool allDone = !refused;
   for (const auto& item : worker.Items()) {
@@ -221,6 +324,10 @@ int RunCopy(const std::vector<std::string>& args) {
                 r->m_State == kStateDone ? "copied" : Explain(*r).c_str());
   }
   doc.SaveModified();
+  if (interrupted) {
+    std::printf("stopped: what was copied is recorded (quillet --undo takes it back)\n");
+    return 130;
+  }
   return allDone ? 0 : 1;
 }
 

@@ -1,10 +1,14 @@
 // "quillet --copy", "--undo": a transfer from the terminal replaces only what it was told to, and undo
 // puts every replaced file back and removes what the transfer made.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "platform/FileSystem.h"
 #include "support/TempDir.h"
@@ -46,6 +50,51 @@ TEST_F(CliCopy, FirstPassKeepsConflictsThenRestorableOverwriteIsUndone) {
   EXPECT_EQ(dir.Read("dest/a.txt"), "old contents");
   EXPECT_FALSE(qplat::Exists(dir / "dest/b.txt"));
   EXPECT_EQ(dir.Read("src/a.txt"), "new contents");
+}
+
+// Ctrl+C in the middle of a copy: the program stops after the file in hand, says so, and what
+// it copied is recorded, so undo takes it all back. strace slows each copy down so that the
+// signal surely arrives in the middle.
+TEST_F(CliCopy, InterruptStopsAfterTheCurrentFileAndUndoTakesItBack) {
+  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+  for (int i = 0; i < 200; ++i) dir.Write("src/tree/f" + std::to_string(i) + ".txt", std::string(1000, 'x'));
+  dir.MakeDir("dest");
+  const std::string out = dir / "out.txt";
+  const pid_t strace = fork();
+  if (strace == 0) {
+    // a group of its own, to which Ctrl+C goes as on a terminal (strace itself holds it off)
+    setpgid(0, 0);
+    setenv("XDG_DATA_HOME", (dir / "xdg").c_str(), 1);
+    setenv("HOME", dir.path().c_str(), 1);
+    if (!freopen(out.c_str(), "w", stdout)) _exit(126);
+    execlp("strace", "strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=copy_file_range", "-e",
+           "inject=copy_file_range:delay_exit=30000", QUILLET_BINARY, "--copy", (dir / "src/tree").c_str(),
+           (dir / "dest").c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(strace, 0);
+  auto copied = [&] {
+    int n = 0;
+    for (int i = 0; i < 200; ++i) n += qplat::Exists(dir / ("dest/tree/f" + std::to_string(i) + ".txt"));
+    return n;
+  };
+  for (int waited = 0; waited < 20000 && copied() < 5; waited += 10)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (copied() < 5) {
+    kill(-strace, SIGKILL);
+    waitpid(strace, nullptr, 0);
+    FAIL() << "the copy did not start";
+  }
+  kill(-strace, SIGINT);
+  int st = 0;
+  waitpid(strace, &st, 0);
+  ASSERT_TRUE(WIFEXITED(st));
+  EXPECT_EQ(WEXITSTATUS(st), 130);
+  EXPECT_LT(copied(), 200);
+  EXPECT_NE(dir.Read("out.txt").find("stopped"), std::string::npos) << dir.Read("out.txt");
+  EXPECT_EQ(Run("--undo --yes"), 0);
+  EXPECT_FALSE(qplat::Exists(dir / "dest/tree"));
+  EXPECT_TRUE(qplat::Exists(dir / "src/tree/f199.txt"));
 }
 
 }  // namespace
