@@ -1,7 +1,8 @@
 #pragma once
 // Copying one file without ever leaving a damaged target: the data goes to a
-// temporary file in the target folder, is flushed, gets the source's times and
-// permissions, and only then takes the target's name. A copy that fails, is
+// temporary file in the target folder (an unnamed one for a new file, where the
+// volume has them), is flushed, gets the source's times and permissions, and only
+// then takes the target's name. A copy that fails, is
 // stopped, or whose process is killed leaves the old target (if any) untouched.
 #include <cstdint>
 #include <functional>
@@ -39,7 +40,7 @@ int CopyFileSafe(const std::string& source, const std::string& target, const SFi
 // Flushes the whole volume that holds the path (after deferred copies).
 int SyncVolumeOf(const std::string& path);
 
-// Temporary files of copies in progress are named ".~qcopy-<pid>-<n>.tmp".
+// Named temporary files of copies in progress are called ".~qcopy-<pid>-<n>.tmp".
 inline constexpr std::string_view kCopyTempPrefix = ".~qcopy-";
 bool IsCopyTempName(std::string_view name);
 // Removes temporary files that a killed copy left in the folder. Files of copies
