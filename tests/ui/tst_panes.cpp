@@ -255,10 +255,13 @@ class TstPanes : public QObject {
     // refresh in place: a removed file leaves, a new one arrives at the end
     std::remove((dir / "f5.txt").c_str());
     qtest::WriteFile(dir / "new.txt", "n");
+    qtest::WriteFile(dir / "f7.txt", "grown");
     QSignalSpy added(&model, &CFileListModel::itemsAdded);
     model.Refresh();
     QVERIFY(model.WaitLoaded());
     QCOMPARE(model.FindRow("f5.txt"), -1);
+    QCOMPARE(model.Row(model.FindRow("f7.txt")).size, quint64(5));
+    QCOMPARE(model.ItemCount(), n + 1);
     QCOMPARE(model.Row(model.rowCount() - 1).name, QString("new.txt"));
     QCOMPARE(added.size(), 1);
   }

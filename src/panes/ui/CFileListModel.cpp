@@ -81,6 +81,8 @@ struct CFileListModel::SBatch {
   // The final batch of a listing: every row in its sorted order, the ".." row first where
   // the list has one, so that the window only swaps it in.
   std::deque<SListRow> sorted;
+  // The final batch of a refresh: each row's index by name, made on the worker.
+  QHash<QString, int> byName;
   bool final = false;
   bool refresh = false;
   int error = 0;
@@ -163,6 +165,8 @@ void CFileListModel::StartWorker(bool refresh) {
         SortRows(all, column, order);
         if (refresh) {
           b->rows = std::move(all);
+          b->byName.reserve(static_cast<qsizetype>(b->rows.size()));
+          for (size_t i = 0; i < b->rows.size(); ++i) b->byName.insert(b->rows[i].name, static_cast<int>(i));
         } else {
           if (head) b->sorted.push_back(UpRow());
           for (SListRow& r : all) b->sorted.push_back(std::move(r));
@@ -293,23 +297,42 @@ void CFileListModel::FinishLoad(std::shared_ptr<SBatch> b) {
 }
 
 void CFileListModel::FinishRefresh(std::shared_ptr<SBatch> b) {
-  QHash<QString, int> fresh;
-  fresh.reserve(static_cast<int>(b->rows.size()));
-  for (size_t i = 0; i < b->rows.size(); ++i) fresh.insert(b->rows[i].name, static_cast<int>(i));
-  std::vector<bool> met(b->rows.size(), false);
-  // rows whose item is gone go, from the bottom so indexes stay valid
+  const std::vector<SListRow>& fresh = b->rows;
+  const QHash<QString, int>& byName = b->byName;
+  std::vector<bool> met(fresh.size(), false);
+  // Which fresh item each row shows. The fresh listing is sorted as the rows are, so the
+  // next fresh item is almost always the row's own: checking it first walks both lists in
+  // order, and only rows out of step are looked up by name.
+  std::vector<int> matchOf(m_Rows.size(), -1);
+  size_t next = 0;
+  for (size_t i = 0; i < m_Rows.size(); ++i) {
+    const SListRow& r = m_Rows[i];
+    if (r.kind == panes::kRowKindParent) continue;
+    int k = -1;
+    if (next < fresh.size() && fresh[next].name == r.name) {
+      k = static_cast<int>(next);
+    } else {
+      auto it = byName.constFind(r.name);
+      if (it != byName.constEnd()) k = *it;
+    }
+    if (k < 0) continue;
+    matchOf[i] = k;
+    met[static_cast<size_t>(k)] = true;
+    next = static_cast<size_t>(k) + 1;
+  }
+  // rows whose item is gone go, from the bottom so indexes stay valid; the others get their
+  // details again
   for (int row = static_cast<int>(m_Rows.size()) - 1; row >= 0; --row) {
     SListRow& r = m_Rows[static_cast<size_t>(row)];
     if (r.kind == panes::kRowKindParent) continue;
-    auto it = fresh.constFind(r.name);
-    if (it == fresh.constEnd()) {
+    const int k = matchOf[static_cast<size_t>(row)];
+    if (k < 0) {
       beginRemoveRows(QModelIndex(), row, row);
       m_Rows.erase(m_Rows.begin() + row);
       endRemoveRows();
       continue;
     }
-    const SListRow& n = b->rows[static_cast<size_t>(*it)];
-    met[static_cast<size_t>(*it)] = true;
+    const SListRow& n = fresh[static_cast<size_t>(k)];
     if (n.size != r.size || n.modified != r.modified || n.attributes != r.attributes || n.created != r.created) {
       r.size = n.size;
       r.modified = n.modified;
@@ -320,8 +343,8 @@ void CFileListModel::FinishRefresh(std::shared_ptr<SBatch> b) {
   }
   QStringList added;
   std::vector<SListRow> newRows;
-  for (size_t i = 0; i < b->rows.size(); ++i)
-    if (!met[i]) newRows.push_back(b->rows[i]);
+  for (size_t i = 0; i < fresh.size(); ++i)
+    if (!met[i]) newRows.push_back(fresh[i]);
   if (!newRows.empty()) {
     int first = static_cast<int>(m_Rows.size());
     beginInsertRows(QModelIndex(), first, first + static_cast<int>(newRows.size()) - 1);
@@ -331,6 +354,9 @@ void CFileListModel::FinishRefresh(std::shared_ptr<SBatch> b) {
     }
     endInsertRows();
   }
+  // the fresh listing is freed aside, as the rows of a new listing are
+  if (b->rows.size() > kFreeAsideRows)
+    std::thread([old = std::move(b->rows), index = std::move(b->byName)] {}).detach();
   emit loaded(ItemCount());
   if (!added.isEmpty()) emit itemsAdded(added);
 }
