@@ -72,9 +72,8 @@ CMainFrame::CMainFrame(CKORDEXDoc* doc, QWidget* parent) : QMainWindow(parent), 
   m_SaveTimer.start();
   connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this] { UpdateCommandStates(); });
   UpdateCommandStates();
+  WatchMountTable();
 }
-
-CMainFrame::~CMainFrame() = default;
 
 // ------------------------------------------------------------------ actions and menus
 

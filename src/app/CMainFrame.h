@@ -131,6 +131,9 @@ class CMainFrame : public QMainWindow, public IPaneHost, public IStartupFrame,
   void ToggleDriveBar();
   void ToggleLeftView(int mode);
   void OnTimer();
+  // Drives mounted or unmounted while the program runs reach the panes as shell changes.
+  void WatchMountTable();
+  void OnMountTableChanged();
   void ShowAbout();
   QIcon ToolIcon(const QString& name) const;
 
@@ -158,4 +161,7 @@ class CMainFrame : public QMainWindow, public IPaneHost, public IStartupFrame,
   QStringList m_BackMenuPaths;
   QTimer m_SaveTimer;
   bool m_FirstSaveDone = false;
+  int m_MountFd = -1;
+  class QSocketNotifier* m_MountNotifier = nullptr;
+  QStringList m_Volumes;
 };

@@ -1,5 +1,8 @@
 // The main frame around the panes: the menu of recently active folders, saving the store on
 // close, and two programs over one data folder at the same time.
+#include <sys/mount.h>
+#include <unistd.h>
+
 #include <QAction>
 #include <QMenu>
 #include <QProcess>
@@ -7,6 +10,7 @@
 
 #include "UiTestSupport.h"
 #include "app/CommandIds.h"
+#include "panes/ui/CCJShellTree.h"
 #include "document/DocConstants.h"
 
 using namespace uitest;
@@ -57,6 +61,30 @@ class TstFrame : public QObject {
     CKORDEXDoc reread{f.dir / "data"};
     QCOMPARE(reread.LoadStore(store), int(qdoc::kLoadOk));
     QCOMPARE(reread.m_MarkedDirs, std::vector<std::string>{marked});
+  }
+
+  // A drive mounted while the program runs appears in the folder trees, and goes when it is
+  // unmounted. Mounting needs the right to do so; without it the test is skipped.
+  void mountedDriveComesAndGoes() {
+    SFrameFixture f;
+    const QString point = QStringLiteral("/mnt/quillet-test-%1").arg(getpid());
+    QDir().mkpath(point);
+    if (mount("quillet-test", point.toLocal8Bit().constData(), "tmpfs", 0, "size=1m") != 0) {
+      QDir().rmdir(point);
+      QSKIP("cannot mount a tmpfs here");
+    }
+    CCJShellTree* tree = f.Right()->Tree();
+    auto shown = [&] {
+      for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        if (CCJShellTree::PathOf(tree->topLevelItem(i)) == point) return true;
+      return false;
+    };
+    const bool appeared = WaitFor(shown, 5000);
+    umount(point.toLocal8Bit().constData());
+    QVERIFY(appeared);
+    const bool went = WaitFor([&] { return !shown(); }, 5000);
+    QDir().rmdir(point);
+    QVERIFY(went);
   }
 
   // Two programs over the same data folder run side by side.

@@ -24,6 +24,7 @@
 #include "panes/ui/IPaneHost.h"
 #include "panes/ui/DropSupport.h"
 #include "platform/FileSystem.h"
+#include "platform/MountTable.h"
 #include "platform/PathStyle.h"
 #include "widgets/KeyCodes.h"
 
@@ -111,15 +112,8 @@ void CCJShellTree::FillTree(bool skipExpanding) {
   }
   MakeNode(nullptr, QStringLiteral("/"), QStringLiteral("File System"));
   // Removable and other mounted volumes, shown by their name as drives are.
-  for (const QStorageInfo& v : QStorageInfo::mountedVolumes()) {
-    QString root = v.rootPath();
-    if (!v.isValid() || !v.isReady() || !v.device().startsWith("/dev/")) continue;
-    if (!(root.startsWith(QStringLiteral("/media/")) || root.startsWith(QStringLiteral("/run/media/")) ||
-          root.startsWith(QStringLiteral("/mnt/"))))
-      continue;
-    QString name = v.displayName().isEmpty() ? QFileInfo(root).fileName() : v.displayName();
-    MakeNode(nullptr, root, name + QStringLiteral(" (") + root + QStringLiteral(")"));
-  }
+  for (const qplat::SMount& m : qplat::ReadMounts())
+    if (qplat::IsUserVolume(m)) AddVolumeNode(QString::fromStdString(m.mountPoint));
   if (!skipExpanding && topLevelItemCount() > 0) topLevelItem(0)->setExpanded(true);
   m_Filling = false;
 }
@@ -256,6 +250,27 @@ void CCJShellTree::AddFolderNode(const QString& rawPath) {
   node->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
   parent->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
   parent->sortChildren(0, Qt::AscendingOrder);
+}
+
+void CCJShellTree::AddVolumeNode(const QString& mountPoint) {
+  for (int i = 0; i < topLevelItemCount(); ++i)
+    if (PathOf(topLevelItem(i)) == mountPoint) return;
+  const QStorageInfo v(mountPoint);
+  const QString name = v.displayName().isEmpty() || v.displayName() == mountPoint ? QFileInfo(mountPoint).fileName()
+                                                                                   : v.displayName();
+  MakeNode(nullptr, mountPoint, name + QStringLiteral(" (") + mountPoint + QStringLiteral(")"));
+}
+
+void CCJShellTree::RemoveVolumeNode(const QString& mountPoint) {
+  for (int i = 0; i < topLevelItemCount(); ++i) {
+    QTreeWidgetItem* node = topLevelItem(i);
+    if (PathOf(node) != mountPoint) continue;
+    // the pane showed the drive: it goes back to the first place, the home folder
+    if (node == currentItem() || node->isSelected() || Within(PathOf(currentItem()), mountPoint))
+      setCurrentItem(topLevelItem(0));
+    delete node;
+    return;
+  }
 }
 
 void CCJShellTree::RemoveFolderNode(const QString& path) {

@@ -31,6 +31,9 @@ class CCJShellTree : public QTreeWidget {
   void AddFolderNode(const QString& path);
   void RemoveFolderNode(const QString& path);
   void RenameFolderNode(const QString& from, const QString& to);
+  // A drive was mounted or unmounted: its node at the top level comes or goes.
+  void AddVolumeNode(const QString& mountPoint);
+  void RemoveVolumeNode(const QString& mountPoint);
 
   void RenameSelected();
   void CopyOrMoveSelected(bool move);

@@ -231,13 +231,17 @@ void CExplorer::ApplyShellChange(int event, const QString& p1, const QString& p2
         Tree()->RemoveFolderNode(p1);
       }
       break;
-    case kEvMkdir:
     case kEvDriveAdded:
+      Tree()->AddVolumeNode(p1);
+      [[fallthrough]];
+    case kEvMkdir:
       Tree()->AddFolderNode(p1);
       if (LiesInCurrent(p1)) List()->ChangeAdd(p1);
       break;
-    case kEvRmdir:
     case kEvDriveRemoved:
+      Tree()->RemoveVolumeNode(p1);
+      [[fallthrough]];
+    case kEvRmdir:
       Tree()->RemoveFolderNode(p1);
       if (LiesInCurrent(p1)) {
         List()->ChangeRemove(p1);
