@@ -119,27 +119,21 @@ void BM_ListBigFolderInPane(benchmark::State& state) {
 }
 BENCHMARK(BM_ListBigFolderInPane)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// Sorting the listed rows by another column (a header click) runs on the window's thread:
-// the time is a stall the user feels.
+// Sorting the listed rows by another column (a header click): a big list is sorted on a
+// worker and takes the new order in one step; the stall is what the window's thread still does.
 void BM_SortBigFolder(benchmark::State& state) {
   App();
   CFileListModel model;
   model.Load(QString::fromStdString(Folder()));
   model.WaitLoaded(60000);
-  // by size, date, type and name in turn; the counter keeps the slowest
+  // by size, date, type and name in turn
   static const int kColumns[] = {1, 3, 2, 0};
   int turn = 0;
-  double worst = 0;
-  for (auto _ : state) {
-    QElapsedTimer t;
-    t.start();
-    model.sort(kColumns[turn++ % 4], Qt::AscendingOrder);
-    worst = std::max(worst, t.nsecsElapsed() / 1e6);
-    benchmark::DoNotOptimize(model.Row(1).name);
-  }
-  state.counters["slowest_ms"] = worst;
+  Measure(
+      state, [&] { model.sort(kColumns[turn++ % 4], Qt::AscendingOrder); }, [&] { return model.IsSorting(); },
+      [&] { return model.rowCount(); });
 }
-BENCHMARK(BM_SortBigFolder)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_SortBigFolder)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
 
 // A refresh (after a change notice) reads the folder on the worker and brings the rows up to
 // date in place on the window's thread.

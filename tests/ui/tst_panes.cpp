@@ -234,6 +234,45 @@ class TstPanes : public QObject {
     QCOMPARE(list.columnWidth(panes::kColName), list.viewport()->width() - othersWidth());
   }
 
+  void bigListSortsOnAWorker() {
+    qtest::TempDir dir;
+    // sizes sort by their whole kilobytes as shown: 0, 2, 4, 6 or 8 KB
+    for (int i = 0; i < 300; ++i)
+      qtest::WriteFile(dir / ("f" + std::to_string(i) + ".txt"), std::string((i % 5) * 2000, 'x'));
+    struct SRestore {
+      size_t saved = CFileListModel::s_SortAsideRows;
+      ~SRestore() { CFileListModel::s_SortAsideRows = saved; }
+    } restore;
+    CFileListModel::s_SortAsideRows = 100;
+    CFileListModel model;
+    QVERIFY(model.Load(QString::fromStdString(dir.path())));
+    QVERIFY(model.WaitLoaded());
+    QPersistentModelIndex kept = model.index(model.FindRow("f50.txt"), 0);
+    auto sortedBySizeDown = [&] {
+      auto kb = [&](int r) { return (model.Row(r).size + 1023) / 1024; };
+      for (int r = 2; r < model.rowCount(); ++r)
+        if (kb(r - 1) < kb(r)) return false;
+      return true;
+    };
+    model.sort(panes::kColSize, Qt::DescendingOrder);
+    // the rows keep their order until the worker is done, then take the new one at once
+    QVERIFY(model.IsSorting());
+    QCOMPARE(model.Row(0).name, QString(".."));
+    QVERIFY(WaitFor([&] { return !model.IsSorting(); }));
+    QVERIFY(sortedBySizeDown());
+    QCOMPARE(model.Row(0).name, QString(".."));
+    QCOMPARE(kept.row(), model.FindRow("f50.txt"));
+    // a row that arrives while the worker sorts makes its result stale: sorted again with it
+    qtest::WriteFile(dir / "big.txt", std::string(20000, 'y'));
+    model.sort(panes::kColSize, Qt::AscendingOrder);
+    model.sort(panes::kColSize, Qt::DescendingOrder);
+    QVERIFY(model.SetItem(QString::fromStdString(dir / "big.txt")) > 0);
+    QVERIFY(WaitFor([&] { return !model.IsSorting(); }));
+    QCOMPARE(model.Row(1).name, QString("big.txt"));
+    QVERIFY(sortedBySizeDown());
+    QCOMPARE(model.ItemCount(), 301);
+  }
+
   void bigFolderArrivesInBatchesAndSorts() {
     qtest::TempDir dir;
     const int n = 20000;

@@ -11,6 +11,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <chrono>
+#include <mutex>
 
 #include "panes/CCJSortClass.h"
 #include "panes/ClipboardPaths.h"
@@ -59,6 +60,8 @@ SListRow RowFrom(const qplat::SFileData& d) {
 // Freeing a hundred thousand names takes a while: a big set of rows is freed on a thread
 // of its own rather than on the window's.
 constexpr size_t kFreeAsideRows = 4096;
+// Rows copied for a sort worker per turn of the event loop.
+constexpr size_t kSortCopySlice = 16384;
 void FreeRows(std::deque<SListRow>&& rows) {
   if (rows.size() > kFreeAsideRows) std::thread([old = std::move(rows)] {}).detach();
   else rows.clear();
@@ -88,14 +91,36 @@ struct CFileListModel::SBatch {
   int error = 0;
 };
 
-CFileListModel::CFileListModel(QObject* parent) : QAbstractTableModel(parent) {
+struct CFileListModel::SSortTicket {
+  std::mutex mutex;
+  CFileListModel* model = nullptr;
+};
+
+size_t CFileListModel::s_SortAsideRows = 50000;
+
+CFileListModel::CFileListModel(QObject* parent)
+    : QAbstractTableModel(parent), m_SortTicket(std::make_shared<SSortTicket>()) {
+  m_SortTicket->model = this;
   QFileIconProvider icons;
   m_FolderIcon = icons.icon(QFileIconProvider::Folder);
   m_FileIcon = icons.icon(QFileIconProvider::File);
   m_UpIcon = QApplication::style()->standardIcon(QStyle::SP_FileDialogToParent);
+  // any change of the rows makes a sort under way on a worker stale
+  auto edited = [this] { ++m_Edits; };
+  connect(this, &QAbstractItemModel::rowsInserted, this, edited);
+  connect(this, &QAbstractItemModel::rowsRemoved, this, edited);
+  connect(this, &QAbstractItemModel::modelReset, this, edited);
+  connect(this, &QAbstractItemModel::layoutChanged, this, edited);
+  connect(this, &QAbstractItemModel::dataChanged, this, edited);
 }
 
-CFileListModel::~CFileListModel() { StopWorker(); }
+CFileListModel::~CFileListModel() {
+  {
+    std::lock_guard lock(m_SortTicket->mutex);
+    m_SortTicket->model = nullptr;
+  }
+  StopWorker();
+}
 
 void CFileListModel::StopWorker() {
   if (m_Stop) m_Stop->store(true);
@@ -201,7 +226,7 @@ void CFileListModel::StartWorker(bool refresh) {
   });
 }
 
-void CFileListModel::SortRows(std::vector<SListRow>& rows, int column, Qt::SortOrder order) const {
+void CFileListModel::SortRows(std::vector<SListRow>& rows, int column, Qt::SortOrder order) {
   panes::CCJSortClass sorter(column, order == Qt::AscendingOrder);
   std::vector<panes::SSortRecord> recs;
   recs.reserve(rows.size());
@@ -531,7 +556,96 @@ Qt::ItemFlags CFileListModel::flags(const QModelIndex& index) const {
 void CFileListModel::sort(int column, Qt::SortOrder order) {
   m_SortColumn = column;
   m_SortOrder = order;
+  ++m_SortRequest;   // a sort still under way for an earlier key is dropped
+  m_SortPending = false;
   if (m_Loading || m_Rows.empty()) return;  // the listing under way sorts with the new key
+  if (m_Rows.size() >= s_SortAsideRows) StartSort();
+  else SortNow();
+}
+
+void CFileListModel::StartSort() {
+  // The rows are copied for the worker a slice at a time, so that even the first copy of a
+  // huge list (fresh memory) never holds the window's thread for long.
+  const size_t head = m_Rows[0].kind == panes::kRowKindParent ? 1 : 0;
+  auto rows = std::make_shared<std::vector<SListRow>>();
+  rows->reserve(m_Rows.size() - head);
+  m_SortPending = true;
+  CopyForSort(rows, head, m_SortRequest, m_Edits);
+}
+
+void CFileListModel::CopyForSort(std::shared_ptr<std::vector<SListRow>> rows, size_t from, unsigned request,
+                                 unsigned edits) {
+  if (request != m_SortRequest || !m_SortPending) return;   // a later sort was asked for
+  if (edits != m_Edits) {
+    // the rows changed between two slices: start over
+    m_SortPending = false;
+    sort(m_SortColumn, m_SortOrder);
+    return;
+  }
+  const size_t end = std::min(m_Rows.size(), from + kSortCopySlice);
+  for (size_t i = from; i < end; ++i) {
+    rows->push_back(m_Rows[i]);
+    rows->back().seq = static_cast<int>(i);
+  }
+  if (end < m_Rows.size()) {
+    QMetaObject::invokeMethod(
+        this, [this, rows, end, request, edits] { CopyForSort(rows, end, request, edits); }, Qt::QueuedConnection);
+    return;
+  }
+  const int column = m_SortColumn;
+  const Qt::SortOrder order = m_SortOrder;
+  std::thread([ticket = m_SortTicket, rows, column, order, request, edits] {
+    SortRows(*rows, column, order);
+    std::vector<int> perm(rows->size());
+    for (size_t i = 0; i < rows->size(); ++i) perm[i] = (*rows)[i].seq;
+    std::vector<SListRow>().swap(*rows);
+    std::lock_guard lock(ticket->mutex);
+    if (CFileListModel* m = ticket->model)
+      QMetaObject::invokeMethod(
+          m, [m, perm = std::move(perm), request, edits] { m->ApplySort(perm, request, edits); },
+          Qt::QueuedConnection);
+  }).detach();
+}
+
+void CFileListModel::ApplySort(const std::vector<int>& perm, unsigned request, unsigned edits) {
+  if (request != m_SortRequest || !m_SortPending) return;   // a later sort was asked for
+  m_SortPending = false;
+  if (m_Loading || m_Rows.empty()) return;   // the listing under way sorts with the key
+  const size_t head = m_Rows[0].kind == panes::kRowKindParent ? 1 : 0;
+  if (edits != m_Edits || perm.size() != m_Rows.size() - head) {
+    // the rows changed while the worker sorted: sort them again
+    sort(m_SortColumn, m_SortOrder);
+    return;
+  }
+  emit layoutAboutToBeChanged();
+  const QModelIndexList persistent = persistentIndexList();
+  std::vector<int> newRowOf(m_Rows.size(), -1);
+  std::deque<SListRow> sorted;
+  if (head) {
+    sorted.push_back(std::move(m_Rows[0]));
+    newRowOf[0] = 0;
+  }
+  for (size_t i = 0; i < perm.size(); ++i) {
+    const size_t old = static_cast<size_t>(perm[i]);
+    newRowOf[old] = static_cast<int>(i + head);
+    sorted.push_back(std::move(m_Rows[old]));
+    sorted.back().seq = static_cast<int>(i);
+  }
+  m_Rows.swap(sorted);
+  QModelIndexList to;
+  to.reserve(persistent.size());
+  for (const QModelIndex& ix : persistent) {
+    const int nr = (ix.row() >= 0 && static_cast<size_t>(ix.row()) < newRowOf.size()) ? newRowOf[static_cast<size_t>(ix.row())] : -1;
+    to.push_back(nr >= 0 ? index(nr, ix.column()) : QModelIndex());
+  }
+  changePersistentIndexList(persistent, to);
+  emit layoutChanged();
+  FreeRows(std::move(sorted));
+}
+
+void CFileListModel::SortNow() {
+  const int column = m_SortColumn;
+  const Qt::SortOrder order = m_SortOrder;
   const size_t head = m_Rows[0].kind == panes::kRowKindParent ? 1 : 0;
   emit layoutAboutToBeChanged();
   const QModelIndexList persistent = persistentIndexList();

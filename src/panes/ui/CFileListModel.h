@@ -42,6 +42,11 @@ class CFileListModel : public QAbstractTableModel {
   // Drops the folder (no rows, no watch); used when its volume is going away.
   void Release();
   bool IsLoading() const { return m_Loading; }
+  // A big list is sorted by a new column on a worker; the rows take the new order when it is
+  // done (and stay as they are meanwhile).
+  bool IsSorting() const { return m_SortPending; }
+  // Lists of at least this many rows are sorted on a worker (tests lower it).
+  static size_t s_SortAsideRows;
   // Waits (running the event loop) until the listing has arrived; for tests and scripts.
   bool WaitLoaded(int timeoutMs = 10000);
 
@@ -82,7 +87,12 @@ class CFileListModel : public QAbstractTableModel {
   void TakeBatch(std::shared_ptr<SBatch> batch);
   void FinishLoad(std::shared_ptr<SBatch> batch);
   void FinishRefresh(std::shared_ptr<SBatch> batch);
-  void SortRows(std::vector<SListRow>& rows, int column, Qt::SortOrder order) const;
+  static void SortRows(std::vector<SListRow>& rows, int column, Qt::SortOrder order);
+  void SortNow();
+  void StartSort();
+  void CopyForSort(std::shared_ptr<std::vector<SListRow>> rows, size_t from, unsigned request, unsigned edits);
+  // perm: the rows' old indexes in their new order (the ".." row left out).
+  void ApplySort(const std::vector<int>& perm, unsigned request, unsigned edits);
   QIcon IconFor(const SListRow& r) const;
 
   QString m_Folder;
@@ -96,6 +106,12 @@ class CFileListModel : public QAbstractTableModel {
   unsigned m_Generation = 0;
   std::thread m_Worker;
   std::shared_ptr<std::atomic<bool>> m_Stop;
+  bool m_SortPending = false;
+  unsigned m_SortRequest = 0;    // the latest sort asked of a worker
+  unsigned m_Edits = 0;          // counts every change of the rows, to tell a sort's rows stale
+  // What a sort worker reaches the model through; cleared when the model goes away.
+  struct SSortTicket;
+  std::shared_ptr<SSortTicket> m_SortTicket;
   mutable QHash<QString, QString> m_TypeCache;   // extension -> type name
   mutable QHash<QString, QIcon> m_IconCache;     // extension -> icon
   QIcon m_FolderIcon, m_FileIcon, m_UpIcon;
