@@ -66,6 +66,9 @@ TEST_F(CliCopy, InterruptStopsAfterTheCurrentFileAndUndoTakesItBack) {
     setpgid(0, 0);
     setenv("XDG_DATA_HOME", (dir / "xdg").c_str(), 1);
     setenv("HOME", dir.path().c_str(), 1);
+    // the leak check of a sanitizer build cannot run under ptrace
+    const char* asan = getenv("ASAN_OPTIONS");
+    setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
     if (!freopen(out.c_str(), "w", stdout)) _exit(126);
     execlp("strace", "strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=copy_file_range", "-e",
            "inject=copy_file_range:delay_exit=30000", QUILLET_BINARY, "--copy", (dir / "src/tree").c_str(),
