@@ -18,8 +18,7 @@ struct SMount {
 std::vector<SMount> ParseMountInfo(std::string_view text);
 // The mounts of this process, or none when the table cannot be read.
 std::vector<SMount> ReadMounts();
-// Volumes a user thinks of as drives: mounted below /media, /run/media or /mnt, and not a
-// pseudo file system of the kernel.
+// Volumes a user thinks of as drives: a block device mounted below /media, /run/media or /mnt.
 bool IsUserVolume(const SMount& m);
 // Path of the table, which reports a change by an urgent-data event on poll().
 inline constexpr const char* kMountTablePath = "/proc/self/mountinfo";

@@ -22,7 +22,7 @@ TEST(MountTable, ParsesLinesWithOptionalFieldsAndEscapes) {
   EXPECT_EQ(m[2].fsType, "proc");
 }
 
-TEST(MountTable, UserVolumesLieBelowTheMountFoldersAndAreRealFileSystems) {
+TEST(MountTable, UserVolumesAreBlockDevicesBelowTheMountFolders) {
   const std::pair<SMount, bool> cases[] = {
       {{"/media/ann/STICK", "/dev/sdb1", "vfat"}, true},
       {{"/run/media/ann/CARD", "/dev/mmcblk0p1", "exfat"}, true},
@@ -32,6 +32,8 @@ TEST(MountTable, UserVolumesLieBelowTheMountFoldersAndAreRealFileSystems) {
       {{"/mnt/auto", "systemd-1", "autofs"}, false},
       {{"/home", "/dev/sda2", "ext4"}, false},
       {{"/mediafiles/x", "/dev/sdd1", "ext4"}, false},
+      {{"/mnt/share", "server:/export", "nfs4"}, false},
+      {{"/mnt/sandbox", "overlay", "overlay"}, false},
   };
   for (const auto& [mount, expected] : cases) EXPECT_EQ(IsUserVolume(mount), expected) << mount.mountPoint;
 }

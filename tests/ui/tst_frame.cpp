@@ -69,7 +69,8 @@ class TstFrame : public QObject {
     SFrameFixture f;
     const QString point = QStringLiteral("/mnt/quillet-test-%1").arg(getpid());
     QDir().mkpath(point);
-    if (mount("quillet-test", point.toLocal8Bit().constData(), "tmpfs", 0, "size=1m") != 0) {
+    // tmpfs takes any source name: one under /dev/ makes it look like a drive's block device
+    if (mount("/dev/quillet-test", point.toLocal8Bit().constData(), "tmpfs", 0, "size=1m") != 0) {
       QDir().rmdir(point);
       QSKIP("cannot mount a tmpfs here");
     }

@@ -70,7 +70,8 @@ bool IsUserVolume(const SMount& m) {
   static const std::set<std::string, std::less<>> pseudo = {
       "proc", "sysfs", "devpts", "cgroup", "cgroup2", "autofs", "binfmt_misc", "debugfs", "tracefs",
       "securityfs", "pstore", "mqueue", "hugetlbfs", "configfs", "fusectl", "bpf", "rpc_pipefs", "nsfs"};
-  if (pseudo.count(m.fsType)) return false;
+  // Drives are block devices; bind mounts of other folders and network shares are not.
+  if (pseudo.count(m.fsType) || m.device.rfind("/dev/", 0) != 0) return false;
   return Below(m.mountPoint, "/media") || Below(m.mountPoint, "/run/media") || Below(m.mountPoint, "/mnt");
 }
 
