@@ -28,6 +28,7 @@
 #include "app/CommandIds.h"
 #include "document/CKORDEXDoc.h"
 #include "language/ui/OutputWnd.h"
+#include "panes/PaneConstants.h"
 #include "panes/ui/CCJShellList.h"
 #include "panes/ui/CCJShellTree.h"
 #include "panes/ui/CDiaEditMarkDIRList.h"
@@ -1006,6 +1007,6 @@ void CMainFrame::OnShellChange(int event, const QString& p1, const QString& p2) 
   }
   if (LeftExplorer()) LeftExplorer()->ApplyShellChange(event, p1, p2);
   m_Right->ApplyShellChange(event, p1, p2);
-  const bool renamed = event == 1 || event == 131072;
+  const bool renamed = event == panes::kEvRenameItem || event == panes::kEvRenameFolder;
   m_Doc->m_HistoryRecords.RecordVisit((renamed ? p2 : p1).toStdString(), event);
 }

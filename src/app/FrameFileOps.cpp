@@ -5,6 +5,7 @@
 #include <QMessageBox>
 
 #include "app/CMainFrame.h"
+#include "panes/PaneConstants.h"
 #include "copyengine/CShellFileOp.h"
 #include "copyengine/CZipTool.h"
 #include "panes/ui/CExplorer.h"
@@ -64,7 +65,7 @@ int CMainFrame::RunZip(const QString& archive, const QStringList& items, QWidget
                          QString::fromStdString(ZipResultText(rc)) +
                              (lastMessage.empty() ? QString() : QStringLiteral("\n") + QString::fromStdString(lastMessage)));
   }
-  OnShellChange(2, archive, QString());
+  OnShellChange(panes::kEvCreate, archive, QString());
   return rc;
 }
 

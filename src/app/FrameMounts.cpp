@@ -7,13 +7,10 @@
 #include <QSocketNotifier>
 
 #include "app/CMainFrame.h"
+#include "panes/PaneConstants.h"
 #include "platform/MountTable.h"
 
 namespace {
-
-// Shell-change codes of a drive added and removed.
-constexpr int kEvDriveRemoved = 128;
-constexpr int kEvDriveAdded = 256;
 
 QStringList UserVolumes() {
   QStringList v;
@@ -42,7 +39,7 @@ void CMainFrame::OnMountTableChanged() {
   const QStringList before = m_Volumes;
   m_Volumes = now;
   for (const QString& v : before)
-    if (!now.contains(v)) OnShellChange(kEvDriveRemoved, v, QString());
+    if (!now.contains(v)) OnShellChange(panes::kEvDriveRemoved, v, QString());
   for (const QString& v : now)
-    if (!before.contains(v)) OnShellChange(kEvDriveAdded, v, QString());
+    if (!before.contains(v)) OnShellChange(panes::kEvDriveAdded, v, QString());
 }

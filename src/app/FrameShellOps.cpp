@@ -7,16 +7,17 @@
 #include <vector>
 
 #include "app/CMainFrame.h"
+#include "panes/PaneConstants.h"
 #include "copyengine/CShellFileOp.h"
 #include "panes/ui/CCJShellList.h"
 #include "panes/ui/CExplorer.h"
 #include "panes/ui/CWorkRunner.h"
 #include "platform/FileSystem.h"
 
+using namespace panes;  // the shell change events
+
 namespace {
 
-// Change events the panes understand.
-enum : int { kEvRenameItem = 1, kEvCreate = 2, kEvDelete = 4, kEvMkdir = 8, kEvRenameFolder = 131072 };
 // More changes than this refresh the panes whole instead of row by row.
 constexpr size_t kMaxSingleChanges = 200;
 

@@ -64,4 +64,17 @@ inline constexpr std::uint32_t kEffectNone = 0;
 inline constexpr std::uint32_t kEffectCopy = 1;
 inline constexpr std::uint32_t kEffectMove = 2;
 
+// Change events the panes act on, as the main frame passes them on: the program's own file
+// operations, the folder monitors and the mount table.
+enum EShellEvent : int {
+  kEvRenameItem = 1,
+  kEvCreate = 2,
+  kEvDelete = 4,
+  kEvMkdir = 8,
+  kEvRmdir = 16,
+  kEvDriveRemoved = 128,
+  kEvDriveAdded = 256,
+  kEvRenameFolder = 131072,
+};
+
 }  // namespace panes

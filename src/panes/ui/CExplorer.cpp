@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QStyle>
 
+#include "panes/PaneConstants.h"
 #include "panes/ui/CCJShellList.h"
 #include "panes/ui/CCJShellTree.h"
 #include "panes/ui/CListItemEdit.h"
@@ -17,20 +18,11 @@ const QColor CExplorer::kActiveColour(55, 119, 234);
 const QColor CExplorer::kInactiveColour(173, 211, 227);
 const QColor CExplorer::kInactiveTextColour(1, 10, 118);
 
+using namespace panes;  // the shell change events
+
 namespace {
 constexpr int kFolderCaptionHeight = 19;
 constexpr int kCollapsedWidth = 16;
-// Shell change event codes the panes act on.
-enum : int {
-  kEvRenameItem = 1,
-  kEvCreate = 2,
-  kEvDelete = 4,
-  kEvMkdir = 8,
-  kEvRmdir = 16,
-  kEvDriveRemoved = 128,
-  kEvDriveAdded = 256,
-  kEvRenameFolder = 131072,
-};
 }  // namespace
 
 // ---------------------------------------------------------------- folder cell
