@@ -387,6 +387,13 @@ int CMainFrame::WhichPane(const QWidget* w) const {
   return 0;
 }
 
+bool CMainFrame::InActivePane(const QWidget* w) const {
+  const int side = WhichPane(w);
+  if (side == 0) return false;
+  if (m_Single || !m_Right->isVisible()) return true;
+  return side == (m_ActiveFlag == 32 ? 2 : 1);
+}
+
 QString CMainFrame::OtherFolder(const QWidget* w) const {
   const int side = WhichPane(w);
   CExplorer* other = side == 1 ? m_Right : (side == 2 ? LeftExplorer() : nullptr);

@@ -92,6 +92,7 @@ class CMainFrame : public QMainWindow, public IPaneHost, public IStartupFrame,
   quint32 HotKeyCode(int index) const override;
   QString HotKeyName(quint32 code) const override;
   void SetStatusText(const QString& text) override;
+  bool InActivePane(const QWidget* w) const override;
   void FrameCommand(int id) override { OnCommand(id); }
   void FolderChanging(int side, CCJShellList* list) override;
   void FolderListed(int side, const QString& path) override;

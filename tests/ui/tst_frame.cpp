@@ -50,6 +50,22 @@ class TstFrame : public QObject {
     QVERIFY(!items[0]->isEnabled());
   }
 
+  // The status bar speaks for the pane the user works in: the other pane finishing a listing
+  // leaves it alone, and moving into a pane shows that pane's count.
+  void statusBarFollowsTheActivePane() {
+    SFrameFixture f;
+    f.dir.MakeDir("two");
+    f.dir.MakeDir("three");
+    for (const char* n : {"two/a", "two/b", "three/a", "three/b", "three/c"}) f.dir.Write(n, "x");
+    QVERIFY(f.Show(f.Left(), f.Path("two")));
+    f.Left()->List()->setFocus();
+    QVERIFY(WaitFor([&] { return f.Left()->List()->hasFocus(); }, 2000));
+    QVERIFY(f.Show(f.Right(), f.Path("three")));
+    QCOMPARE(f.frame->StatusText(), QStringLiteral("2 items"));
+    f.Right()->List()->setFocus();
+    QVERIFY(WaitFor([&] { return f.frame->StatusText() == QStringLiteral("3 items"); }, 2000));
+  }
+
   void closingSavesTheStore() {
     SFrameFixture f;
     const std::string marked = f.dir.MakeDir("marked");

@@ -100,7 +100,9 @@ CCJShellList::CCJShellList(QWidget* parent) : QTreeView(parent), m_Model(new CFi
     if (m_LastClickRow >= 0 && m_LastClickRow == FocusedRow()) RenameRow(m_LastClickRow);
   });
   connect(m_Model, &CFileListModel::loaded, this, [this](int items) {
-    if (m_Host) m_Host->SetStatusText(QString::fromStdString(panes::ItemsText(items)));
+    // the other pane finishing its listing must not take over the status bar
+    if (m_Host && (hasFocus() || m_Host->InActivePane(this)))
+      m_Host->SetStatusText(QString::fromStdString(panes::ItemsText(items)));
     if (!currentIndex().isValid() && m_Model->rowCount() > 0)
       selectionModel()->setCurrentIndex(m_Model->index(0, 0), QItemSelectionModel::NoUpdate);
     if (!m_PendingShow.isEmpty()) {
@@ -763,4 +765,5 @@ void CCJShellList::resizeEvent(QResizeEvent* e) {
 void CCJShellList::focusInEvent(QFocusEvent* e) {
   QTreeView::focusInEvent(e);
   emit focusEntered();
+  UpdateStatus();
 }

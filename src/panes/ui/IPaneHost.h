@@ -16,6 +16,8 @@ class IPaneHost {
   virtual ~IPaneHost() = default;
   // 1 for a widget inside the left pane, 2 inside the right pane, 0 otherwise.
   virtual int WhichPane(const QWidget* w) const = 0;
+  // Whether w sits in the pane the user works in (the one the status bar speaks for).
+  virtual bool InActivePane(const QWidget* w) const = 0;
   // The folder shown by the pane that does not hold w; empty when there is none.
   virtual QString OtherFolder(const QWidget* w) const = 0;
   // Index of the shortcut table for a key (virtual-key number), or -1.
