@@ -16,17 +16,23 @@
 
 namespace {
 
+std::string FileName(int i) {
+  char name[64];
+  std::snprintf(name, sizeof name, "/file-%06d.dat", i);
+  return name;
+}
+
+// Makes those of the 100,000 files of dir that are missing.
+void FillFolder(const std::string& dir) {
+  qplat::CreateFolderTree(dir);
+  for (int i = 0; i < 100000; ++i)
+    if (!qplat::Exists(dir + FileName(i))) std::ofstream(dir + FileName(i)) << i;
+}
+
 std::string Folder() {
   if (const char* f = std::getenv("QUILLET_BENCH_FOLDER")) return f;
   const std::string dir = "/tmp/quillet-bench-100k";
-  if (!qplat::IsFolder(dir) || !qplat::Exists(dir + "/file-099999.dat")) {
-    qplat::CreateFolderTree(dir);
-    char name[64];
-    for (int i = 0; i < 100000; ++i) {
-      std::snprintf(name, sizeof name, "/file-%06d.dat", i);
-      std::ofstream(dir + name) << i;
-    }
-  }
+  if (!qplat::IsFolder(dir) || !qplat::Exists(dir + FileName(99999))) FillFolder(dir);
   return dir;
 }
 
@@ -53,8 +59,15 @@ long PeakRssKiB() {
 // counters say when the first rows came, when all were in, and the longest stall meanwhile.
 template <typename Load, typename Loading, typename Rows>
 void Measure(benchmark::State& state, Load load, Loading loading, Rows rows) {
+  Measure(state, [] {}, load, loading, rows);
+}
+
+// The same, with prepare() run before each measured load.
+template <typename Prepare, typename Load, typename Loading, typename Rows>
+void Measure(benchmark::State& state, Prepare prepare, Load load, Loading loading, Rows rows) {
   double firstMs = 0, loadedMs = 0, maxGapMs = 0;
   for (auto _ : state) {
+    prepare();
     QElapsedTimer clock, gap;
     double worst = 0;
     // a timer that fires as often as the loop lets it: the gaps are the stalls a user feels
@@ -146,5 +159,28 @@ void BM_RefreshBigFolder(benchmark::State& state) {
       state, [&] { model.Refresh(); }, [&] { return model.IsLoading(); }, [&] { return model.rowCount(); });
 }
 BENCHMARK(BM_RefreshBigFolder)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A refresh after another program deleted every other file of the 100,000 (a mass delete
+// that leaves 50,000 separate gaps), in a shown file list.
+void BM_RefreshAfterMassDelete(benchmark::State& state) {
+  App();
+  const std::string dir = "/tmp/quillet-bench-mass-delete";
+  const QString folder = QString::fromStdString(dir);
+  CCJShellList list;
+  list.resize(900, 700);
+  list.show();
+  Measure(
+      state,
+      [&] {
+        FillFolder(dir);
+        list.ListFolder(folder);
+        list.Model()->WaitLoaded(60000);
+        QCoreApplication::processEvents();
+        for (int i = 0; i < 100000; i += 2) std::remove((dir + FileName(i)).c_str());
+      },
+      [&] { list.Model()->Refresh(); }, [&] { return list.Model()->IsLoading(); },
+      [&] { return list.Model()->rowCount(); });
+}
+BENCHMARK(BM_RefreshAfterMassDelete)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

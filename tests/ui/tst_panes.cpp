@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QLabel>
+#include <QItemSelectionModel>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -303,6 +304,33 @@ class TstPanes : public QObject {
     QCOMPARE(model.ItemCount(), n + 1);
     QCOMPARE(model.Row(model.rowCount() - 1).name, QString("new.txt"));
     QCOMPARE(added.size(), 1);
+  }
+
+  // Many files vanishing at once (every other one: hundreds of separate runs) leave in one
+  // step; the rows that stay keep their order, and the selection stays on its item.
+  void refreshAfterAMassDeleteKeepsOrderAndSelection() {
+    qtest::TempDir dir;
+    const int n = 600;
+    auto name = [](int i) { return "f" + std::to_string(1000 + i) + ".txt"; };
+    for (int i = 0; i < n; ++i) qtest::WriteFile(dir / name(i), "");
+    CFileListModel model;
+    QItemSelectionModel selection(&model);
+    QVERIFY(model.Load(QString::fromStdString(dir.path())));
+    QVERIFY(model.WaitLoaded());
+    const QModelIndex kept = model.index(model.FindRow(QString::fromStdString(name(301))), 0);
+    selection.setCurrentIndex(kept, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QPersistentModelIndex goneRow = model.index(model.FindRow(QString::fromStdString(name(300))), 0);
+    for (int i = 0; i < n; i += 2) std::remove((dir / name(i)).c_str());
+    model.Refresh();
+    QVERIFY(model.WaitLoaded());
+    QCOMPARE(model.ItemCount(), n / 2);
+    QCOMPARE(model.Row(0).name, QString(".."));
+    for (int r = 1; r < model.rowCount(); ++r)
+      QCOMPARE(model.Row(r).name, QString::fromStdString(name(2 * r - 1)));
+    QVERIFY(!goneRow.isValid());
+    QCOMPARE(model.Row(selection.currentIndex().row()).name, QString::fromStdString(name(301)));
+    QCOMPARE(selection.selectedRows(0).size(), 1);
+    QCOMPARE(selection.selectedRows(0)[0].row(), selection.currentIndex().row());
   }
 };
 

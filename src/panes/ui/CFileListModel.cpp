@@ -60,6 +60,8 @@ SListRow RowFrom(const qplat::SFileData& d) {
 // Freeing a hundred thousand names takes a while: a big set of rows is freed on a thread
 // of its own rather than on the window's.
 constexpr size_t kFreeAsideRows = 4096;
+// Up to this many runs of vanished rows, a refresh removes them run by run.
+constexpr size_t kRemoveRunsSingly = 16;
 // Rows copied for a sort worker per turn of the event loop.
 constexpr size_t kSortCopySlice = 16384;
 void FreeRows(std::deque<SListRow>&& rows) {
@@ -345,16 +347,14 @@ void CFileListModel::FinishRefresh(std::shared_ptr<SBatch> b) {
     met[static_cast<size_t>(k)] = true;
     next = static_cast<size_t>(k) + 1;
   }
-  // rows whose item is gone go, from the bottom so indexes stay valid; the others get their
-  // details again
-  for (int row = static_cast<int>(m_Rows.size()) - 1; row >= 0; --row) {
-    SListRow& r = m_Rows[static_cast<size_t>(row)];
+  // rows whose item is still there get its details again; the others go afterwards
+  std::vector<size_t> gone;
+  for (size_t row = 0; row < m_Rows.size(); ++row) {
+    SListRow& r = m_Rows[row];
     if (r.kind == panes::kRowKindParent) continue;
-    const int k = matchOf[static_cast<size_t>(row)];
+    const int k = matchOf[row];
     if (k < 0) {
-      beginRemoveRows(QModelIndex(), row, row);
-      m_Rows.erase(m_Rows.begin() + row);
-      endRemoveRows();
+      gone.push_back(row);
       continue;
     }
     const SListRow& n = fresh[static_cast<size_t>(k)];
@@ -363,9 +363,11 @@ void CFileListModel::FinishRefresh(std::shared_ptr<SBatch> b) {
       r.modified = n.modified;
       r.created = n.created;
       r.attributes = n.attributes;
-      emit dataChanged(index(row, 0), index(row, panes::kColumnCount - 1));
+      const int i = static_cast<int>(row);
+      emit dataChanged(index(i, 0), index(i, panes::kColumnCount - 1));
     }
   }
+  RemoveRows(gone);
   QStringList added;
   std::vector<SListRow> newRows;
   for (size_t i = 0; i < fresh.size(); ++i)
@@ -384,6 +386,55 @@ void CFileListModel::FinishRefresh(std::shared_ptr<SBatch> b) {
     std::thread([old = std::move(b->rows), index = std::move(b->byName)] {}).detach();
   emit loaded(ItemCount());
   if (!added.isEmpty()) emit itemsAdded(added);
+}
+
+void CFileListModel::MovePersistent(const QModelIndexList& persistent, const std::vector<int>& newRowOf) {
+  QModelIndexList to;
+  to.reserve(persistent.size());
+  for (const QModelIndex& ix : persistent) {
+    const int nr = (ix.row() >= 0 && static_cast<size_t>(ix.row()) < newRowOf.size()) ? newRowOf[static_cast<size_t>(ix.row())] : -1;
+    to.push_back(nr >= 0 ? index(nr, ix.column()) : QModelIndex());
+  }
+  changePersistentIndexList(persistent, to);
+}
+
+void CFileListModel::RemoveRows(const std::vector<size_t>& gone) {
+  if (gone.empty()) return;
+  std::vector<std::pair<size_t, size_t>> runs;   // first and last row of each run of gone rows
+  for (size_t row : gone) {
+    if (!runs.empty() && runs.back().second + 1 == row) runs.back().second = row;
+    else runs.emplace_back(row, row);
+  }
+  if (runs.size() <= kRemoveRunsSingly) {
+    // a few runs: removed one run at a time, from the bottom so the row numbers above hold
+    for (auto it = runs.rbegin(); it != runs.rend(); ++it) {
+      beginRemoveRows(QModelIndex(), static_cast<int>(it->first), static_cast<int>(it->second));
+      m_Rows.erase(m_Rows.begin() + static_cast<std::ptrdiff_t>(it->first),
+                   m_Rows.begin() + static_cast<std::ptrdiff_t>(it->second) + 1);
+      endRemoveRows();
+    }
+    return;
+  }
+  // Many files went at once (a mass delete in another program): removing run after run would
+  // move the rows below each run every time. The rows that stay are gathered in one pass
+  // instead, and the selection and current row follow them; those of gone rows end.
+  emit layoutAboutToBeChanged();
+  const QModelIndexList persistent = persistentIndexList();
+  std::vector<int> newRowOf(m_Rows.size(), -1);
+  std::deque<SListRow> kept;
+  size_t g = 0;
+  for (size_t row = 0; row < m_Rows.size(); ++row) {
+    if (g < gone.size() && gone[g] == row) {
+      ++g;
+      continue;
+    }
+    newRowOf[row] = static_cast<int>(kept.size());
+    kept.push_back(std::move(m_Rows[row]));
+  }
+  m_Rows.swap(kept);
+  MovePersistent(persistent, newRowOf);
+  emit layoutChanged();
+  FreeRows(std::move(kept));
 }
 
 bool CFileListModel::WaitLoaded(int timeoutMs) {
@@ -632,13 +683,7 @@ void CFileListModel::ApplySort(const std::vector<int>& perm, unsigned request, u
     sorted.back().seq = static_cast<int>(i);
   }
   m_Rows.swap(sorted);
-  QModelIndexList to;
-  to.reserve(persistent.size());
-  for (const QModelIndex& ix : persistent) {
-    const int nr = (ix.row() >= 0 && static_cast<size_t>(ix.row()) < newRowOf.size()) ? newRowOf[static_cast<size_t>(ix.row())] : -1;
-    to.push_back(nr >= 0 ? index(nr, ix.column()) : QModelIndex());
-  }
-  changePersistentIndexList(persistent, to);
+  MovePersistent(persistent, newRowOf);
   emit layoutChanged();
   FreeRows(std::move(sorted));
 }

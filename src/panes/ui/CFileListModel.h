@@ -93,6 +93,10 @@ class CFileListModel : public QAbstractTableModel {
   void CopyForSort(std::shared_ptr<std::vector<SListRow>> rows, size_t from, unsigned request, unsigned edits);
   // perm: the rows' old indexes in their new order (the ".." row left out).
   void ApplySort(const std::vector<int>& perm, unsigned request, unsigned edits);
+  // Inside a layout change: the persistent indexes go to their rows' new places (-1: gone).
+  void MovePersistent(const QModelIndexList& persistent, const std::vector<int>& newRowOf);
+  // Removes the rows of a refresh whose items are gone; `gone` is in ascending order.
+  void RemoveRows(const std::vector<size_t>& gone);
   QIcon IconFor(const SListRow& r) const;
 
   QString m_Folder;
