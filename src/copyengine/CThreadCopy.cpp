@@ -167,6 +167,8 @@ int CThreadCopy::CopyDirectory(const std::string& source, const std::string& tar
   }
   std::vector<qplat::SFileData> entries;
   qplat::ListFolder(src, entries);
+  // the files of the folder are reached from the two folders held open
+  const qplat::CFolderRef srcFolder(src), dstFolder(dst);
   int count = 0;
   for (const qplat::SFileData& e : entries) {
     if (IsStopSet()) break;
@@ -191,7 +193,7 @@ int CThreadCopy::CopyDirectory(const std::string& source, const std::string& tar
     PostFileSize(e.size);
     const bool overwrite = (flags & CDF_OVERWRITE) != 0;
     const bool existed = overwrite && (flags & CDF_RECORD) && qplat::Exists(childDst);
-    if (CopyOneFile(childSrc, childDst, overwrite) > 0) {
+    if (CopyOneFile(childSrc, childDst, overwrite, srcFolder.Fd(), dstFolder.Fd()) > 0) {
       ++count;
       if (flags & CDF_RECORD) {
         int code = (m_ChangeCode & kChangeFolderMade) ? kChangeFileInBackedUpFolder : kChangeFileInFolder;
@@ -223,12 +225,15 @@ void CThreadCopy::ReportInside(const std::string& source, const std::string& tar
   ++m_Failures;
 }
 
-int CThreadCopy::CopyOneFile(const std::string& source, const std::string& target, bool overwrite) {
+int CThreadCopy::CopyOneFile(const std::string& source, const std::string& target, bool overwrite,
+                             int sourceFolderFd, int targetFolderFd) {
   SetCurrentFile(source);
   std::int64_t last = 0;
   qplat::SFileCopyOptions options;
   options.replace = overwrite;
   options.deferSync = !overwrite;
+  options.sourceFolderFd = sourceFolderFd;
+  options.targetFolderFd = targetFolderFd;
   options.progress = [&](std::uint64_t done, std::uint64_t total) {
     const std::int64_t now = qplat::MonotonicMillis();
     if (done == total || now - last >= kProgressIntervalMs) {
@@ -250,6 +255,8 @@ int CThreadCopy::CopyOneFile(const std::string& source, const std::string& targe
     auto pos = target.find_last_of(kSep);
     if (pos == std::string::npos || pos == 0) return -1;
     CreateFolderTree(target.substr(0, pos), false);
+    // the folder held open may be one that was removed: go by the paths now
+    options.sourceFolderFd = options.targetFolderFd = -1;
     rc = qplat::CopyFileSafe(source, target, options);
     if (rc == qplat::kErrNone) {
       if (!overwrite) m_DeferredFolders.insert(folder);

@@ -22,7 +22,9 @@ class CThreadCopy : public CThread {
   // Number of files copied.
   int CopyDirectory(const std::string& source, const std::string& target, int flags);
   // 1 or -1.
-  int CopyOneFile(const std::string& source, const std::string& target, bool overwrite);
+  // sourceFolderFd, targetFolderFd: the folders of source and target held open by the caller, or -1.
+  int CopyOneFile(const std::string& source, const std::string& target, bool overwrite, int sourceFolderFd = -1,
+                  int targetFolderFd = -1);
   // 1 or -1.
   int PerformDecision(SCopyResult* result);
 

@@ -26,6 +26,11 @@ struct SFileCopyOptions {
   CopyProgressFn progress;
   // Bytes per chunk (progress and stop granularity); 0 takes the default.
   std::uint64_t chunkBytes = 0;
+  // Descriptors of the folders that hold the source and the target, for a caller that
+  // copies a whole folder and keeps them open: the files are then reached by their names
+  // from there instead of walking the whole path again for each file. -1: use the paths.
+  int sourceFolderFd = -1;
+  int targetFolderFd = -1;
 };
 
 inline constexpr std::uint64_t kDefaultCopyChunk = 8ull << 20;
@@ -36,6 +41,20 @@ inline constexpr std::uint64_t kDefaultCopyChunk = 8ull << 20;
 // shrank, grew or was written during the copy), kErrCancelled, kErrDiskFull,
 // kErrFileTooLarge, kErrAccessDenied, kErrInvalidName ...
 int CopyFileSafe(const std::string& source, const std::string& target, const SFileCopyOptions& options = {});
+
+// A folder held open for the folder descriptors of SFileCopyOptions. Fd() is -1 when the
+// folder could not be opened; the copy then goes by the paths.
+class CFolderRef {
+ public:
+  explicit CFolderRef(const std::string& path);
+  ~CFolderRef();
+  CFolderRef(const CFolderRef&) = delete;
+  CFolderRef& operator=(const CFolderRef&) = delete;
+  int Fd() const { return m_Fd; }
+
+ private:
+  int m_Fd = -1;
+};
 
 // Flushes the whole volume that holds the path (after deferred copies).
 int SyncVolumeOf(const std::string& path);

@@ -359,6 +359,39 @@ TEST(FileCopy, KilledAtEverySystemCallOfAnOverwriteLeavesOldOrNewWhole) {
   EXPECT_GT(sawNew, 0);
 }
 
+// A caller copying a folder holds the two folders open and names the files from there.
+TEST(FileCopy, CopiesByNameFromHeldFolders) {
+  TempDir dir;
+  const std::string from = dir.MakeDir("from"), to = dir.MakeDir("to");
+  const std::string src = dir.Write("from/a.txt", Pattern(70000, 'h'));
+  chmod(src.c_str(), 0604);
+  CFolderRef srcFolder(from), dstFolder(to);
+  ASSERT_GE(srcFolder.Fd(), 0);
+  ASSERT_GE(dstFolder.Fd(), 0);
+  SFileCopyOptions o;
+  o.sourceFolderFd = srcFolder.Fd();
+  o.targetFolderFd = dstFolder.Fd();
+  ASSERT_EQ(CopyFileSafe(src, to + "/a.txt", o), 0);
+  EXPECT_EQ(qtest::ReadFile(to + "/a.txt"), qtest::ReadFile(src));
+  SFileData d;
+  ASSERT_EQ(GetFileData(to + "/a.txt", d), 0);
+  EXPECT_EQ(d.mode & 07777, 0604u);
+  // a name taken is refused without the replace option and replaced with it
+  qtest::WriteFile(to + "/b.txt", "old");
+  EXPECT_EQ(CopyFileSafe(src, to + "/b.txt", o), kErrFileExists);
+  EXPECT_EQ(qtest::ReadFile(to + "/b.txt"), "old");
+  o.replace = true;
+  EXPECT_EQ(CopyFileSafe(src, to + "/b.txt", o), 0);
+  EXPECT_EQ(qtest::ReadFile(to + "/b.txt"), qtest::ReadFile(src));
+  // a held target folder removed meanwhile is a missing folder, as its path would be
+  o.replace = false;
+  ASSERT_EQ(RemoveFile(to + "/a.txt"), 0);
+  ASSERT_EQ(RemoveFile(to + "/b.txt"), 0);
+  ASSERT_EQ(rmdir(to.c_str()), 0);
+  EXPECT_EQ(CopyFileSafe(src, to + "/a.txt", o), kErrPathNotFound);
+  EXPECT_FALSE(HasTemp(from));
+}
+
 TEST(FileCopy, PermissionsAndImmutableFiles) {
   TempDir dir;
   chmod(dir.path().c_str(), 0755);

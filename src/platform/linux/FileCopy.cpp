@@ -122,10 +122,26 @@ int CopyData(int in, int out, std::uint64_t size, const SFileCopyOptions& opt, s
   return copied == size ? kErrNone : kErrSourceChanged;
 }
 
-// Gives the unnamed file its name, never replacing a file of that name, then closes it.
-int LinkUnnamed(Fd& out, const std::string& target) {
-  const std::string self = "/proc/self/fd/" + std::to_string(out.fd);
-  if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+// Gives the unnamed file its name in the folder `dir` (AT_FDCWD: name is a whole path),
+// never replacing a file of that name, then closes it. Linking the descriptor itself needs a
+// privilege most users lack; without it the link goes through /proc.
+int LinkUnnamed(Fd& out, int dir, const std::string& name) {
+  static std::atomic<bool> emptyPathRefused{false};
+  int rc = -1;
+  if (!emptyPathRefused.load(std::memory_order_relaxed)) {
+    rc = linkat(out.fd, "", dir, name.c_str(), AT_EMPTY_PATH);
+    if (rc != 0 && (errno == EPERM || errno == ENOENT)) {
+      emptyPathRefused.store(true, std::memory_order_relaxed);
+      rc = -1;
+    } else if (rc != 0) {
+      rc = -2;  // a real answer (EEXIST, ENOSPC ...): no second try
+    }
+  }
+  if (rc == -1) {
+    const std::string self = "/proc/self/fd/" + std::to_string(out.fd);
+    rc = linkat(AT_FDCWD, self.c_str(), dir, name.c_str(), AT_SYMLINK_FOLLOW);
+  }
+  if (rc != 0) {
     const int e = errno;
     ::close(out.Release());
     if (e == EEXIST) return kErrFileExists;
@@ -133,11 +149,17 @@ int LinkUnnamed(Fd& out, const std::string& target) {
     return ErrorFromErrno(e);
   }
   if (::close(out.Release()) != 0) {
-    const int rc = LastError();
-    ::unlink(target.c_str());  // the file just linked is ours; its data may be incomplete
-    return rc;
+    const int rc2 = LastError();
+    ::unlinkat(dir, name.c_str(), 0);  // the file just linked is ours; its data may be incomplete
+    return rc2;
   }
   return kErrNone;
+}
+
+// Whether a folder held open was removed meanwhile (new files there fail with odd errors).
+bool FolderGone(int dir) {
+  struct stat st;
+  return dir != AT_FDCWD && fstat(dir, &st) == 0 && st.st_nlink == 0;
 }
 
 bool SameTime(const struct timespec& a, const struct timespec& b) {
@@ -150,14 +172,19 @@ int CopyFileSafe(const std::string& source, const std::string& target, const SFi
   if (source.empty() || target.empty()) return kErrInvalidParameter;
   // O_NONBLOCK keeps a named pipe from blocking the open; it is refused below, and regular
   // files ignore the flag.
-  Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  // names relative to the folders the caller holds open, or whole paths
+  const int srcDir = options.sourceFolderFd >= 0 ? options.sourceFolderFd : AT_FDCWD;
+  const int dstDir = options.targetFolderFd >= 0 ? options.targetFolderFd : AT_FDCWD;
+  const std::string srcRel = srcDir == AT_FDCWD ? source : std::string(FileNameOf(source));
+  const std::string dstRel = dstDir == AT_FDCWD ? target : std::string(FileNameOf(target));
+  Fd in(::openat(srcDir, srcRel.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (in.fd < 0) return LastError();
   struct stat before;
   if (fstat(in.fd, &before) != 0) return LastError();
   if (!S_ISREG(before.st_mode)) return kErrAccessDenied;
 
   struct stat existing;
-  bool targetExists = lstat(target.c_str(), &existing) == 0;
+  bool targetExists = fstatat(dstDir, dstRel.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
   if (targetExists) {
     if (!options.replace) return kErrFileExists;
     if (S_ISDIR(existing.st_mode)) return kErrAccessDenied;
@@ -175,14 +202,15 @@ int CopyFileSafe(const std::string& source, const std::string& target, const SFi
   bool unnamed = false;
   static const bool canLinkUnnamed = ::access("/proc/self/fd", X_OK) == 0;  // the link goes through it
   if (!options.replace && canLinkUnnamed) {
-    int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    int fd = ::openat(dstDir, dstDir == AT_FDCWD ? folder.c_str() : ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    const int e = errno;
     if (fd >= 0) {
       out.fd = fd;
       unnamed = true;
-    } else if (errno == ENOENT || errno == ENOTDIR) {
+    } else if (e == ENOENT || e == ENOTDIR || FolderGone(dstDir)) {
       return kErrPathNotFound;
-    } else if (errno == EACCES || errno == EPERM || errno == EROFS || errno == ENOSPC || errno == EDQUOT) {
-      return LastError();
+    } else if (e == EACCES || e == EPERM || e == EROFS || e == ENOSPC || e == EDQUOT) {
+      return ErrorFromErrno(e);
     }
   }
   int rc = kErrNone;
@@ -216,7 +244,7 @@ int CopyFileSafe(const std::string& source, const std::string& target, const SFi
   struct timespec times[2] = {before.st_atim, before.st_mtim};
   if (futimens(out.fd, times) != 0) return fail(LastError());
   if ((options.replace || !options.deferSync) && fsync(out.fd) != 0) return fail(LastError());
-  if (unnamed) return LinkUnnamed(out, target);
+  if (unnamed) return LinkUnnamed(out, dstDir, dstRel);
   if (::close(out.Release()) != 0) return fail(LastError());
 
   if (options.replace) {
@@ -232,6 +260,13 @@ int CopyFileSafe(const std::string& source, const std::string& target, const SFi
   if (rc == kErrInvalidParameter) rc = kErrInvalidName;  // a name the target volume cannot hold
   if (rc != kErrNone) return fail(rc);
   return kErrNone;
+}
+
+CFolderRef::CFolderRef(const std::string& path)
+    : m_Fd(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
+
+CFolderRef::~CFolderRef() {
+  if (m_Fd >= 0) ::close(m_Fd);
 }
 
 int SyncVolumeOf(const std::string& path) {
