@@ -108,6 +108,10 @@ class TstDragDrop : public QObject {
     QVERIFY(r.acceptedOnMove);
     QCOMPARE(r.shownAction, moves ? Qt::MoveAction : Qt::CopyAction);
     QVERIFY(r.dropped);
+    // the drop returns before the work runs: the program the files came from is not held
+    QVERIFY(!QFileInfo::exists(f.Path("dst/note.txt")));
+    const QString from = QString::fromStdString(src);
+    QVERIFY(WaitFor([&] { return QFileInfo::exists(f.Path("dst/note.txt")) && QFileInfo::exists(from) != moves; }));
     QCOMPARE(f.dir.Read("dst/note.txt"), std::string("payload"));
     QCOMPARE(QFileInfo::exists(QString::fromStdString(src)), !moves);
     QVERIFY(WaitFor([&] { return list->Model()->FindRow("note.txt") >= 0; }));
@@ -123,6 +127,7 @@ class TstDragDrop : public QObject {
     // a folder row under the pointer is the target
     SDropResult r = DropFiles(list->viewport(), RowSpot(list, "inner"), {f.Path("src/a.txt")}, Qt::NoModifier);
     QVERIFY(r.dropped);
+    QVERIFY(WaitFor([&] { return !QFileInfo::exists(f.Path("src/a.txt")); }));
     QCOMPARE(f.dir.Read("dst/inner/a.txt"), std::string("a"));
     QVERIFY(!QFileInfo::exists(f.Path("src/a.txt")));
     QCOMPARE(list->Model()->FindRow("a.txt"), -1);
@@ -162,12 +167,13 @@ class TstDragDrop : public QObject {
     r = DropFiles(tree->viewport(), onDeep, {f.Path("loose.txt")}, Qt::ControlModifier);
     QCOMPARE(r.shownAction, Qt::CopyAction);
     QVERIFY(r.dropped);
+    QVERIFY(WaitFor([&] { return QFileInfo::exists(f.Path("tree/sub/deep/loose.txt")); }));
     QCOMPARE(f.dir.Read("tree/sub/deep/loose.txt"), std::string("l"));
     QVERIFY(QFileInfo::exists(f.Path("loose.txt")));
     // no key, same volume: moved, and the list that shows the folder gets the row
     r = DropFiles(tree->viewport(), onSub, {f.Path("loose.txt")}, Qt::NoModifier);
     QCOMPARE(r.shownAction, Qt::MoveAction);
-    QVERIFY(!QFileInfo::exists(f.Path("loose.txt")));
+    QVERIFY(WaitFor([&] { return !QFileInfo::exists(f.Path("loose.txt")); }));
     QCOMPARE(f.dir.Read("tree/sub/loose.txt"), std::string("l"));
     QVERIFY(WaitFor([&] { return f.Left()->List()->Model()->FindRow("loose.txt") >= 0; }));
   }

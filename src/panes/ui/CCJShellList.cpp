@@ -721,8 +721,14 @@ void CCJShellList::dropEvent(QDropEvent* e) {
   const QStringList sources = panes::LocalPaths(e->mimeData());
   e->setDropAction(a);
   e->accept();
-  m_Host->RunShellOp(a == Qt::MoveAction ? EShellOp::Move : EShellOp::Copy, sources, target, panes::kFlagsPaste, this);
-  Refresh();
+  // The work runs once the drop has returned: the program the files came from is not held
+  // in its drag while a long copy runs here.
+  const EShellOp op = a == Qt::MoveAction ? EShellOp::Move : EShellOp::Copy;
+  QTimer::singleShot(0, this, [this, op, sources, target] {
+    if (!m_Host) return;
+    m_Host->RunShellOp(op, sources, target, panes::kFlagsPaste, this);
+    Refresh();
+  });
 }
 
 void CCJShellList::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {

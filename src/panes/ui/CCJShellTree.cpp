@@ -13,6 +13,7 @@
 #include <QMimeData>
 #include <QStandardPaths>
 #include <QStorageInfo>
+#include <QTimer>
 #include <QUrl>
 
 #include "copyengine/ui/CDiaCopyFiles.h"
@@ -465,6 +466,9 @@ void CCJShellTree::dropEvent(QDropEvent* e) {
   const QStringList sources = panes::LocalPaths(e->mimeData());
   e->setDropAction(a);
   e->accept();
-  m_Host->RunShellOp(a == Qt::MoveAction ? EShellOp::Move : EShellOp::Copy, sources, PathOf(node),
-                     panes::kFlagsTreeDrop, this);
+  // run once the drop has returned, as the file list does
+  const EShellOp op = a == Qt::MoveAction ? EShellOp::Move : EShellOp::Copy;
+  QTimer::singleShot(0, this, [this, op, sources, target = PathOf(node)] {
+    if (m_Host) m_Host->RunShellOp(op, sources, target, panes::kFlagsTreeDrop, this);
+  });
 }
