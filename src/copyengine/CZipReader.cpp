@@ -40,6 +40,21 @@ struct CZipReader::SImpl {
   std::uint64_t archiveSize = 0;
   std::mt19937 random{std::random_device{}()};
   std::string lastFolder;  // the last folder checked and made by MakeFolders
+  // Read and inflate buffers kept from entry to entry: fresh ones, zeroed for every small
+  // entry, took more time than the entries' data.
+  std::vector<unsigned char> inBuf, outBuf;
+  static unsigned char* AtLeast(std::vector<unsigned char>& b, std::size_t n) {
+    if (b.size() < n) b.resize(n);
+    return b.data();
+  }
+  // After an entry: the room a big one took is given back.
+  struct STrim {
+    SImpl* impl;
+    ~STrim() {
+      for (auto* b : {&impl->inBuf, &impl->outBuf})
+        if (b->size() > 2 * kZipChunk) std::vector<unsigned char>().swap(*b);
+    }
+  };
 
   ~SImpl() {
     if (uf) unzClose(uf);
@@ -212,6 +227,7 @@ int CZipReader::ReadEntry(std::int64_t index, const Sink& sink) {
   SCurrentCloser closer{uf};
 
   CZipCrypto crypto;
+  const SImpl::STrim trim{m_Impl.get()};
   std::uint64_t remaining = e.compressedSize;
   // A claim larger than the archive itself is damage (and must not size any buffer).
   if (remaining > m_Impl->archiveSize) return Fail(kZipBadArchive, e.name);
@@ -243,20 +259,21 @@ int CZipReader::ReadEntry(std::int64_t index, const Sink& sink) {
   if (method == Z_DEFLATED && e.size <= m_OneShotLimit && remaining <= m_OneShotLimit &&
       e.size <= remaining * kMaxDeflateRatio + 1024) {
     // Small enough to hold: one call to libdeflate.
-    std::vector<unsigned char> in(static_cast<std::size_t>(remaining) + 1);
-    long long got = ReadFully(uf, in.data(), in.size());
+    const std::size_t inSize = static_cast<std::size_t>(remaining) + 1;
+    unsigned char* in = SImpl::AtLeast(m_Impl->inBuf, inSize);
+    long long got = ReadFully(uf, in, inSize);
     if (got < 0 || std::uint64_t(got) != remaining) return Fail(kZipBadArchive, e.name);
-    if (e.encrypted) crypto.Decrypt(in.data(), std::size_t(got));
+    if (e.encrypted) crypto.Decrypt(in, std::size_t(got));
     if (!m_Impl->decompressor) m_Impl->decompressor = libdeflate_alloc_decompressor();
     if (!m_Impl->decompressor) return Fail(kZipNoMemory, e.name);
-    std::vector<unsigned char> out(static_cast<std::size_t>(e.size) + 1);
+    unsigned char* out = SImpl::AtLeast(m_Impl->outBuf, static_cast<std::size_t>(e.size) + 1);
     std::size_t produced = 0;
-    libdeflate_result r = libdeflate_deflate_decompress(m_Impl->decompressor, in.data(), std::size_t(got),
-                                                        out.data(), std::size_t(e.size), &produced);
+    libdeflate_result r = libdeflate_deflate_decompress(m_Impl->decompressor, in, std::size_t(got), out,
+                                                        std::size_t(e.size), &produced);
     if (r != LIBDEFLATE_SUCCESS || produced != e.size) return Fail(damaged, e.name);
-    crc = crc32(crc, out.data(), uInt(produced));
+    crc = crc32(crc, out, uInt(produced));
     total = produced;
-    if (!emit(out.data(), produced)) return Fail(kZipWriteError, e.name);
+    if (!emit(out, produced)) return Fail(kZipWriteError, e.name);
     if (!progress(produced)) return Fail(kZipStopped, e.name);
   } else {
     z_stream zs{};
@@ -269,33 +286,34 @@ int CZipReader::ReadEntry(std::int64_t index, const Sink& sink) {
         if (on) inflateEnd(z);
       }
     } end{&zs, inflating};
-    std::vector<unsigned char> in(kZipChunk), out(kZipChunk);
+    unsigned char* in = SImpl::AtLeast(m_Impl->inBuf, kZipChunk);
+    unsigned char* out = inflating ? SImpl::AtLeast(m_Impl->outBuf, kZipChunk) : nullptr;
     bool finished = !inflating;
     for (;;) {
-      long long got = ReadFully(uf, in.data(), in.size());
+      long long got = ReadFully(uf, in, kZipChunk);
       if (got < 0) return Fail(kZipBadArchive, e.name);
       if (got == 0) break;
-      if (e.encrypted) crypto.Decrypt(in.data(), std::size_t(got));
+      if (e.encrypted) crypto.Decrypt(in, std::size_t(got));
       if (!inflating) {
-        crc = crc32(crc, in.data(), uInt(got));
+        crc = crc32(crc, in, uInt(got));
         total += std::uint64_t(got);
         if (total > e.size) return Fail(damaged, e.name);
-        if (!emit(in.data(), std::size_t(got))) return Fail(kZipWriteError, e.name);
+        if (!emit(in, std::size_t(got))) return Fail(kZipWriteError, e.name);
       } else {
         if (finished) return Fail(damaged, e.name);  // data after the end of the stream
-        zs.next_in = in.data();
+        zs.next_in = in;
         zs.avail_in = uInt(got);
         while (zs.avail_in > 0 && !finished) {
-          zs.next_out = out.data();
-          zs.avail_out = uInt(out.size());
+          zs.next_out = out;
+          zs.avail_out = uInt(kZipChunk);
           int r = inflate(&zs, Z_NO_FLUSH);
           if (r != Z_OK && r != Z_STREAM_END) return Fail(damaged, e.name);
-          std::size_t produced = out.size() - zs.avail_out;
-          crc = crc32(crc, out.data(), uInt(produced));
+          std::size_t produced = kZipChunk - zs.avail_out;
+          crc = crc32(crc, out, uInt(produced));
           total += produced;
           // More data than the header promised: refuse rather than fill the disk.
           if (total > e.size) return Fail(damaged, e.name);
-          if (!emit(out.data(), produced)) return Fail(kZipWriteError, e.name);
+          if (!emit(out, produced)) return Fail(kZipWriteError, e.name);
           if (r == Z_STREAM_END) finished = true;
           else if (produced == 0 && zs.avail_in > 0) return Fail(damaged, e.name);
         }
@@ -318,14 +336,14 @@ int CZipReader::CopyRaw(std::int64_t index, const std::function<bool(const char*
   int method = 0, level = 0;
   if (unzOpenCurrentFile3(uf, &method, &level, 1, nullptr) != UNZ_OK) return Fail(kZipBadArchive, e.name);
   SCurrentCloser closer{uf};
-  std::vector<unsigned char> buf(kZipChunk);
+  unsigned char* buf = SImpl::AtLeast(m_Impl->inBuf, kZipChunk);
   std::uint64_t total = 0;
   for (;;) {
-    long long got = ReadFully(uf, buf.data(), buf.size());
+    long long got = ReadFully(uf, buf, kZipChunk);
     if (got < 0) return Fail(kZipBadArchive, e.name);
     if (got == 0) break;
     total += std::uint64_t(got);
-    if (!sink(reinterpret_cast<const char*>(buf.data()), std::size_t(got))) return Fail(kZipWriteError, e.name);
+    if (!sink(reinterpret_cast<const char*>(buf), std::size_t(got))) return Fail(kZipWriteError, e.name);
   }
   if (total != e.compressedSize) return Fail(kZipBadArchive, e.name);
   return kZipOk;
