@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <random>
+#include <cstring>
+#include <memory>
 #include <unordered_map>
 
 #include "copyengine/CZipCrypto.h"
 #include "copyengine/ZipFormat.h"
 #include "platform/Errors.h"
+#include "platform/FileCopy.h"
 #include "platform/FileSystem.h"
 #include "platform/PathStyle.h"
 
@@ -29,6 +31,105 @@ std::string FoldName(std::string_view name) {
   return s;
 }
 
+// The archive as minizip reads it: windows of the file kept in memory and filled by reads at
+// offsets, so going from entry to entry costs no system call, and the many small reads of the
+// headers come from memory. Two windows, because extracting goes back and forth between the
+// central directory at the end and the entries' data.
+constexpr std::size_t kWindowBytes = 256 * 1024;
+
+struct SWindow {
+  std::vector<unsigned char> bytes;
+  std::uint64_t start = 0;
+  std::size_t length = 0;
+  std::uint64_t used = 0;  // when it last served a read, for choosing the one to refill
+  bool Holds(std::uint64_t pos) const { return pos >= start && pos < start + length; }
+};
+
+struct SArchiveStream {
+  qplat::CFileReader file;
+  std::uint64_t pos = 0;
+  SWindow windows[2];
+  std::uint64_t reads = 0;
+  bool failed = false;
+};
+
+voidpf ZCALLBACK OpenStream(voidpf, const void* path, int mode) {
+  if ((mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ) return nullptr;
+  auto s = std::make_unique<SArchiveStream>();
+  if (s->file.Open(static_cast<const char*>(path)) != qplat::kErrNone) return nullptr;
+  return s.release();
+}
+
+uLong ZCALLBACK ReadStream(voidpf, voidpf stream, void* buffer, uLong size) {
+  auto* s = static_cast<SArchiveStream*>(stream);
+  auto* out = static_cast<unsigned char*>(buffer);
+  uLong done = 0;
+  ++s->reads;
+  while (done < size) {
+    SWindow* w = s->windows[0].Holds(s->pos) ? &s->windows[0] : s->windows[1].Holds(s->pos) ? &s->windows[1] : nullptr;
+    if (w) {
+      const std::size_t at = std::size_t(s->pos - w->start);
+      const std::size_t n = std::min<std::size_t>(w->length - at, size - done);
+      std::memcpy(out + done, w->bytes.data() + at, n);
+      w->used = s->reads;
+      done += uLong(n);
+      s->pos += n;
+      continue;
+    }
+    const std::size_t want = size - done;
+    if (want >= kWindowBytes) {  // a big read goes straight to the caller
+      const long long got = s->file.ReadAt(s->pos, out + done, want);
+      if (got < 0) s->failed = true;
+      if (got <= 0) break;
+      done += uLong(got);
+      s->pos += std::uint64_t(got);
+      continue;
+    }
+    w = s->windows[0].used <= s->windows[1].used ? &s->windows[0] : &s->windows[1];
+    if (w->bytes.empty()) w->bytes.resize(kWindowBytes);
+    const long long got = s->file.ReadAt(s->pos, w->bytes.data(), kWindowBytes);
+    w->start = s->pos;
+    w->length = got > 0 ? std::size_t(got) : 0;
+    w->used = s->reads;
+    if (got < 0) s->failed = true;
+    if (got <= 0) break;
+  }
+  return done;
+}
+
+uLong ZCALLBACK WriteStream(voidpf, voidpf, const void*, uLong) { return 0; }
+
+ZPOS64_T ZCALLBACK TellStream(voidpf, voidpf stream) { return static_cast<SArchiveStream*>(stream)->pos; }
+
+long ZCALLBACK SeekStream(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
+  auto* s = static_cast<SArchiveStream*>(stream);
+  switch (origin) {
+    case ZLIB_FILEFUNC_SEEK_SET: s->pos = offset; return 0;
+    case ZLIB_FILEFUNC_SEEK_CUR: s->pos += offset; return 0;
+    case ZLIB_FILEFUNC_SEEK_END: s->pos = s->file.Size() + offset; return 0;
+    default: return -1;
+  }
+}
+
+int ZCALLBACK CloseStream(voidpf, voidpf stream) {
+  delete static_cast<SArchiveStream*>(stream);
+  return 0;
+}
+
+int ZCALLBACK StreamError(voidpf, voidpf stream) { return static_cast<SArchiveStream*>(stream)->failed ? 1 : 0; }
+
+unzFile OpenArchive(const std::string& path) {
+  zlib_filefunc64_def io{};
+  io.zopen64_file = OpenStream;
+  io.zread_file = ReadStream;
+  io.zwrite_file = WriteStream;
+  io.ztell64_file = TellStream;
+  io.zseek64_file = SeekStream;
+  io.zclose_file = CloseStream;
+  io.zerror_file = StreamError;
+  return unzOpen2_64(path.c_str(), &io);
+}
+
 }  // namespace
 
 struct CZipReader::SImpl {
@@ -38,7 +139,6 @@ struct CZipReader::SImpl {
   libdeflate_decompressor* decompressor = nullptr;
   std::uint64_t bytesDone = 0;
   std::uint64_t archiveSize = 0;
-  std::mt19937 random{std::random_device{}()};
   std::string lastFolder;  // the last folder checked and made by MakeFolders
   // Read and inflate buffers kept from entry to entry: fresh ones, zeroed for every small
   // entry, took more time than the entries' data.
@@ -85,7 +185,7 @@ int CZipReader::Open(const std::string& path) {
   Close();
   m_LastMessage.clear();
   if (!qplat::IsFile(path)) return Fail(kZipArchiveNotFound, path);
-  unzFile uf = unzOpen64(path.c_str());
+  unzFile uf = OpenArchive(path);
   if (!uf) return Fail(kZipBadArchive, path);
   m_Impl->uf = uf;
   m_Path = path;
@@ -374,39 +474,37 @@ int CZipReader::ExtractToFile(std::int64_t index, const std::string& target, boo
     return err == qplat::kErrNone ? kZipOk : Fail(kZipWriteError, target + ": " + qplat::ErrorText(err));
   }
   if (e.isSymlink) return Fail(kZipWarning, "symbolic link not extracted: " + e.name);
-  if (!replace && qplat::Exists(target)) return Fail(kZipTargetExists, target);
-  if (qplat::IsFolder(target)) return Fail(kZipTargetExists, target);
+  qplat::SFileData there;
+  if (qplat::GetLinkData(target, there) == qplat::kErrNone &&
+      (!replace || there.IsFolder() || ((there.attributes & qplat::kAttrSymlink) && qplat::IsFolder(target))))
+    return Fail(kZipTargetExists, target);
 
-  // The data goes to a fresh file beside the target that takes the final name only when
-  // complete, so a failure never leaves a half-written file under that name.
-  std::string folder = qplat::ParentOf(target);
-  std::string temp;
-  std::FILE* f = nullptr;
-  for (int attempt = 0; attempt < 20 && !f; ++attempt) {
-    char name[40];
-    std::snprintf(name, sizeof name, ".qz%08x.part", unsigned(m_Impl->random()));
-    temp = qplat::JoinPath(folder, name);
-    f = std::fopen(temp.c_str(), "wbx");
-  }
-  if (!f) return Fail(kZipWriteError, target);
-  int rc = ReadEntry(index, [&](const unsigned char* p, std::size_t n) { return std::fwrite(p, 1, n, f) == n; });
-  if (std::fclose(f) != 0 && rc == kZipOk) rc = Fail(kZipWriteError, target);
+  // The data goes to a new file that takes the final name only when complete, so a failure
+  // never leaves a half-written file under that name.
+  qplat::CNewFile file;
+  int err = file.Create(target, replace);
+  if (err != qplat::kErrNone) return Fail(kZipWriteError, target + ": " + qplat::ErrorText(err));
+  int rc = ReadEntry(index, [&](const unsigned char* p, std::size_t n) {
+    err = file.Write(p, n);
+    return err == qplat::kErrNone;
+  });
   if (rc != kZipOk) {
-    qplat::RemoveFile(temp);
-    if (rc == kZipWriteError) m_LastMessage = target;
+    file.Discard();
+    if (rc == kZipWriteError) m_LastMessage = target + (err != qplat::kErrNone ? ": " + qplat::ErrorText(err) : "");
     return rc;
   }
-  qplat::SetFileTimes(temp, e.lastWrite, e.lastWrite);
-  if ((e.versionMadeBy >> 8) == zipfmt::kMadeByUnix && ((e.externalAttributes >> 16) & 0777))
-    qplat::SetMode(temp, (e.externalAttributes >> 16) & 0777);
-  else if (e.attributes & qplat::kAttrReadOnly)
-    qplat::SetMode(temp, 0444);
-  int err = replace ? qplat::RenamePath(temp, target) : qplat::RenameNoReplace(temp, target);
-  if (err != qplat::kErrNone) {
-    qplat::RemoveFile(temp);
-    if (err == qplat::kErrAlreadyExists || err == qplat::kErrFileExists) return Fail(kZipTargetExists, target);
-    return Fail(kZipWriteError, target + ": " + qplat::ErrorText(err));
+  std::uint32_t mode = 0;
+  bool setMode = false;
+  if ((e.versionMadeBy >> 8) == zipfmt::kMadeByUnix && ((e.externalAttributes >> 16) & 0777)) {
+    mode = (e.externalAttributes >> 16) & 0777;
+    setMode = true;
+  } else if (e.attributes & qplat::kAttrReadOnly) {
+    mode = 0444;
+    setMode = true;
   }
+  err = file.Commit(e.lastWrite, setMode, mode);
+  if (err == qplat::kErrFileExists || err == qplat::kErrAlreadyExists) return Fail(kZipTargetExists, target);
+  if (err != qplat::kErrNone) return Fail(kZipWriteError, target + ": " + qplat::ErrorText(err));
   return kZipOk;
 }
 
@@ -459,10 +557,7 @@ int CZipReader::ExtractToFolder(std::int64_t index, const std::string& folder, b
   int rc = MakeFolders(folder, slash == std::string::npos ? std::string() : rel.substr(0, slash), parent);
   if (rc != kZipOk) return rc;
   std::string target = qplat::JoinPath(parent, slash == std::string::npos ? rel : rel.substr(slash + 1));
-  qplat::SFileData d;
-  if (qplat::GetLinkData(target, d) == qplat::kErrNone && d.IsFolder() && !(d.attributes & qplat::kAttrSymlink))
-    return Fail(kZipTargetExists, target);
-  rc = ExtractToFile(index, target, replace);
+  rc = ExtractToFile(index, target, replace);  // a folder in the way is refused there
   if (rc == kZipOk && writtenPath) *writtenPath = target;
   return rc;
 }

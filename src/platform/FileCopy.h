@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/FileTypes.h"
+
 namespace qplat {
 
 // Called after each chunk with the bytes written so far and the source size;
@@ -54,6 +56,34 @@ class CFolderRef {
 
  private:
   int m_Fd = -1;
+};
+
+// A file written whole and only then given its name, for data that does not come from another
+// file (an archive's entry): until then it is unnamed where the volume allows it, else it has
+// a temporary name beside the target (see CleanCopyLeftovers). A file not committed is
+// discarded when the object goes.
+class CNewFile {
+ public:
+  CNewFile() = default;
+  ~CNewFile();
+  CNewFile(const CNewFile&) = delete;
+  CNewFile& operator=(const CNewFile&) = delete;
+  // Starts the file that is to become target. Without replace, an existing target will be
+  // refused at Commit. Returns 0 or an error code (kErrPathNotFound: no such folder).
+  int Create(const std::string& target, bool replace);
+  // Appends data; returns 0 or an error code (kErrDiskFull ...).
+  int Write(const void* data, std::size_t n);
+  // Gives the file its times (last access and last write alike; 0 keeps them) and, when
+  // setMode, its permission bits, then the target's name. Returns 0, kErrFileExists (a file
+  // of that name is there and replace was not given) or another error code.
+  int Commit(FileTime lastWrite, bool setMode, std::uint32_t mode);
+  void Discard();
+
+ private:
+  int m_Fd = -1;
+  bool m_Unnamed = false;
+  bool m_Replace = false;
+  std::string m_Target, m_Temp;
 };
 
 // Flushes the whole volume that holds the path (after deferred copies).

@@ -37,6 +37,25 @@ int SetFileTimes(const std::string& path, FileTime lastAccess, FileTime lastWrit
 int SetMode(const std::string& path, std::uint32_t mode);
 
 int ReadWholeFile(const std::string& path, std::string& out, std::uint64_t maxBytes = UINT64_MAX);
+
+// A file opened for reading at given offsets, with no position of its own to move.
+class CFileReader {
+ public:
+  CFileReader() = default;
+  ~CFileReader();
+  CFileReader(const CFileReader&) = delete;
+  CFileReader& operator=(const CFileReader&) = delete;
+  int Open(const std::string& path);   // 0 or an error code; a folder is kErrAccessDenied
+  void Close();
+  bool IsOpen() const { return m_Fd >= 0; }
+  std::uint64_t Size() const { return m_Size; }
+  // Reads up to n bytes at offset; returns the count (0 at the end) or -1 on an error.
+  long long ReadAt(std::uint64_t offset, void* buffer, std::size_t n);
+
+ private:
+  int m_Fd = -1;
+  std::uint64_t m_Size = 0;
+};
 // Writes to a temporary file in the same folder, flushes, and renames into place,
 // so a crash leaves either the old file or the new one.
 int WriteFileAtomic(const std::string& path, std::string_view data);

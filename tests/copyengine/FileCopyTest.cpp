@@ -392,6 +392,40 @@ TEST(FileCopy, CopiesByNameFromHeldFolders) {
   EXPECT_FALSE(HasTemp(from));
 }
 
+// A file written whole from data (an archive's entry) shows under its name only when complete.
+TEST(FileCopy, NewFileTakesItsNameOnlyWhenComplete) {
+  TempDir dir;
+  const std::string target = dir / "entry.txt";
+  const FileTime when = FileTimeFromUnix(1500000000, 0);
+  {
+    CNewFile f;
+    ASSERT_EQ(f.Create(target, false), 0);
+    ASSERT_EQ(f.Write("half", 4), 0);
+    EXPECT_FALSE(Exists(target));
+    // not committed: nothing is left, under any name
+  }
+  EXPECT_TRUE(Names(dir.path()).empty());
+  CNewFile f;
+  ASSERT_EQ(f.Create(target, false), 0);
+  ASSERT_EQ(f.Write("whole", 5), 0);
+  // a file that took the name meanwhile is kept
+  qtest::WriteFile(target, "theirs");
+  EXPECT_EQ(f.Commit(when, true, 0640), kErrFileExists);
+  EXPECT_EQ(qtest::ReadFile(target), "theirs");
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"entry.txt"});
+  // with replace it is replaced, with the times and mode given
+  ASSERT_EQ(f.Create(target, true), 0);
+  ASSERT_EQ(f.Write("whole", 5), 0);
+  ASSERT_EQ(f.Commit(when, true, 0640), 0);
+  EXPECT_EQ(qtest::ReadFile(target), "whole");
+  SFileData d;
+  ASSERT_EQ(GetFileData(target, d), 0);
+  EXPECT_EQ(d.lastWriteTime, when);
+  EXPECT_EQ(d.mode & 07777, 0640u);
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"entry.txt"});
+  EXPECT_EQ(f.Create(dir / "no/such/folder.txt", false), kErrPathNotFound);
+}
+
 TEST(FileCopy, PermissionsAndImmutableFiles) {
   TempDir dir;
   chmod(dir.path().c_str(), 0755);

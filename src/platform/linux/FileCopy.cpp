@@ -16,6 +16,7 @@
 #include "platform/Errors.h"
 #include "platform/FileSystem.h"
 #include "platform/PathStyle.h"
+#include "platform/linux/StatxData.h"
 
 namespace qplat {
 
@@ -49,12 +50,12 @@ std::string FolderOf(const std::string& path) {
 }
 
 // Creates the temporary file, locked so that a cleaner never takes a file in use.
-int CreateTemp(const std::string& folder, std::string& tempPath, Fd& out) {
+int CreateTemp(const std::string& folder, std::string& tempPath, Fd& out, mode_t mode = 0600) {
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
     tempPath = folder + "/" + std::string(kCopyTempPrefix) + std::to_string(getpid()) + "-" +
                std::to_string(counter++) + ".tmp";
-    int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0) {
       if (errno == EEXIST) continue;
       int rc = LastError();
@@ -71,6 +72,12 @@ int CreateTemp(const std::string& folder, std::string& tempPath, Fd& out) {
     return kErrNone;
   }
   return kErrAlreadyExists;
+}
+
+// Unnamed files are linked in through /proc where the descriptor cannot be linked directly.
+bool CanLinkUnnamed() {
+  static const bool can = ::access("/proc/self/fd", X_OK) == 0;
+  return can;
 }
 
 bool FallbackErrno(int e) { return e == EXDEV || e == EINVAL || e == ENOSYS || e == EOPNOTSUPP || e == EBADF; }
@@ -200,8 +207,7 @@ int CopyFileSafe(const std::string& source, const std::string& target, const SFi
   // at the end: the link fails if the name was taken meanwhile, and a killed copy leaves
   // nothing behind. Volumes without unnamed files get a named temporary file instead.
   bool unnamed = false;
-  static const bool canLinkUnnamed = ::access("/proc/self/fd", X_OK) == 0;  // the link goes through it
-  if (!options.replace && canLinkUnnamed) {
+  if (!options.replace && CanLinkUnnamed()) {
     int fd = ::openat(dstDir, dstDir == AT_FDCWD ? folder.c_str() : ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     const int e = errno;
     if (fd >= 0) {
@@ -259,6 +265,97 @@ int CopyFileSafe(const std::string& source, const std::string& target, const SFi
   if (rc == kErrAlreadyExists) rc = kErrFileExists;
   if (rc == kErrInvalidParameter) rc = kErrInvalidName;  // a name the target volume cannot hold
   if (rc != kErrNone) return fail(rc);
+  return kErrNone;
+}
+
+CNewFile::~CNewFile() { Discard(); }
+
+void CNewFile::Discard() {
+  if (m_Fd >= 0) ::close(m_Fd);
+  m_Fd = -1;
+  if (!m_Temp.empty()) ::unlink(m_Temp.c_str());
+  m_Temp.clear();
+  m_Unnamed = false;
+}
+
+int CNewFile::Create(const std::string& target, bool replace) {
+  Discard();
+  m_Target = target;
+  m_Replace = replace;
+  const std::string folder = FolderOf(target);
+  if (!replace && CanLinkUnnamed()) {
+    // 0666 as for any new file: the process's umask takes its share
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    const int e = errno;
+    if (fd >= 0) {
+      m_Fd = fd;
+      m_Unnamed = true;
+      return kErrNone;
+    }
+    if (e == ENOENT || e == ENOTDIR) return kErrPathNotFound;
+    if (e == EACCES || e == EPERM || e == EROFS || e == ENOSPC || e == EDQUOT) return ErrorFromErrno(e);
+  }
+  Fd out;
+  const int rc = CreateTemp(folder, m_Temp, out, 0666);
+  if (rc != kErrNone) {
+    m_Temp.clear();
+    return rc;
+  }
+  m_Fd = out.Release();
+  return kErrNone;
+}
+
+int CNewFile::Write(const void* data, std::size_t n) {
+  if (m_Fd < 0) return kErrInvalidParameter;
+  const char* p = static_cast<const char*>(data);
+  while (n > 0) {
+    const ssize_t w = ::write(m_Fd, p, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0) return LastError();
+    p += w;
+    n -= std::size_t(w);
+  }
+  return kErrNone;
+}
+
+int CNewFile::Commit(FileTime lastWrite, bool setMode, std::uint32_t mode) {
+  if (m_Fd < 0) return kErrInvalidParameter;
+  int rc = kErrNone;
+  if (setMode && fchmod(m_Fd, mode & 07777) != 0) rc = LastError();
+  if (rc == kErrNone && lastWrite != 0) {
+    const struct timespec t = detail::ToTimespec(lastWrite);
+    const struct timespec times[2] = {t, t};
+    if (futimens(m_Fd, times) != 0) rc = LastError();
+  }
+  if (rc != kErrNone) {
+    Discard();
+    return rc;
+  }
+  if (m_Unnamed) {
+    Fd out(m_Fd);
+    m_Fd = -1;
+    m_Unnamed = false;
+    return LinkUnnamed(out, AT_FDCWD, m_Target);
+  }
+  if (::close(m_Fd) != 0) {
+    m_Fd = -1;
+    rc = LastError();
+    Discard();
+    return rc;
+  }
+  m_Fd = -1;
+  if (m_Replace) {
+    if (::rename(m_Temp.c_str(), m_Target.c_str()) != 0) rc = errno == EINVAL ? kErrInvalidName : LastError();
+  } else {
+    rc = RenameNoReplace(m_Temp, m_Target);
+    if (rc == kErrAlreadyExists) rc = kErrFileExists;
+    if (rc == kErrInvalidParameter) rc = kErrInvalidName;
+  }
+  if (rc != kErrNone) {
+    Discard();
+    return rc;
+  }
+  m_Temp.clear();
   return kErrNone;
 }
 

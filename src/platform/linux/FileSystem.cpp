@@ -186,18 +186,7 @@ int RenameNoReplace(const std::string& from, const std::string& to) {
 }
 
 int SetFileTimes(const std::string& path, FileTime lastAccess, FileTime lastWrite) {
-  auto toSpec = [](FileTime t) {
-    struct timespec ts;
-    std::int64_t ticks = t - kEpochDeltaSeconds * 10000000LL;
-    std::int64_t sec = ticks / 10000000LL, rem = ticks % 10000000LL;
-    if (rem < 0) {
-      rem += 10000000LL;
-      --sec;
-    }
-    ts.tv_sec = sec;
-    ts.tv_nsec = long(rem * 100);
-    return ts;
-  };
+  auto toSpec = detail::ToTimespec;
   struct timespec ts[2] = {toSpec(lastAccess), toSpec(lastWrite)};
   if (lastAccess == 0) ts[0].tv_nsec = UTIME_OMIT;
   if (lastWrite == 0) ts[1].tv_nsec = UTIME_OMIT;
@@ -206,6 +195,53 @@ int SetFileTimes(const std::string& path, FileTime lastAccess, FileTime lastWrit
 
 int SetMode(const std::string& path, std::uint32_t mode) {
   return chmod(path.c_str(), mode & 07777) == 0 ? kErrNone : LastError();
+}
+
+struct timespec detail::ToTimespec(FileTime t) {
+  struct timespec ts;
+  std::int64_t ticks = t - kEpochDeltaSeconds * 10000000LL;
+  std::int64_t sec = ticks / 10000000LL, rem = ticks % 10000000LL;
+  if (rem < 0) {
+    rem += 10000000LL;
+    --sec;
+  }
+  ts.tv_sec = sec;
+  ts.tv_nsec = long(rem * 100);
+  return ts;
+}
+
+CFileReader::~CFileReader() { Close(); }
+
+int CFileReader::Open(const std::string& path) {
+  Close();
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return LastError();
+  struct stat st;
+  int rc = kErrNone;
+  if (fstat(fd, &st) != 0) rc = LastError();
+  else if (S_ISDIR(st.st_mode)) rc = kErrAccessDenied;
+  if (rc != kErrNone) {
+    close(fd);
+    return rc;
+  }
+  m_Fd = fd;
+  m_Size = std::uint64_t(st.st_size);
+  return kErrNone;
+}
+
+void CFileReader::Close() {
+  if (m_Fd >= 0) close(m_Fd);
+  m_Fd = -1;
+  m_Size = 0;
+}
+
+long long CFileReader::ReadAt(std::uint64_t offset, void* buffer, std::size_t n) {
+  if (m_Fd < 0) return -1;
+  for (;;) {
+    const ssize_t got = pread(m_Fd, buffer, n, off_t(offset));
+    if (got < 0 && errno == EINTR) continue;
+    return got;
+  }
 }
 
 int ReadWholeFile(const std::string& path, std::string& out, std::uint64_t maxBytes) {
