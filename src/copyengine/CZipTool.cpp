@@ -182,8 +182,14 @@ int CZipTool::Unzip(int mode, const std::string& archive, const std::string& tar
     }
     std::sort(chosen.begin(), chosen.end());
   }
+  // Folders get their times from the archive once everything inside them is written, since
+  // each file written in a folder changes its time.
+  std::vector<std::pair<std::string, qplat::FileTime>> folderTimes;
   for (std::int64_t i : chosen) {
-    rc = reader.ExtractToFolder(i, targetFolder, m_Overwrite);
+    std::string written;
+    rc = reader.ExtractToFolder(i, targetFolder, m_Overwrite, &written);
+    const SZipEntry& entry = reader.Entries()[std::size_t(i)];
+    if (rc == kZipOk && entry.isFolder && entry.lastWrite != 0) folderTimes.emplace_back(written, entry.lastWrite);
     if (rc == kZipUnsafeName || rc == kZipWarning) {
       ++m_Skipped;
       if (m_LastMessage.empty()) m_LastMessage = reader.LastMessage();
@@ -196,6 +202,7 @@ int CZipTool::Unzip(int mode, const std::string& archive, const std::string& tar
     // Out of space, stopped or refused a password: the rest would fail the same way.
     if (rc == kZipWriteError || rc == kZipStopped || rc == kZipPasswordCancelled) break;
   }
+  for (const auto& [folder, time] : folderTimes) qplat::SetFileTimes(folder, time, time);
   if (firstError != kZipOk) return firstError;
   return m_Skipped ? kZipWarning : kZipOk;
 }

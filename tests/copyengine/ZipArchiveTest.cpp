@@ -110,6 +110,7 @@ TEST(ZipArchive, FolderPackedWithRelativeNamesPassesOtherToolsAndComesBack) {
 TEST(ZipArchive, ArchivesOfOtherToolsExtractCorrectly) {
   TempDir d;
   MakeTree(d, "src/tree");
+  qtest::SetMtime(d / "src/tree/sub", 1400000000);
   ASSERT_EQ(Shell("cd " + Quote(d / "src") + " && zip -qr ../zip.zip tree").status, 0);
   ASSERT_EQ(Shell("cd " + Quote(d / "src") + " && zip -qr -e -P 'sec ret' ../zipenc.zip tree").status, 0);
   ASSERT_EQ(Shell("cd " + Quote(d / "src") + " && bsdtar -a -cf ../tar.zip tree").status, 0);
@@ -124,6 +125,10 @@ TEST(ZipArchive, ArchivesOfOtherToolsExtractCorrectly) {
     ASSERT_EQ(tool.Unzip(CZipTool::kUnzipAll, d / (name + ".zip"), d / ("x-" + name)), kZipOk)
         << tool.LastMessage();
     EXPECT_EQ(Snapshot(d / ("x-" + name)), expected);
+    // a folder keeps its time from the archive, though files were written in it afterwards
+    if (name == "zip") {
+      EXPECT_EQ(fs::last_write_time(d / "x-zip/tree/sub"), fs::last_write_time(d / "src/tree/sub"));
+    }
     // one password question for the whole archive, then it is remembered
     EXPECT_EQ(answers.prompts.size(), name == "zipenc" ? 1u : 0u);
   }
