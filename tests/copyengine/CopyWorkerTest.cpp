@@ -372,5 +372,15 @@ TEST(CopyWorker, MissingFoldersAreMadeAndBadPathsFail) {
   EXPECT_EQ(job.worker->Error(), qplat::kErrDiskFull);
   EXPECT_EQ(job.worker->Message(), "No space left on device");
   EXPECT_TRUE(Snapshot(mnt).empty());
+  // a folder copied onto it (its files reached from the folders held open): what fits is
+  // there whole, what did not is not there at all
+  src.Write("many/s.txt", "small");
+  src.Write("many/t.bin", std::string(1 << 20, 'y'));
+  EXPECT_EQ(job.worker->CopyDirectory(src / "many", mnt + "/many", 0), 1);
+  std::vector<qplat::SFileData> left;
+  qplat::ListFolder(mnt + "/many", left);
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].name, "s.txt");
+  EXPECT_EQ(qtest::ReadFile(mnt + "/many/s.txt"), "small");
   umount2(mnt.c_str(), MNT_DETACH);
 }
