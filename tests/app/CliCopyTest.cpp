@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/FileSystem.h"
+#include "support/ExfatVolume.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -50,6 +51,34 @@ TEST_F(CliCopy, FirstPassKeepsConflictsThenRestorableOverwriteIsUndone) {
   EXPECT_EQ(dir.Read("dest/a.txt"), "old contents");
   EXPECT_FALSE(qplat::Exists(dir / "dest/b.txt"));
   EXPECT_EQ(dir.Read("src/a.txt"), "new contents");
+}
+
+// The same round trip onto what a USB drive usually is: an exFAT volume (exfat-fuse here), whose
+// names ignore case and whose times are coarse.
+TEST_F(CliCopy, RoundTripOntoAnExfatVolume) {
+  qtest::ExfatVolume vol;
+  if (!vol.Ok()) GTEST_SKIP() << "exFAT volume not available: " << vol.Why();
+  const std::string stick = vol.Path();
+  dir.Write("src/docs/a.txt", "a");
+  dir.Write("src/docs/sub/b.txt", "b");
+  const std::string upper = dir.Write("src/C.TXT", "new c");
+  qtest::WriteFile(stick + "/c.txt", "old c");
+
+  // C.TXT is the stick's c.txt by another case: kept; the folder is copied whole
+  EXPECT_EQ(Run("--copy " + Quote(dir / "src/docs") + " " + Quote(upper) + " " + Quote(stick)), 1);
+  EXPECT_EQ(qtest::ReadFile(stick + "/c.txt"), "old c");
+  EXPECT_EQ(qtest::ReadFile(stick + "/docs/a.txt"), "a");
+  EXPECT_EQ(qtest::ReadFile(stick + "/docs/sub/b.txt"), "b");
+
+  // undo takes away what the transfer made (into the volume's own Trash), and nothing else
+  EXPECT_EQ(Run("--undo --yes"), 0);
+  std::vector<qplat::SFileData> left;
+  qplat::ListFolder(stick, left);
+  std::vector<std::string> names;
+  for (const auto& e : left)
+    if (e.name.rfind(".Trash-", 0) != 0) names.push_back(e.name);
+  EXPECT_EQ(names, std::vector<std::string>{"c.txt"});
+  EXPECT_EQ(qtest::ReadFile(stick + "/c.txt"), "old c");
 }
 
 // Ctrl+C in the middle of a copy: the program stops after the file in hand, says so, and what

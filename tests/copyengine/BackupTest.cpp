@@ -1,7 +1,7 @@
 // Comparing files and dated backup copies, on real folders.
 #include <gtest/gtest.h>
 
-#include "ExfatVolume.h"
+#include "support/ExfatVolume.h"
 #include "document/CKORDEXDoc.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <unistd.h>
 
-#include "ChildProcess.h"
+#include "support/ChildProcess.h"
 #include "RecordingSink.h"
 #include "copyengine/CThreadCopy.h"
 #include "copyengine/CThreadEncryp.h"

@@ -17,7 +17,7 @@
 #include <map>
 #include <sstream>
 
-#include "ChildProcess.h"
+#include "support/ChildProcess.h"
 #include "platform/Errors.h"
 #include "platform/FileCopy.h"
 #include "platform/FileSystem.h"

@@ -1,9 +1,9 @@
-#include "ExfatVolume.h"
+#include "support/ExfatVolume.h"
 
 #include <sys/mount.h>
 #include <unistd.h>
 
-#include "ChildProcess.h"
+#include "support/ChildProcess.h"
 
 namespace qtest {
 
