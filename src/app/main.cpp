@@ -14,9 +14,18 @@ constexpr const char* kVersion = "0.1.0";
 
 void PrintHelp() {
   std::printf("Quillet %s - a dual-pane file manager\n\n", kVersion);
-  std::printf("Usage:\n  quillet [/a | /o]        start the program (/a collects the clipboard's files, /o shows them)\n");
-  std::printf("  quillet --help           this text\n  quillet --version        the version\n");
-  for (const SCliVerb& v : CliVerbs()) std::printf("  quillet %-24s %s\n", v.usage, v.help);
+  // usage on the left, what it does on the right; a usage too long for its column has the
+  // text on the next line
+  auto line = [](const char* usage, const char* help) {
+    constexpr int kColumn = 24;
+    if (std::strlen(usage) <= kColumn) std::printf("  quillet %-*s %s\n", kColumn, usage, help);
+    else std::printf("  quillet %s\n  %*s %s\n", usage, kColumn + 8, "", help);
+  };
+  std::printf("Usage:\n");
+  line("[/a | /o]", "start the program (/a collects the clipboard's files, /o shows them)");
+  line("--help", "this text");
+  line("--version", "the version");
+  for (const SCliVerb& v : CliVerbs()) line(v.usage, v.help);
 }
 
 }  // namespace
