@@ -74,7 +74,8 @@ int CreateTemp(const std::string& folder, std::string& tempPath, Fd& out, mode_t
   return kErrAlreadyExists;
 }
 
-// Unnamed files are linked in through /proc where the descriptor cannot be linked directly.
+// Whether unnamed files can be given a name here: by their descriptor where the privilege
+// allows it, else through /proc, which must then be there.
 bool CanLinkUnnamed() {
   static const bool can = ::access("/proc/self/fd", X_OK) == 0;
   return can;
@@ -177,13 +178,13 @@ bool SameTime(const struct timespec& a, const struct timespec& b) {
 
 int CopyFileSafe(const std::string& source, const std::string& target, const SFileCopyOptions& options) {
   if (source.empty() || target.empty()) return kErrInvalidParameter;
-  // O_NONBLOCK keeps a named pipe from blocking the open; it is refused below, and regular
-  // files ignore the flag.
   // names relative to the folders the caller holds open, or whole paths
   const int srcDir = options.sourceFolderFd >= 0 ? options.sourceFolderFd : AT_FDCWD;
   const int dstDir = options.targetFolderFd >= 0 ? options.targetFolderFd : AT_FDCWD;
   const std::string srcRel = srcDir == AT_FDCWD ? source : std::string(FileNameOf(source));
   const std::string dstRel = dstDir == AT_FDCWD ? target : std::string(FileNameOf(target));
+  // O_NONBLOCK keeps a named pipe from blocking the open; it is refused below, and regular
+  // files ignore the flag.
   Fd in(::openat(srcDir, srcRel.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (in.fd < 0) return LastError();
   struct stat before;
