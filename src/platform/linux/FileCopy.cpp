@@ -74,8 +74,8 @@ int CreateTemp(const std::string& folder, std::string& tempPath, Fd& out, mode_t
   return kErrAlreadyExists;
 }
 
-// Whether unnamed files can be given a name here: by their descriptor where the privilege
-// allows it, else through /proc, which must then be there.
+// Unnamed files are used only where /proc is there: linking one in through /proc works for
+// every user (the descriptor itself can be linked only with a privilege).
 bool CanLinkUnnamed() {
   static const bool can = ::access("/proc/self/fd", X_OK) == 0;
   return can;
