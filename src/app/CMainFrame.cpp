@@ -361,12 +361,12 @@ CExplorer* CMainFrame::LeftExplorer() const { return m_LeftViewMode == kViewExpl
 
 QWidget* CMainFrame::PanelRow() const { return m_Panel; }
 
-int CMainFrame::FindActivePane() {
+int CMainFrame::FindActivePane() const {
   if (m_ActiveFlag != 32) return 1;
   return 2;
 }
 
-CExplorer* CMainFrame::ActiveExplorer() {
+CExplorer* CMainFrame::ActiveExplorer() const {
   if (FindActivePane() == 2 && m_Right->isVisible()) return m_Right;
   if (LeftExplorer() && (LeftExplorer()->isVisible() || !m_Right->isVisible())) return LeftExplorer();
   return m_Single ? m_Right : LeftExplorer();
@@ -388,10 +388,8 @@ int CMainFrame::WhichPane(const QWidget* w) const {
 }
 
 bool CMainFrame::InActivePane(const QWidget* w) const {
-  const int side = WhichPane(w);
-  if (side == 0) return false;
-  if (m_Single || !m_Right->isVisible()) return true;
-  return side == (m_ActiveFlag == 32 ? 2 : 1);
+  const CExplorer* active = ActiveExplorer();
+  return w && active && (active == w || active->isAncestorOf(w));
 }
 
 QString CMainFrame::OtherFolder(const QWidget* w) const {

@@ -45,10 +45,10 @@ class CMainFrame : public QMainWindow, public IPaneHost, public IStartupFrame,
   int SetLeftView(int mode);
   int LeftViewMode() const { return m_LeftViewMode; }
   // 1 left, 2 right; sets the active pane and history.
-  int FindActivePane();
+  int FindActivePane() const;
   CExplorer* LeftExplorer() const;
   CExplorer* RightExplorer() const { return m_Right; }
-  CExplorer* ActiveExplorer();
+  CExplorer* ActiveExplorer() const;
   CPathHistory& ActiveHistory();
   CPathHistory& HistoryOf(int side);
   bool IsDual() const { return !m_Single; }

@@ -170,6 +170,33 @@ bool FolderGone(int dir) {
   return dir != AT_FDCWD && fstat(dir, &st) == 0 && st.st_nlink == 0;
 }
 
+// Opens an unnamed file in the folder (`folder` a path, or "." of the held folder `dir`).
+// Returns 0 with out set; 0 with out unset where the volume has no unnamed files (the caller
+// takes a named temporary file then); or an error code.
+int OpenUnnamed(int dir, const std::string& folder, mode_t mode, Fd& out) {
+  const int fd = ::openat(dir, dir == AT_FDCWD ? folder.c_str() : ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+  const int e = errno;
+  if (fd >= 0) {
+    out.fd = fd;
+    return kErrNone;
+  }
+  if (e == ENOENT || e == ENOTDIR || FolderGone(dir)) return kErrPathNotFound;
+  if (e == EACCES || e == EPERM || e == EROFS || e == ENOSPC || e == EDQUOT) return ErrorFromErrno(e);
+  return kErrNone;
+}
+
+// Gives a closed temporary file the target's name: replacing a file there, or never.
+int NameTemp(const std::string& temp, const std::string& target, bool replace) {
+  if (replace) {
+    if (::rename(temp.c_str(), target.c_str()) == 0) return kErrNone;
+    return errno == EINVAL ? kErrInvalidName : LastError();
+  }
+  int rc = RenameNoReplace(temp, target);
+  if (rc == kErrAlreadyExists) rc = kErrFileExists;
+  if (rc == kErrInvalidParameter) rc = kErrInvalidName;  // a name the target volume cannot hold
+  return rc;
+}
+
 bool SameTime(const struct timespec& a, const struct timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
@@ -207,20 +234,9 @@ int CopyFileSafe(const std::string& source, const std::string& target, const SFi
   // A new file is written as an unnamed file of the target folder and linked in under its name
   // at the end: the link fails if the name was taken meanwhile, and a killed copy leaves
   // nothing behind. Volumes without unnamed files get a named temporary file instead.
-  bool unnamed = false;
-  if (!options.replace && CanLinkUnnamed()) {
-    int fd = ::openat(dstDir, dstDir == AT_FDCWD ? folder.c_str() : ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-    const int e = errno;
-    if (fd >= 0) {
-      out.fd = fd;
-      unnamed = true;
-    } else if (e == ENOENT || e == ENOTDIR || FolderGone(dstDir)) {
-      return kErrPathNotFound;
-    } else if (e == EACCES || e == EPERM || e == EROFS || e == ENOSPC || e == EDQUOT) {
-      return ErrorFromErrno(e);
-    }
-  }
   int rc = kErrNone;
+  if (!options.replace && CanLinkUnnamed() && (rc = OpenUnnamed(dstDir, folder, 0600, out)) != kErrNone) return rc;
+  const bool unnamed = out.fd >= 0;
   if (!unnamed && (rc = CreateTemp(folder, temp, out)) != kErrNone) return rc;
   auto fail = [&](int code) {
     if (out.fd >= 0) ::close(out.Release());
@@ -253,20 +269,8 @@ int CopyFileSafe(const std::string& source, const std::string& target, const SFi
   if ((options.replace || !options.deferSync) && fsync(out.fd) != 0) return fail(LastError());
   if (unnamed) return LinkUnnamed(out, dstDir, dstRel);
   if (::close(out.Release()) != 0) return fail(LastError());
-
-  if (options.replace) {
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
-      int e = errno;
-      rc = e == EINVAL ? kErrInvalidName : ErrorFromErrno(e);
-      return fail(rc);
-    }
-    return kErrNone;
-  }
-  rc = RenameNoReplace(temp, target);
-  if (rc == kErrAlreadyExists) rc = kErrFileExists;
-  if (rc == kErrInvalidParameter) rc = kErrInvalidName;  // a name the target volume cannot hold
-  if (rc != kErrNone) return fail(rc);
-  return kErrNone;
+  rc = NameTemp(temp, target, options.replace);
+  return rc == kErrNone ? kErrNone : fail(rc);
 }
 
 CNewFile::~CNewFile() { Discard(); }
@@ -284,21 +288,12 @@ int CNewFile::Create(const std::string& target, bool replace) {
   m_Target = target;
   m_Replace = replace;
   const std::string folder = FolderOf(target);
-  if (!replace && CanLinkUnnamed()) {
-    // 0666 as for any new file: the process's umask takes its share
-    const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    const int e = errno;
-    if (fd >= 0) {
-      m_Fd = fd;
-      m_Unnamed = true;
-      return kErrNone;
-    }
-    if (e == ENOENT || e == ENOTDIR) return kErrPathNotFound;
-    if (e == EACCES || e == EPERM || e == EROFS || e == ENOSPC || e == EDQUOT) return ErrorFromErrno(e);
-  }
+  // 0666 as for any new file: the process's umask takes its share
   Fd out;
-  const int rc = CreateTemp(folder, m_Temp, out, 0666);
-  if (rc != kErrNone) {
+  int rc = kErrNone;
+  if (!replace && CanLinkUnnamed() && (rc = OpenUnnamed(AT_FDCWD, folder, 0666, out)) != kErrNone) return rc;
+  m_Unnamed = out.fd >= 0;
+  if (!m_Unnamed && (rc = CreateTemp(folder, m_Temp, out, 0666)) != kErrNone) {
     m_Temp.clear();
     return rc;
   }
@@ -345,13 +340,7 @@ int CNewFile::Commit(FileTime lastWrite, bool setMode, std::uint32_t mode) {
     return rc;
   }
   m_Fd = -1;
-  if (m_Replace) {
-    if (::rename(m_Temp.c_str(), m_Target.c_str()) != 0) rc = errno == EINVAL ? kErrInvalidName : LastError();
-  } else {
-    rc = RenameNoReplace(m_Temp, m_Target);
-    if (rc == kErrAlreadyExists) rc = kErrFileExists;
-    if (rc == kErrInvalidParameter) rc = kErrInvalidName;
-  }
+  rc = NameTemp(m_Temp, m_Target, m_Replace);
   if (rc != kErrNone) {
     Discard();
     return rc;

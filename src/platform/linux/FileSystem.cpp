@@ -186,8 +186,7 @@ int RenameNoReplace(const std::string& from, const std::string& to) {
 }
 
 int SetFileTimes(const std::string& path, FileTime lastAccess, FileTime lastWrite) {
-  auto toSpec = detail::ToTimespec;
-  struct timespec ts[2] = {toSpec(lastAccess), toSpec(lastWrite)};
+  struct timespec ts[2] = {detail::ToTimespec(lastAccess), detail::ToTimespec(lastWrite)};
   if (lastAccess == 0) ts[0].tv_nsec = UTIME_OMIT;
   if (lastWrite == 0) ts[1].tv_nsec = UTIME_OMIT;
   return utimensat(AT_FDCWD, path.c_str(), ts, 0) == 0 ? kErrNone : LastError();
