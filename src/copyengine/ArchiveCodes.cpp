@@ -19,6 +19,7 @@ std::string ZipResultText(int code) {
     case kZipUnsafeName: return "The entry's name is absolute or leads out of the target folder; it was not extracted.";
     case kZipTargetExists: return "The target file exists.";
     case kZipFileChanged: return "A file changed while it was being packed.";
+    case kZipNotWritten: return "An entry could not be extracted.";
     case kZipStopped: return "The operation was stopped.";
     case kZipPasswordCancelled: return "No password was given for an encrypted entry.";
     case kZipBadPassword: return "The password is incorrect.";

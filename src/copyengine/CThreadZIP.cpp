@@ -253,7 +253,10 @@ int CThreadZIP::RunPack() {
     }
   }
   for (CFileInfo* item : listed) {
-    if (!View()) return 0;
+    if (!View()) {
+      m_PackStopped = true;
+      return 0;
+    }
     PostItemStatus(kStatusDriveStarted, item);
     int flags = 0;
     if (item->IsFolder()) {
@@ -273,6 +276,8 @@ int CThreadZIP::RunPack() {
     }
     if (IsStopSet()) break;
   }
+  // A stopped packing leaves no archive: one with only some of the items would pass for the transfer.
+  if (IsStopSet()) m_PackStopped = true;
   return 1;
 }
 
@@ -303,6 +308,7 @@ int CThreadZIP::CopyItem(const std::string& source, const std::string& folderInA
   for (const qplat::SFileData& e : entries) {
     if (IsStopSet()) break;
     if (e.name.empty() || e.name[0] == '.') continue;
+    if (m_Writer.IsOwnFile(e)) continue;  // the archive being written, inside a packed folder
     const std::string child = src + kSep + e.name;
     if (!rules.empty() && m_Doc->ChildTag(rules, child) == 0) continue;
     if (e.IsFolder()) {
@@ -435,6 +441,7 @@ void CThreadZIP::ProcessDecisions(int, int) {
 }
 
 void CThreadZIP::OnExit() {
+  if (m_PackStopped) m_Writer.Abort();
   if (m_Writer.IsOpen()) {
     // The transfer log is the archive's last entry, at its root, so that it names every
     // file the archive holds, those added by decisions too.

@@ -46,4 +46,5 @@ class CThreadZIP : public CThread {
   CZipWriter m_Writer;
   std::string m_Password;
   bool m_FolderReported = false;  // the folder extraction posted its own record
+  bool m_PackStopped = false;     // packing was stopped: the archive is dropped, not finished
 };

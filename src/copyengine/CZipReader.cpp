@@ -19,6 +19,10 @@
 
 namespace {
 
+// A full volume ends the whole extraction; any other reason (a name too long, a file in the
+// way, no permission) concerns this one entry.
+int WriteFailure(int err) { return err == qplat::kErrDiskFull ? kZipWriteError : kZipNotWritten; }
+
 // More central-directory records than this is taken for a damaged archive.
 constexpr std::uint64_t kMaxEntries = 20'000'000;
 // Deflate cannot expand data more than about 1032 times; a larger claim is a lie.
@@ -206,13 +210,16 @@ int CZipReader::Open(const std::string& path) {
     e.name.assign(name.data(), std::min<std::size_t>(info.size_filename, kZipMaxFieldLength));
     e.extra.assign(extra.data(), std::min<std::size_t>(info.size_file_extra, kZipMaxFieldLength));
     e.flags = static_cast<std::uint16_t>(info.flag);
-    if (!(e.flags & zipfmt::kFlagUtf8) && !zipfmt::IsUtf8(e.name)) e.name = zipfmt::Cp437ToUtf8(e.name);
+    e.versionMadeBy = static_cast<std::uint16_t>(info.version);
+    // Without bit 11 a name is in the writer's code page: code page 437 for archives made on
+    // DOS and Windows file systems; elsewhere (Unix) the bytes are the file system's own.
+    if (!(e.flags & zipfmt::kFlagUtf8) && zipfmt::IsDosHost(e.versionMadeBy >> 8) && !zipfmt::IsUtf8(e.name))
+      e.name = zipfmt::Cp437ToUtf8(e.name);
     e.size = info.uncompressed_size;
     e.compressedSize = info.compressed_size;
     e.crc = static_cast<std::uint32_t>(info.crc);
     e.dosDateTime = static_cast<std::uint32_t>(info.dosDate);
     e.method = static_cast<std::uint16_t>(info.compression_method);
-    e.versionMadeBy = static_cast<std::uint16_t>(info.version);
     e.externalAttributes = static_cast<std::uint32_t>(info.external_fa);
     e.encrypted = (e.flags & zipfmt::kFlagEncrypted) != 0;
     const bool unixHost = (e.versionMadeBy >> 8) == zipfmt::kMadeByUnix;
@@ -471,7 +478,7 @@ int CZipReader::ExtractToFile(std::int64_t index, const std::string& target, boo
   const SZipEntry& e = m_Entries[std::size_t(index)];
   if (e.isFolder) {
     int err = qplat::CreateFolderTree(target);
-    return err == qplat::kErrNone ? kZipOk : Fail(kZipWriteError, target + ": " + qplat::ErrorText(err));
+    return err == qplat::kErrNone ? kZipOk : Fail(WriteFailure(err), target + ": " + qplat::ErrorText(err));
   }
   if (e.isSymlink) return Fail(kZipWarning, "symbolic link not extracted: " + e.name);
   qplat::SFileData there;
@@ -483,14 +490,17 @@ int CZipReader::ExtractToFile(std::int64_t index, const std::string& target, boo
   // never leaves a half-written file under that name.
   qplat::CNewFile file;
   int err = file.Create(target, replace);
-  if (err != qplat::kErrNone) return Fail(kZipWriteError, target + ": " + qplat::ErrorText(err));
+  if (err != qplat::kErrNone) return Fail(WriteFailure(err), target + ": " + qplat::ErrorText(err));
   int rc = ReadEntry(index, [&](const unsigned char* p, std::size_t n) {
     err = file.Write(p, n);
     return err == qplat::kErrNone;
   });
   if (rc != kZipOk) {
     file.Discard();
-    if (rc == kZipWriteError) m_LastMessage = target + (err != qplat::kErrNone ? ": " + qplat::ErrorText(err) : "");
+    if (rc == kZipWriteError) {
+      m_LastMessage = target + (err != qplat::kErrNone ? ": " + qplat::ErrorText(err) : "");
+      rc = WriteFailure(err);
+    }
     return rc;
   }
   std::uint32_t mode = 0;
@@ -504,7 +514,7 @@ int CZipReader::ExtractToFile(std::int64_t index, const std::string& target, boo
   }
   err = file.Commit(e.lastWrite, setMode, mode);
   if (err == qplat::kErrFileExists || err == qplat::kErrAlreadyExists) return Fail(kZipTargetExists, target);
-  if (err != qplat::kErrNone) return Fail(kZipWriteError, target + ": " + qplat::ErrorText(err));
+  if (err != qplat::kErrNone) return Fail(WriteFailure(err), target + ": " + qplat::ErrorText(err));
   return kZipOk;
 }
 
@@ -527,12 +537,12 @@ int CZipReader::MakeFolders(const std::string& folder, const std::string& relati
     if (qplat::GetLinkData(out, d) != qplat::kErrNone) {
       int err = qplat::CreateFolder(out);
       if (err != qplat::kErrNone && err != qplat::kErrAlreadyExists)
-        return Fail(kZipWriteError, out + ": " + qplat::ErrorText(err));
-      if (qplat::GetLinkData(out, d) != qplat::kErrNone) return Fail(kZipWriteError, out);
+        return Fail(WriteFailure(err), out + ": " + qplat::ErrorText(err));
+      if (qplat::GetLinkData(out, d) != qplat::kErrNone) return Fail(kZipNotWritten, out);
     }
     // Never write through a link: it could point anywhere outside the target.
     if (d.attributes & qplat::kAttrSymlink) return Fail(kZipUnsafeName, "leads through a symbolic link: " + out);
-    if (!d.IsFolder()) return Fail(kZipWriteError, "a file is in the way: " + out);
+    if (!d.IsFolder()) return Fail(kZipNotWritten, out + ": a file is in the way of the folder");
   }
   m_Impl->lastFolder = key;
   return kZipOk;

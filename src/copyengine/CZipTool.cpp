@@ -88,7 +88,7 @@ int CZipTool::Zip(const std::string& archive, const std::vector<std::string>& pa
       int r = kZipOk;
       if (c.IsFolder()) {
         if (c.name[0] != '.' && !(c.attributes & qplat::kAttrSymlink)) r = addFlat(p);
-      } else if ((c.mode & 0170000) == 0100000) {
+      } else if ((c.mode & 0170000) == 0100000 && !writer.IsOwnFile(c)) {
         r = addFile(p, c.name);
       }
       if (r != kZipOk) return r;
@@ -99,6 +99,7 @@ int CZipTool::Zip(const std::string& archive, const std::vector<std::string>& pa
     std::string path = qplat::StripTrailingSeparator(raw);
     qplat::SFileData d;
     if (path.empty() || qplat::GetFileData(path, d) != qplat::kErrNone) continue;
+    if (writer.IsOwnFile(d)) continue;  // the archive is never one of its own sources
     std::string rel = RelativeTo(path, m_Root);
     if (d.IsFolder()) {
       if (rel.empty()) {
@@ -138,6 +139,7 @@ int CZipTool::Unzip(int mode, const std::string& archive, const std::string& tar
                     const std::vector<std::string>& names) {
   m_LastMessage.clear();
   m_Skipped = 0;
+  m_Failed = 0;
   CPasswordBridge bridge(*this);
   CZipReader reader;
   int rc = OpenReader(reader, bridge, archive);
@@ -195,21 +197,33 @@ int CZipTool::Unzip(int mode, const std::string& archive, const std::string& tar
       if (m_LastMessage.empty()) m_LastMessage = reader.LastMessage();
       continue;
     }
-    if (rc != kZipOk && firstError == kZipOk) {
-      firstError = rc;
-      m_LastMessage = reader.LastMessage();
+    if (rc != kZipOk) {
+      ++m_Failed;
+      if (firstError == kZipOk) {
+        firstError = rc;
+        m_LastMessage = reader.LastMessage();
+      }
     }
     // Out of space, stopped or refused a password: the rest would fail the same way.
     if (rc == kZipWriteError || rc == kZipStopped || rc == kZipPasswordCancelled) break;
   }
   for (const auto& [folder, time] : folderTimes) qplat::SetFileTimes(folder, time, time);
-  if (firstError != kZipOk) return firstError;
-  return m_Skipped ? kZipWarning : kZipOk;
+  return Finish(firstError, chosen.size());
+}
+
+int CZipTool::Finish(int firstError, std::size_t tried) {
+  if (firstError == kZipOk) return m_Skipped ? kZipWarning : kZipOk;
+  // The first entry's reason, and how many more went the same way.
+  if (m_Failed > 1 || (m_Failed == 1 && tried > 1))
+    m_LastMessage = std::to_string(m_Failed) + " of " + std::to_string(tried) + " entries failed; " +
+                    "the first: " + m_LastMessage;
+  return firstError;
 }
 
 int CZipTool::ExtractEntry(const std::string& archive, const std::string& entry, const std::string& target) {
   m_LastMessage.clear();
   m_Skipped = 0;
+  m_Failed = 0;
   CPasswordBridge bridge(*this);
   CZipReader reader;
   int rc = OpenReader(reader, bridge, archive);
@@ -224,24 +238,28 @@ int CZipTool::ExtractEntry(const std::string& archive, const std::string& entry,
     std::string prefix = qplat::ToLowerAscii(entry);
     std::replace(prefix.begin(), prefix.end(), '\\', '/');
     int first = kZipOk;
-    bool found = false;
+    std::size_t tried = 0;
     for (const auto& e : reader.Entries()) {
       std::string en = qplat::ToLowerAscii(e.name);
       std::replace(en.begin(), en.end(), '\\', '/');
       if (en.rfind(prefix, 0) != 0) continue;
-      found = true;
+      ++tried;
       rc = reader.ExtractToFolder(e.index, folder, m_Overwrite);
       if (rc == kZipUnsafeName || rc == kZipWarning) {
         ++m_Skipped;
         continue;
       }
-      if (rc != kZipOk && first == kZipOk) {
-        first = rc;
-        m_LastMessage = reader.LastMessage();
+      if (rc != kZipOk) {
+        ++m_Failed;
+        if (first == kZipOk) {
+          first = rc;
+          m_LastMessage = reader.LastMessage();
+        }
       }
+      if (rc == kZipWriteError || rc == kZipStopped || rc == kZipPasswordCancelled) break;
     }
-    if (!found) return kZipEntryNotFound;
-    return first != kZipOk ? first : (m_Skipped ? kZipWarning : kZipOk);
+    if (tried == 0) return kZipEntryNotFound;
+    return Finish(first, tried);
   }
   std::int64_t index = reader.FindEntry(entry);
   if (index < 0) {

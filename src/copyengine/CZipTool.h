@@ -37,7 +37,9 @@ class CZipTool {
   // mode kUnzipAll extracts everything into targetFolder, kUnzipNamed the named entries
   // (names compared ignoring case; a folder name takes everything below it), kUnzipList sends
   // each entry to the callback's Entry. Unsafe names are skipped and reported (kZipWarning
-  // when nothing else failed).
+  // when nothing else failed). An entry that cannot be written is reported with its reason
+  // and the others are still extracted; the first failure's code is returned, and the message
+  // says how many failed. A full volume, a stop or a refused password end the run.
   int Unzip(int mode, const std::string& archive, const std::string& targetFolder,
             const std::vector<std::string>& names = {});
   // Extracts one entry to the target path; an entry ending in '/' extracts everything below it
@@ -47,11 +49,16 @@ class CZipTool {
   // Details of the last failure, and the number of entries skipped as unsafe.
   const std::string& LastMessage() const { return m_LastMessage; }
   int SkippedCount() const { return m_Skipped; }
+  // The number of entries of the last Unzip or ExtractEntry that failed.
+  int FailedCount() const { return m_Failed; }
 
  private:
   class CPasswordBridge;
   // Opens an archive with the remembered password and the password question; the message on failure.
   int OpenReader(CZipReader& reader, CPasswordBridge& bridge, const std::string& archive);
+  // The result of an extraction: the first failure (with the count in the message), else
+  // kZipWarning for skipped entries, else kZipOk.
+  int Finish(int firstError, std::size_t tried);
   IArchiveCallback* m_Callback;
   std::string m_Root;
   std::string m_ZipPassword;
@@ -59,5 +66,6 @@ class CZipTool {
   bool m_Overwrite = false;
   bool m_Started = false;
   int m_Skipped = 0;
+  int m_Failed = 0;
   std::string m_LastMessage;
 };

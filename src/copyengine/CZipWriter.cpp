@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <random>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "copyengine/CZipCrypto.h"
@@ -33,6 +34,10 @@ struct SFileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, SFileCloser>;
 
+// More than a deflater holding one block of symbols can still put out (at most 16 Ki symbols
+// of a few bytes each, with the block's trees).
+constexpr std::uint64_t kHeldBack = 256 * 1024;
+
 }  // namespace
 
 struct CZipWriter::SImpl {
@@ -43,6 +48,8 @@ struct CZipWriter::SImpl {
   bool broken = false;
   std::unique_ptr<CZipReader> old;
   std::unordered_set<std::string> added;
+  // Volume and inode of the temporary file and of the file at the final path.
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> own;
   libdeflate_compressor* compressor = nullptr;
   int compressorLevel = -1;
   std::vector<unsigned char> in, out;
@@ -93,7 +100,24 @@ int CZipWriter::Create(const std::string& path, const std::string& password, boo
     return Fail(kZipCreateError, path);
   }
   m_Impl->finalPath = path;
+  m_Impl->own.clear();
+  for (const std::string* p : {&std::as_const(m_Impl->tempPath), &path}) {
+    qplat::SFileData d;
+    if (qplat::GetFileData(*p, d) == qplat::kErrNone) m_Impl->own.emplace_back(d.device, d.inode);
+  }
   return kZipOk;
+}
+
+bool CZipWriter::IsOwnFile(const qplat::SFileData& file) const {
+  if (!m_Impl->zf || file.IsFolder()) return false;
+  for (const auto& [device, inode] : m_Impl->own)
+    if (file.device == device && file.inode == inode) return true;
+  return false;
+}
+
+bool CZipWriter::IsOwnFile(const std::string& path) const {
+  qplat::SFileData d;
+  return qplat::GetFileData(path, d) == qplat::kErrNone && IsOwnFile(d);
 }
 
 void CZipWriter::Abort() {
@@ -114,6 +138,8 @@ int CZipWriter::AddFile(const std::string& source, const std::string& name) {
   if (d.IsFolder()) return AddFolderEntry(name, d.lastWriteTime);
   if ((d.mode & zipfmt::kUnixTypeMask) != zipfmt::kUnixRegular)
     return Fail(kZipReadError, source + ": not a regular file");
+  // Reading the file being written would grow it without end.
+  if (IsOwnFile(d)) return Fail(kZipBadParameter, source + ": the archive cannot hold itself");
   return WriteEntry(name, &source, {}, d.lastWriteTime, d.mode & 07777, false);
 }
 
@@ -151,7 +177,7 @@ int CZipWriter::AddTree(const std::string& folder, const std::string& name) {
       if (c.name[0] == '.' || (c.attributes & qplat::kAttrSymlink)) continue;
       int rc = AddTree(path, prefix + c.name);
       if (rc != kZipOk) return rc;
-    } else if ((c.mode & zipfmt::kUnixTypeMask) == zipfmt::kUnixRegular) {
+    } else if ((c.mode & zipfmt::kUnixTypeMask) == zipfmt::kUnixRegular && !IsOwnFile(c)) {
       int rc = WriteEntry(prefix + c.name, &path, {}, c.lastWriteTime, c.mode & 07777, false);
       if (rc != kZipOk) return rc;
     }
@@ -194,7 +220,9 @@ int CZipWriter::WriteEntry(const std::string& name, const std::string* source, s
   std::uint32_t unixMode = (folder ? zipfmt::kUnixFolder : zipfmt::kUnixRegular) | (mode & 0777);
   zi.external_fa = (uLong(unixMode) << 16) | (folder ? 0x10u : 0u) | ((mode & 0200) ? 0u : 0x01u);
   std::string extra = zipfmt::TimestampExtra(lastWrite);
-  uLong flags = zipfmt::kFlagUtf8 | (encrypt ? zipfmt::kFlagEncrypted : 0);
+  // Bit 11 promises UTF-8; a name that is not (raw bytes from a file system) goes without it,
+  // as other zip tools write such names, and comes back with the same bytes.
+  uLong flags = (zipfmt::IsUtf8(name) ? zipfmt::kFlagUtf8 : 0) | (encrypt ? zipfmt::kFlagEncrypted : 0);
 
   FilePtr file;
   std::uint64_t size = data.size();
@@ -277,61 +305,113 @@ int CZipWriter::WriteEntry(const std::string& name, const std::string* source, s
       return Fail(kZipStopped, name);
     }
   } else {
-    // Too large to hold: raw deflate through zlib in chunks. An encrypted entry needs its CRC
-    // before the first byte (for the password check byte), so the file is read twice then.
+    // Too large to hold: raw deflate through zlib in chunks. Whether deflating pays is known
+    // only at the end, and an entry cannot be taken back once written, so a first pass
+    // deflates without writing until the output is sure to stay smaller than the data (for
+    // most files within the first chunks); data that does not shrink is stored. The first
+    // pass also gives the CRC an encrypted entry needs before its first byte.
+    std::vector<unsigned char> inBuf(kZipChunk), outBuf(kZipChunk + 1024);
+    auto readChunk = [&](std::size_t& k) {
+      k = std::fread(inBuf.data(), 1, inBuf.size(), file.get());
+      return !std::ferror(file.get());
+    };
+    struct SDeflater {
+      z_stream zs{};
+      bool on = false;
+      ~SDeflater() {
+        if (on) deflateEnd(&zs);
+      }
+    };
+    int method = Z_DEFLATED;
     std::uint32_t crcFirst = 0;
-    if (encrypt) {
-      std::vector<unsigned char> buf(kZipChunk);
+    {
+      SDeflater probe;
+      if (deflateInit2(&probe.zs, m_Level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return Fail(kZipNoMemory, "deflate");
+      probe.on = true;
       uLong c = crc32(0, nullptr, 0);
-      std::size_t k;
-      while ((k = std::fread(buf.data(), 1, buf.size(), file.get())) > 0) c = crc32(c, buf.data(), uInt(k));
-      if (std::ferror(file.get())) return Fail(kZipReadError, *source);
+      std::uint64_t seen = 0, produced = 0;
+      bool decided = false;
+      int flush = Z_NO_FLUSH;
+      do {
+        std::size_t k = 0;
+        if (!readChunk(k)) return Fail(kZipReadError, *source);
+        if (k < inBuf.size()) flush = Z_FINISH;
+        c = crc32(c, inBuf.data(), uInt(k));
+        seen += k;
+        if (decided) continue;  // only the CRC is still wanted
+        probe.zs.next_in = inBuf.data();
+        probe.zs.avail_in = uInt(k);
+        do {
+          probe.zs.next_out = outBuf.data();
+          probe.zs.avail_out = uInt(outBuf.size());
+          deflate(&probe.zs, flush);
+          produced += outBuf.size() - probe.zs.avail_out;
+        } while (probe.zs.avail_out == 0);
+        // The rest can come out at most at deflate's bound, and what the deflater holds back
+        // (one block of symbols) at a few bytes per symbol: below that deflating wins.
+        const std::uint64_t left = size > seen ? size - seen : 0;
+        const std::uint64_t bound = left + (left >> 12) + (left >> 14) + (left >> 25) + kHeldBack;
+        if (flush != Z_FINISH && produced + bound < size) {
+          decided = true;
+          if (!encrypt) break;
+        }
+        if (flush == Z_FINISH && !decided && produced >= seen) method = 0;
+        if (m_Callback && m_Callback->Progress(m_BytesDone)) {
+          Abort();
+          return Fail(kZipStopped, name);
+        }
+      } while (flush != Z_FINISH);
       crcFirst = static_cast<std::uint32_t>(c);
       std::rewind(file.get());
     }
-    z_stream zs{};
-    if (deflateInit2(&zs, m_Level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-      return Fail(kZipNoMemory, "deflate");
-    struct SEnd {
-      z_stream* z;
-      ~SEnd() { deflateEnd(z); }
-    } end{&zs};
-    if (open(Z_DEFLATED, size >= kZip64Threshold ? 1 : 0) != ZIP_OK) return writeFailed();
+    SDeflater def;
+    if (method == Z_DEFLATED) {
+      if (deflateInit2(&def.zs, m_Level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return Fail(kZipNoMemory, "deflate");
+      def.on = true;
+    }
+    if (open(method, size >= kZip64Threshold ? 1 : 0) != ZIP_OK) return writeFailed();
     CZipCrypto crypto;
     if (encrypt) {
       unsigned char header[CZipCrypto::kHeaderSize];
       crypto.MakeHeader(m.password, static_cast<unsigned char>(crcFirst >> 24), header);
       if (!write(header, sizeof header)) return writeFailed();
     }
-    std::vector<unsigned char> inBuf(kZipChunk), outBuf(kZipChunk + 1024);
     uLong crc = crc32(0, nullptr, 0);
     std::uint64_t total = 0;
     int flush = Z_NO_FLUSH;
     do {
-      std::size_t k = std::fread(inBuf.data(), 1, inBuf.size(), file.get());
-      if (std::ferror(file.get())) {
+      std::size_t k = 0;
+      if (!readChunk(k)) {
         m.broken = true;
         return Fail(kZipReadError, *source);
       }
       if (k < inBuf.size()) flush = Z_FINISH;
       crc = crc32(crc, inBuf.data(), uInt(k));
       total += k;
-      zs.next_in = inBuf.data();
-      zs.avail_in = uInt(k);
-      do {
-        zs.next_out = outBuf.data();
-        zs.avail_out = uInt(outBuf.size());
-        deflate(&zs, flush);
-        std::size_t produced = outBuf.size() - zs.avail_out;
-        if (encrypt) crypto.Encrypt(outBuf.data(), produced);
-        if (!write(outBuf.data(), produced)) return writeFailed();
-      } while (zs.avail_out == 0);
+      if (method == 0) {
+        if (encrypt) crypto.Encrypt(inBuf.data(), k);
+        if (!write(inBuf.data(), k)) return writeFailed();
+      } else {
+        def.zs.next_in = inBuf.data();
+        def.zs.avail_in = uInt(k);
+        do {
+          def.zs.next_out = outBuf.data();
+          def.zs.avail_out = uInt(outBuf.size());
+          deflate(&def.zs, flush);
+          std::size_t produced = outBuf.size() - def.zs.avail_out;
+          if (encrypt) crypto.Encrypt(outBuf.data(), produced);
+          if (!write(outBuf.data(), produced)) return writeFailed();
+        } while (def.zs.avail_out == 0);
+      }
       if (!progress(k)) {
         Abort();
         return Fail(kZipStopped, name);
       }
     } while (flush != Z_FINISH);
     if (zipCloseFileInZipRaw64(m.zf, total, crc) != ZIP_OK) return writeFailed();
+    // A file that changed between the passes: an encrypted entry's check byte no longer fits it.
     if (encrypt && static_cast<std::uint32_t>(crc) != crcFirst) {
       m.broken = true;
       return Fail(kZipFileChanged, *source);
@@ -361,6 +441,8 @@ int CZipWriter::Close(const std::string& comment) {
       uLong flags = e.flags & ~uLong(zipfmt::kFlagDataDescriptor);
       // An encrypted entry checked against its time keeps the bit that says so.
       if (e.encrypted) flags |= (e.flags & zipfmt::kFlagDataDescriptor);
+      // The name as read (a code-page name already turned into UTF-8) goes out as UTF-8 when it is.
+      flags = (flags & ~uLong(zipfmt::kFlagUtf8)) | (zipfmt::IsUtf8(e.name) ? zipfmt::kFlagUtf8 : 0);
       if (zipOpenNewFileInZip4_64(m.zf, e.name.c_str(), &zi, extra.data(), uInt(extra.size()), extra.data(),
                                   uInt(extra.size()), nullptr, e.method, e.method ? 6 : 0, 1, -MAX_WBITS, 8,
                                   Z_DEFAULT_STRATEGY, nullptr, 0, e.versionMadeBy, flags,
@@ -394,7 +476,10 @@ int CZipWriter::Close(const std::string& comment) {
   int err = qplat::RenamePath(m.tempPath, m.finalPath);
   if (err != qplat::kErrNone) {
     qplat::RemoveFile(m.tempPath);
-    return Fail(kZipWriteError, m.finalPath + ": " + qplat::ErrorText(err));
+    // Only a full volume is a write error; a name that cannot be taken (a folder of that name,
+    // no permission) means the archive could not be made.
+    return Fail(err == qplat::kErrDiskFull ? kZipWriteError : kZipCreateError,
+                m.finalPath + ": " + qplat::ErrorText(err));
   }
   m.password.clear();
   return kZipOk;

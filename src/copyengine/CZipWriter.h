@@ -25,15 +25,22 @@ class CZipWriter {
   int Create(const std::string& path, const std::string& password = {}, bool keepExisting = false);
   bool IsOpen() const;
 
-  // Adds a file under an archive name ('/' between components).
+  // Adds a file under an archive name ('/' between components). The archive being written
+  // (its temporary file, and the file it is to replace) is never added: kZipBadParameter.
   int AddFile(const std::string& source, const std::string& name);
   // Adds a folder entry; a '/' is appended to the name when missing.
   int AddFolderEntry(std::string name, qplat::FileTime lastWrite = 0);
   // Adds bytes from memory as a file entry.
   int AddData(const std::string& name, std::string_view data, qplat::FileTime lastWrite = 0);
   // Adds a folder entry and everything below it; subfolders whose names begin with '.' are
-  // left out, and symbolic links to folders are not followed.
+  // left out, symbolic links to folders are not followed, and the archive's own files are
+  // passed over.
   int AddTree(const std::string& folder, const std::string& name);
+
+  // Whether a file is the archive being written or the one it is to replace, by identity
+  // (volume and inode), so another name or a link to it counts too.
+  bool IsOwnFile(const qplat::SFileData& file) const;
+  bool IsOwnFile(const std::string& path) const;
 
   // Finishes the archive and moves it into place.
   int Close(const std::string& comment = {});

@@ -34,6 +34,8 @@ std::string WithoutZip64(std::string_view extra);
 // the Zip64 end records are added here. False when the file could not be rewritten.
 bool EnsureZip64End(const std::string& path, std::uint64_t entryCount);
 bool IsUtf8(std::string_view s);
+// Hosts whose names are in a DOS code page: MS-DOS/FAT (0), OS/2 HPFS (6), NTFS (11), VFAT (14).
+inline bool IsDosHost(int host) { return host == 0 || host == 6 || host == 11 || host == 14; }
 std::string Cp437ToUtf8(std::string_view s);
 
 }  // namespace zipfmt

@@ -299,3 +299,46 @@ TEST(EncryptStep, WaitsAndEndsEarlyWhenStopped) {
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));
   EXPECT_EQ(w.view.Events().back(), "status 22 kind 2");
 }
+
+TEST(ZipWorker, AnArchiveInsideAPackedFolderIsNotPackedAndAStoppedPackingLeavesNone) {
+  TempDir src;
+  Worker w;
+  src.Write("F/a.txt", "a");
+  src.Write("F/b.txt", "b");
+  AddResult(w.doc, src / "F", true);
+  w.panel.path = src / "F/out.zip";
+  {
+    auto worker = w.Make<CThreadZIP>();
+    worker->Start();
+    EXPECT_FALSE(w.view.WaitIdle());
+    worker->Join();
+    CZipReader r;
+    ASSERT_EQ(r.Open(w.panel.path), kZipOk);
+    std::vector<std::string> names;
+    for (const auto& e : r.Entries()) names.push_back(e.name);
+    EXPECT_EQ(names.back(), "tallow.log");
+    names.pop_back();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"F/", "F/a.txt", "F/b.txt"}));
+  }
+  // Stopped as soon as the first item starts: no archive and no temporary file.
+  struct StopOnStart : qtest::RecordingSink {
+    CThread* worker = nullptr;
+    void OnItemStatus(int code, CFileInfo* item) override {
+      qtest::RecordingSink::OnItemStatus(code, item);
+      if (code == kStatusDriveStarted && worker) worker->Stop();
+    }
+  } stopper;
+  TempDir drive;
+  w.panel.path = drive / "stopped.zip";
+  auto worker = w.Make<CThreadZIP>();
+  stopper.worker = worker.get();
+  worker->SetView(&stopper);
+  worker->Start();
+  stopper.WaitIdle();
+  worker->Join();
+  EXPECT_FALSE(qplat::Exists(w.panel.path));
+  std::vector<qplat::SFileData> left;
+  qplat::ListFolder(drive.path(), left);
+  EXPECT_TRUE(left.empty());
+}

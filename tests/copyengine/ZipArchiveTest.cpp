@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -357,4 +358,176 @@ TEST(ZipArchive, ResultTexts) {
   EXPECT_EQ(ZipResultText(12345), "unknown zip result code");
   for (int c : {kZipOk, kZipBadArchive, kZipWriteError, kZipUnsafeName, kZipBadPassword})
     EXPECT_FALSE(ZipResultText(c).empty());
+}
+
+TEST(ZipArchive, TheArchiveNeverPacksItselfNorItsTemporaryFile) {
+  // Packing a folder into an archive inside it, with and without folder names, again over the
+  // archive made before, and with a link to the archive in the folder: the archive's own files
+  // are never sources, compared by identity.
+  for (bool withRoot : {true, false}) {
+    SCOPED_TRACE(withRoot);
+    TempDir d;
+    d.Write("folder/a.txt", "aaa");
+    d.Write("folder/sub/b.txt", Text(300000));
+    const std::string zip = d / "folder/x.zip";
+    fs::create_symlink(zip, d / "folder/sub/link.zip");
+    for (int run = 0; run < 2; ++run) {
+      CZipTool tool;
+      tool.Start();
+      if (withRoot) tool.SetRootFolder(d.path());
+      ASSERT_EQ(tool.Zip(zip, {d / "folder", zip}), kZipOk) << tool.LastMessage();
+      CZipReader r;
+      ASSERT_EQ(r.Open(zip), kZipOk);
+      std::vector<std::string> names;
+      for (const auto& e : r.Entries()) names.push_back(e.name);
+      std::sort(names.begin(), names.end());
+      const std::vector<std::string> expected =
+          withRoot ? std::vector<std::string>{"folder/", "folder/a.txt", "folder/sub/", "folder/sub/b.txt"}
+                   : std::vector<std::string>{"a.txt", "b.txt"};
+      EXPECT_EQ(names, expected);
+      EXPECT_EQ(UnzipTest(zip).status, 0);
+    }
+    std::vector<std::string> left;
+    for (auto& e : fs::directory_iterator(d / "folder")) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"a.txt", "sub", "x.zip"}));
+  }
+  // The streaming path too, where reading the growing temporary file never ended.
+  TempDir d;
+  d.Write("f/big.txt", Text(3 << 20));
+  CZipWriter w;
+  w.SetOneShotLimit(1 << 16);
+  ASSERT_EQ(w.Create(d / "f/y.zip"), kZipOk);
+  ASSERT_EQ(w.AddTree(d / "f", "f"), kZipOk);
+  ASSERT_EQ(w.Close(), kZipOk);
+  CZipReader r;
+  ASSERT_EQ(r.Open(d / "f/y.zip"), kZipOk);
+  EXPECT_EQ(r.Count(), 2);
+  // asked for by name, the archive is refused
+  ASSERT_EQ(w.Create(d / "f/y.zip", {}, true), kZipOk);
+  EXPECT_EQ(w.AddFile(d / "f/y.zip", "y.zip"), kZipBadParameter);
+  w.Abort();
+}
+
+TEST(ZipArchive, AnEntryThatCannotBeWrittenIsReportedWithItsReasonAndTheRestIsExtracted) {
+  TempDir d;
+  const std::string zip = d / "mixed.zip";
+  const std::string longName(300, 'n');  // longer than any file system's name limit
+  {
+    CZipWriter w;
+    ASSERT_EQ(w.Create(zip), kZipOk);
+    ASSERT_EQ(w.AddData("first.txt", "1"), kZipOk);
+    ASSERT_EQ(w.AddData(longName + ".txt", "long"), kZipOk);
+    ASSERT_EQ(w.AddData("blocked/inside.txt", "in"), kZipOk);
+    ASSERT_EQ(w.AddData("last.txt", "2"), kZipOk);
+    ASSERT_EQ(w.Close(), kZipOk);
+  }
+  d.Write("out/blocked", "a file where the archive has a folder");
+  CZipTool tool;
+  tool.Start();
+  const int rc = tool.Unzip(CZipTool::kUnzipAll, zip, d / "out");
+  EXPECT_EQ(rc, kZipNotWritten);
+  EXPECT_EQ(tool.FailedCount(), 2);
+  EXPECT_EQ(d.Read("out/first.txt"), "1");
+  EXPECT_EQ(d.Read("out/last.txt"), "2");
+  EXPECT_EQ(d.Read("out/blocked"), "a file where the archive has a folder");
+  const std::string& m = tool.LastMessage();
+  EXPECT_NE(m.find("2 of 4 entries failed"), std::string::npos) << m;
+  EXPECT_NE(m.find("too long"), std::string::npos) << m;
+  EXPECT_EQ(m.find("too large"), std::string::npos) << m;
+
+  // one entry by itself
+  CZipReader r;
+  ASSERT_EQ(r.Open(zip), kZipOk);
+  EXPECT_EQ(r.ExtractToFolder(2, d / "out", false), kZipNotWritten);
+  EXPECT_NE(r.LastMessage().find("in the way"), std::string::npos) << r.LastMessage();
+  EXPECT_EQ(ZipResultText(kZipNotWritten).find("too large"), std::string::npos);
+}
+
+TEST(ZipArchive, NamesThatAreNotUtf8GoWithoutTheUtf8FlagAndComeBackByteForByte) {
+  TempDir d;
+  const std::string raw = "caf\xe9 \xff.txt";  // Latin-1 bytes: not UTF-8
+  d.Write("src/" + raw, "latin");
+  d.Write("src/Grüße.txt", "utf8");
+  CZipTool tool;
+  tool.Start();
+  tool.SetRootFolder(d.path());
+  const std::string zip = d / "names.zip";
+  ASSERT_EQ(tool.Zip(zip, {d / "src"}), kZipOk) << tool.LastMessage();
+  auto p = Shell("PYTHONIOENCODING=utf-8 python3 -c \"import sys,zipfile; z=zipfile.ZipFile(sys.argv[1]); assert z.testzip() is None; "
+                 "print(sorted((i.filename, bool(i.flag_bits & 0x800)) for i in z.infolist()))\" " + Quote(zip));
+  ASSERT_EQ(p.status, 0) << p.output;
+  EXPECT_NE(p.output.find("('src/Grüße.txt', True)"), std::string::npos) << p.output;
+  EXPECT_NE(p.output.find("False"), std::string::npos) << p.output;
+  EXPECT_EQ(UnzipTest(zip).status, 0);
+  EXPECT_EQ(BsdtarList(zip).status, 0);
+
+  CZipReader r;
+  ASSERT_EQ(r.Open(zip), kZipOk);
+  EXPECT_GE(r.FindEntry("src/" + raw), 0);
+  ASSERT_EQ(tool.Unzip(CZipTool::kUnzipAll, zip, d / "back"), kZipOk) << tool.LastMessage();
+  EXPECT_EQ(d.Read("back/src/" + raw), "latin");
+  EXPECT_EQ(d.Read("back/src/Grüße.txt"), "utf8");
+
+  // Without the flag, a name from a DOS or Windows file system is code page 437.
+  std::string bytes = d.Read("names.zip");
+  const std::string dosName = "caf\x82.txt";
+  {
+    CZipWriter w;
+    ASSERT_EQ(w.Create(d / "dos.zip"), kZipOk);
+    ASSERT_EQ(w.AddData(dosName, "dos"), kZipOk);
+    ASSERT_EQ(w.Close(), kZipOk);
+  }
+  bytes = d.Read("dos.zip");
+  const std::size_t central = bytes.find("PK\x01\x02");
+  ASSERT_NE(central, std::string::npos);
+  bytes[central + 5] = 0;  // made by MS-DOS
+  qtest::WriteFile(d / "dos.zip", bytes);
+  ASSERT_EQ(r.Open(d / "dos.zip"), kZipOk);
+  EXPECT_EQ(r.Entries()[0].name, "café.txt");
+}
+
+TEST(ZipArchive, DataThatDoesNotShrinkIsStoredOnBothPaths) {
+  TempDir d;
+  d.Write("random.bin", RandomBytes(3 << 19, 11));
+  d.Write("text.txt", Text(3 << 19));
+  struct SCase {
+    const char* file;
+    std::uint64_t limit;  // below the file's size: the streamed path
+    const char* password;
+    bool stored;
+  };
+  const SCase cases[] = {
+      {"random.bin", 1 << 19, "", true},   {"random.bin", 1 << 19, "pw", true},
+      {"random.bin", 8 << 20, "", true},   {"random.bin", 8 << 20, "pw", true},
+      {"text.txt", 1 << 19, "", false},    {"text.txt", 1 << 19, "pw", false},
+      {"text.txt", 8 << 20, "", false},
+  };
+  int n = 0;
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " limit " + std::to_string(c.limit) + " pw '" + c.password + "'");
+    const std::string zip = d / ("c" + std::to_string(n++) + ".zip");
+    CZipWriter w;
+    w.SetOneShotLimit(c.limit);
+    ASSERT_EQ(w.Create(zip, c.password), kZipOk);
+    ASSERT_EQ(w.AddFile(d / c.file, c.file), kZipOk) << w.LastMessage();
+    ASSERT_EQ(w.Close(), kZipOk);
+    CZipReader r;
+    r.SetPassword(c.password);
+    ASSERT_EQ(r.Open(zip), kZipOk);
+    const SZipEntry& e = r.Entries()[0];
+    const std::uint64_t header = *c.password ? 12 : 0;
+    if (c.stored) {
+      EXPECT_EQ(e.method, 0);
+      EXPECT_EQ(e.compressedSize, e.size + header);
+    } else {
+      EXPECT_EQ(e.method, 8);
+      EXPECT_LT(e.compressedSize, e.size / 2);
+    }
+    std::string out;
+    ASSERT_EQ(r.ExtractToMemory(0, out), kZipOk) << r.LastMessage();
+    EXPECT_TRUE(out == d.Read(c.file));
+    EXPECT_EQ(UnzipTest(zip, c.password).status, 0);
+    if (!*c.password) EXPECT_EQ(PythonTest(zip).status, 0);  // Python decrypts too slowly for a test
+  }
 }
