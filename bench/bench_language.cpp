@@ -49,4 +49,34 @@ void BM_Expression(benchmark::State& state) {
 }
 BENCHMARK(BM_Expression);
 
+// The cost of one statement must grow with its length, not with its square: a sum of many
+// terms, a long quoted text, and a long word with '-' and '/' in it (a path).
+void BM_LongSum(benchmark::State& state) {
+  std::string text = "ECHO 1";
+  for (int i = 1; i < state.range(0); ++i) text += "+1";
+  CCommandH& h = Fixture().interp;
+  for (auto _ : state) {
+    h.Execute(text, 0);
+    h.TakeOutput();
+  }
+  state.SetComplexityN(state.range(0));
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_LongSum)->RangeMultiplier(4)->Range(1000, 64000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+
+void BM_LongText(benchmark::State& state) {
+  const std::string quoted = "ECHO \"" + std::string(std::size_t(state.range(0)), 'q') + "\"";
+  std::string word = "ECHO ";
+  while (word.size() < std::size_t(state.range(0))) word += "a-b/c.d-";
+  CCommandH& h = Fixture().interp;
+  for (auto _ : state) {
+    h.Execute(quoted, 0);
+    h.Execute(word, 0);
+    h.TakeOutput();
+  }
+  state.SetComplexityN(state.range(0));
+  state.SetBytesProcessed(state.iterations() * state.range(0) * 2);
+}
+BENCHMARK(BM_LongText)->RangeMultiplier(4)->Range(1 << 14, 1 << 20)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+
 }  // namespace

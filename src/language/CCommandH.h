@@ -87,6 +87,13 @@ class CCommandH {
   // ---- outside services ----
   void SetPaneSink(ICommandPaneSink* sink) { m_PaneSink = sink; }
   void SetOpener(OpenFunction opener) { m_Opener = std::move(opener); }
+  // Where ZIP and UNZIP get a password when QUILLET_ZIP_PASSWORD_FILE names no file: asked
+  // with the prompt (twice when confirm is set, for a new archive). False when none can be
+  // had. A password is never logged, stored or shown.
+  using PasswordFunction = std::function<bool(const std::string& prompt, bool confirm, std::string& password)>;
+  void SetPasswordSource(PasswordFunction source) { m_PasswordSource = std::move(source); }
+  bool AskZipPassword(const std::string& prompt, bool confirm, std::string& password);
+
   // Off: COPY, MOVE, RENAME, DELETE, MKDIR, ZIP and UNZIP fail without touching anything and
   // no program is started (used by fuzzing).
   void SetFileCommandsEnabled(bool enabled) { m_FileCommands = enabled; }
@@ -126,8 +133,18 @@ class CCommandH {
   bool Scan(std::string_view text, std::vector<SToken>& list);
   std::optional<SToken> Classify(std::string_view piece, int type) const;
   SToken Resolved(const SToken& token) const;
-  bool Reduce(std::vector<SToken>& list, std::int32_t& lastOperator, std::int32_t& inCount);
-  bool Operate(std::vector<SToken>& list, std::size_t i, std::int32_t& inCount);
+  // The tokens of one evaluation, linked in their order so that taking one out costs the same
+  // wherever it stands.
+  struct STokenList {
+    std::vector<SToken> tokens;
+    std::vector<int> prev, next;  // -1: none; -2: taken out
+    int head = -1;
+    std::size_t count = 0;
+    void Link();
+    void Remove(int i);
+  };
+  bool Reduce(STokenList& list, std::int32_t& lastOperator, std::int32_t& inCount);
+  bool Operate(STokenList& list, int i, std::int32_t& inCount);
   bool Store(const std::string& name, const SToken& value);
   bool Fail(const char* message);
   static std::string NumberText(std::int32_t n);
@@ -144,6 +161,11 @@ class CCommandH {
   int RunList(const std::string& text, int depth);
   int RunStatement(std::string statement, int depth);
   int ForEntry(const std::string& text, std::size_t p);
+  // The FOR at or after p: its header and the positions of its body (nothing evaluated).
+  bool ForExtent(const std::string& text, std::size_t p, SControlFrame& frame, std::string& header);
+  // Enters the FOR at or after p; e becomes the end of the statement before the next one to run.
+  bool EnterFor(const std::string& text, std::size_t p, std::size_t& e);
+  void PushPassOver();
   int ForRepeat(SControlFrame& frame);
   void PopFrame();
   bool ConditionHolds(const SEvalResult& r) const;
@@ -177,6 +199,7 @@ class CCommandH {
   bool m_MatcherReady = false;
   ICommandPaneSink* m_PaneSink = nullptr;
   OpenFunction m_Opener;
+  PasswordFunction m_PasswordSource;
   bool m_FileCommands = true;
   std::string m_SandboxRoot;
   std::uint64_t m_StatementBudget = qlang::kDefaultStatementBudget;

@@ -1,5 +1,6 @@
 // The evaluator: a table-driven scanner turns an expression into tokens (function calls are
 // evaluated while scanning), then the tightest-binding operator is applied until none is left.
+#include <algorithm>
 #include <cstdlib>
 #include <unordered_map>
 
@@ -167,9 +168,31 @@ bool CCommandH::Scan(std::string_view text, std::vector<SToken>& list) {
     state = kAfter;
     return true;
   };
+  // Whether the pending text from start to j would be a number. Only a short text, or one of
+  // digits, '.', ',' and blanks with at most a leading sign, can be one: what is known about the
+  // text is kept from one look to the next, so a long word costs its length once.
+  std::size_t probeStart = std::string_view::npos, probeEnd = 0;
+  bool probeDigitsOnly = true, probeSignInside = false;
+  auto pendingIsNumber = [&](std::size_t j) {
+    if (probeStart != start || probeEnd > j) {
+      probeStart = start;
+      probeEnd = start;
+      probeDigitsOnly = true;
+      probeSignInside = false;
+    }
+    for (; probeEnd < j; ++probeEnd) {
+      const char ch = text[probeEnd];
+      if (ch == '+' || ch == '-') probeSignInside = probeSignInside || probeEnd > start;
+      else if (!((ch >= '0' && ch <= '9') || ch == '.' || ch == ',' || IsBlank(ch))) probeDigitsOnly = false;
+    }
+    if (j - start > 8 && (!probeDigitsOnly || probeSignInside)) return false;
+    auto probe = Classify(text.substr(start, j - start), kOperatorRun);
+    return probe && probe->kind == kTkNumber;
+  };
   for (std::size_t j = 0; j < n; ++j) {
     char c = text[j];
     int cls;
+    if ((j & 0xFFFF) == 0xFFFF && Interrupted()) return Fail("the command was interrupted. ");
     if (state == kQuoted) {
       cls = c == '"' ? 2 : 5;
     } else {
@@ -180,17 +203,13 @@ bool CCommandH::Scan(std::string_view text, std::vector<SToken>& list) {
       bool slash = c == '/' && state != kVariable;
       // A '-' inside a word that is no number belongs to the word, so that /home/me/my-file.txt
       // stays one path; after a number it subtracts ("10-4-3").
-      if (c == '-' && state == kWord) {
-        auto probe = Classify(text.substr(start, j - start), kOperatorRun);
-        if (!probe || probe->kind != kTkNumber) cls = 5;
-      }
+      if (c == '-' && state == kWord && !pendingIsNumber(j)) cls = 5;
       if (c == '*' || slash) {
         if (j + 1 < n && text[j + 1] == '=') {
           cls = 4;
         } else {
-          auto probe = Classify(text.substr(start, j - start), kOperatorRun);
-          int lastKind = probe ? probe->kind : (list.empty() ? kTkNone : list.back().kind);
-          cls = lastKind == kTkNumber ? 4 : 5;
+          bool number = j > start ? pendingIsNumber(j) : (!list.empty() && list.back().kind == kTkNumber);
+          cls = number ? 4 : 5;
         }
       }
     }
@@ -258,37 +277,62 @@ bool CCommandH::Scan(std::string_view text, std::vector<SToken>& list) {
 
 SEvalResult CCommandH::Evaluate(std::string_view text) {
   SEvalResult result;
-  std::vector<SToken> list;
+  STokenList list;
   std::int32_t lastOperator = 0, inCount = 0;
-  if (!Scan(text, list) || !Reduce(list, lastOperator, inCount)) {
+  if (!Scan(text, list.tokens) || !Reduce(list, lastOperator, inCount)) {
     result.ok = false;
     return result;
   }
-  if (list.empty()) return result;
-  SToken first = Resolved(list.front());
+  if (list.head < 0) return result;
+  const SToken& head = list.tokens[std::size_t(list.head)];
+  SToken first = Resolved(head);
   result.kind = first.kind;
   result.number = first.value;
-  if (lastOperator == kOpIn && list.front().kind == kTkVariable && first.kind == kTkString)
-    result.number = inCount;
+  if (lastOperator == kOpIn && head.kind == kTkVariable && first.kind == kTkString) result.number = inCount;
   result.text = std::move(first.text);
   return result;
 }
 
-bool CCommandH::Reduce(std::vector<SToken>& list, std::int32_t& lastOperator, std::int32_t& inCount) {
-  while (list.size() >= 2) {
-    std::size_t best = list.size();
-    int bestClass = 0;
-    for (std::size_t i = 0; i < list.size(); ++i) {
-      if (list[i].kind != kTkOperator) continue;
-      int cls = list[i].value >> 8;
-      if (best == list.size() || cls < bestClass) {
-        best = i;
-        bestClass = cls;
-      }
-    }
-    if (best == list.size()) break;
-    lastOperator = list[best].value;
-    if (!Operate(list, best, inCount)) return false;
+void CCommandH::STokenList::Link() {
+  const int n = int(tokens.size());
+  prev.resize(tokens.size());
+  next.resize(tokens.size());
+  for (int i = 0; i < n; ++i) {
+    prev[std::size_t(i)] = i - 1;
+    next[std::size_t(i)] = i + 1 < n ? i + 1 : -1;
+  }
+  head = n > 0 ? 0 : -1;
+  count = tokens.size();
+}
+
+void CCommandH::STokenList::Remove(int i) {
+  const int p = prev[std::size_t(i)], n = next[std::size_t(i)];
+  if (p >= 0) next[std::size_t(p)] = n;
+  else head = n;
+  if (n >= 0) prev[std::size_t(n)] = p;
+  prev[std::size_t(i)] = next[std::size_t(i)] = -2;  // no longer in the list
+  --count;
+}
+
+bool CCommandH::Reduce(STokenList& list, std::int32_t& lastOperator, std::int32_t& inCount) {
+  // The tightest class first and, within a class, the leftmost: results are never operators
+  // and classes never change, so that is the order of (class, position), found once. Each
+  // step then costs the same however long the expression is.
+  list.Link();
+  std::vector<int> order;
+  for (std::size_t i = 0; i < list.tokens.size(); ++i)
+    if (list.tokens[i].kind == kTkOperator) order.push_back(int(i));
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    return (list.tokens[std::size_t(a)].value >> 8) < (list.tokens[std::size_t(b)].value >> 8);
+  });
+  std::size_t steps = 0;
+  for (int i : order) {
+    if (list.count < 2) break;
+    // taken away as another operator's operand, or turned into a value
+    if (list.prev[std::size_t(i)] == -2 || list.tokens[std::size_t(i)].kind != kTkOperator) continue;
+    if ((++steps & 0xFFF) == 0 && Interrupted()) return Fail("the command was interrupted. ");
+    lastOperator = list.tokens[std::size_t(i)].value;
+    if (!Operate(list, i, inCount)) return false;
   }
   return true;
 }
@@ -306,13 +350,14 @@ bool CCommandH::Like(const std::string& text, const std::string& pattern) {
   return m_Matcher.Match(text);
 }
 
-bool CCommandH::Operate(std::vector<SToken>& list, std::size_t i, std::int32_t& inCount) {
-  const std::int32_t op = list[i].value;
-  const bool hasLeft = i > 0;
-  const bool hasRight = i + 1 < list.size();
+bool CCommandH::Operate(STokenList& list, int i, std::int32_t& inCount) {
+  const std::int32_t op = list.tokens[std::size_t(i)].value;
+  const int left = list.prev[std::size_t(i)], right = list.next[std::size_t(i)];
+  const bool hasLeft = left >= 0;
+  const bool hasRight = right >= 0;
   static const SToken kMissing;
-  const SToken& leftRaw = hasLeft ? list[i - 1] : kMissing;
-  const SToken& rightRaw = hasRight ? list[i + 1] : kMissing;
+  const SToken& leftRaw = hasLeft ? list.tokens[std::size_t(left)] : kMissing;
+  const SToken& rightRaw = hasRight ? list.tokens[std::size_t(right)] : kMissing;
 
   auto number = [](std::int32_t v) {
     SToken t;
@@ -331,21 +376,23 @@ bool CCommandH::Operate(std::vector<SToken>& list, std::size_t i, std::int32_t& 
   auto replace = [&](SToken result) {
     if (!hasLeft) {
       // an operator at the very start (e.g. "!= x"): its result stands in its own place
-      list[i] = std::move(result);
-      if (hasRight) list.erase(list.begin() + std::ptrdiff_t(i + 1));
+      list.tokens[std::size_t(i)] = std::move(result);
+      if (hasRight) list.Remove(right);
       return true;
     }
-    list[i - 1] = std::move(result);
-    list.erase(list.begin() + std::ptrdiff_t(i), list.begin() + std::ptrdiff_t(hasRight ? i + 2 : i + 1));
+    list.tokens[std::size_t(left)] = std::move(result);
+    list.Remove(i);
+    if (hasRight) list.Remove(right);
     return true;
   };
   // Keep the variable: the operator and the right operand go.
   auto keepLeft = [&]() {
-    list.erase(list.begin() + std::ptrdiff_t(i), list.begin() + std::ptrdiff_t(hasRight ? i + 2 : i + 1));
+    list.Remove(i);
+    if (hasRight) list.Remove(right);
     return true;
   };
   auto removeOperator = [&]() {
-    list.erase(list.begin() + std::ptrdiff_t(i));
+    list.Remove(i);
     return true;
   };
 
@@ -353,7 +400,7 @@ bool CCommandH::Operate(std::vector<SToken>& list, std::size_t i, std::int32_t& 
     case kOpNot: {
       SToken r = Resolved(rightRaw);
       if (!hasRight || r.kind != kTkNumber) return Fail("the '!' fail. ");
-      list[i + 1] = number(r.value == 0 ? 1 : 0);
+      list.tokens[std::size_t(right)] = number(r.value == 0 ? 1 : 0);
       return removeOperator();
     }
     case kOpIncrement:

@@ -1,6 +1,7 @@
 // Statement lists, the control stack, IF/ELSE/FOR/BREAK and the dispatch of one statement.
 #include "language/CCommandH.h"
 
+#include <algorithm>
 #include <cctype>
 
 using namespace qlang;
@@ -37,6 +38,63 @@ std::size_t FirstNonBlank(const std::string& s, std::size_t from) {
 std::string Upper(std::string s) {
   for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
   return s;
+}
+
+// The '}' that closes the '{' at open, counting the blocks inside it (braces in quoted texts do
+// not count); the end of the text when there is none.
+std::size_t ClosingBrace(const std::string& s, std::size_t open) {
+  int depth = 0;
+  bool quoted = false;
+  for (std::size_t i = open; i < s.size(); ++i) {
+    if (s[i] == '"') quoted = !quoted;
+    if (quoted) continue;
+    if (s[i] == '{') ++depth;
+    else if (s[i] == '}' && --depth == 0) return i;
+  }
+  return s.size();
+}
+
+// Where the statement's words begin once leading closing braces and ELSE words are passed.
+std::size_t AfterBracesAndElse(const std::string& s, std::size_t from) {
+  for (;;) {
+    from = FirstNonBlank(s, from);
+    if (from < s.size() && s[from] == '}') {
+      ++from;
+      continue;
+    }
+    std::size_t ws, next;
+    std::string w = ReadWord(s, from, ws, next);
+    if (w != "ELSE") return from;
+    from = ws + 4;
+  }
+}
+
+// Whether a statement that is not run opens a block (an IF with a braced body, or an ELSE
+// followed by '{'), whose statements must then be passed over up to its closing brace.
+bool OpensBlock(const std::string& s, std::size_t from) {
+  from = FirstNonBlank(s, from);
+  while (true) {
+    std::size_t ws, next;
+    std::string w = Upper(ReadWord(s, from, ws, next));
+    if (w == "ELSE") {
+      std::size_t q = FirstNonBlank(s, ws + 4);
+      if (q < s.size() && s[q] == '{') return true;
+      from = q;
+      continue;
+    }
+    if (w != "IF") return false;
+    std::size_t open = s.find('(', ws);
+    std::size_t is, il;
+    if (open == std::string::npos || !CCommandH::FindBracket(s, 1, open, is, il)) return false;
+    std::size_t q = FirstNonBlank(s, is + il + 1);
+    return q < s.size() && s[q] == '{';
+  }
+}
+
+// Whether the statement's first word (after closing braces and ELSE) is FOR.
+bool StartsWithFor(const std::string& s) {
+  std::size_t ws, next;
+  return Upper(ReadWord(s, AfterBracesAndElse(s, 0), ws, next)) == "FOR";
 }
 
 }  // namespace
@@ -132,20 +190,21 @@ int CCommandH::RunList(const std::string& T, int depth) {
       if (p + 2 >= len) break;
     } else {
       if (CheckInterrupt()) return fail(statement);
+      // Where the statement's text starts in the whole text (Execute trims it).
+      const std::size_t statementAt = FirstNonBlank(T, p);
       int s = Execute(statement, depth + 1);
       last = s;
       if (s == kStFailed) return fail(statement);
-      if (s == kStFor) {
-        if (ForEntry(T, p) == kStFailed || m_Control.empty()) {
-          if (m_LastError.empty()) m_LastError = "The 'for' Syntax error;";
-          return fail(statement);
-        }
-        SControlFrame& f = m_Control.back();
-        if (f.status == kFrLoopRuns) {
-          e = f.bodyStart - 1;
-        } else {
-          e = f.after - 1;
-          PopFrame();
+      if (s == kStFor && !EnterFor(T, p, e)) return fail(statement);
+      if (s == kStSkipped && StartsWithFor(statement)) {
+        // A loop in a branch that is not taken is passed over whole, header and body.
+        SControlFrame loop;
+        std::string header;
+        if (ForExtent(T, p, loop, header)) {
+          e = loop.body == kBodyBlock ? loop.after - 1 : loop.lastSemicolon;
+          // It was the whole else-statement of its IF.
+          if (!m_Control.empty() && m_Control.back().body == kBodyStatement && m_Control.back().phase == kFrIfFailed)
+            m_Control.back().phase = kFrFinished;
         }
       }
       // Unwind the control stack after the statement.
@@ -169,6 +228,8 @@ int CCommandH::RunList(const std::string& T, int depth) {
         if (f.status == kFrIfHeld) {
           if (f.phase == kFrIfHeld && s == kStIf) {
             std::string thenPart = f.thenText;
+            const std::size_t thenAt = statementAt + f.start;
+            const std::size_t frames = m_Control.size();
             s = Execute(thenPart, depth + 1);
             if (s == kStBreak) {
               if (m_Control.empty()) break;
@@ -177,10 +238,30 @@ int CCommandH::RunList(const std::string& T, int depth) {
               continue;
             }
             if (top < m_Control.size() && m_Control[top].body == kBodyStatement) m_Control[top].phase = kFrThenDone;
+            // The then-part is itself an IF: its frame is on top now and runs its own then-part.
+            if (s == kStIf && m_Control.size() > frames) continue;
+            // Or a FOR, entered as one met as a statement, from where it stands in the text.
+            if (s == kStFor) {
+              if (!EnterFor(T, thenAt, e)) return fail(statement);
+              continue;
+            }
           }
           break;
         }
         if (f.status == kFrIfFailed) {
+          if (f.phase == kFrIfHeld && s == kStIf) {
+            // A then-part that is not run may open blocks of its own: they are passed over whole.
+            const std::size_t thenAt = statementAt + f.start;
+            if (StartsWithFor(f.thenText)) {
+              SControlFrame loop;
+              std::string header;
+              if (ForExtent(T, thenAt, loop, header)) e = loop.body == kBodyBlock ? loop.after - 1 : loop.lastSemicolon;
+            } else if (OpensBlock(f.thenText, 0)) {
+              if (f.body == kBodyStatement) f.phase = kFrThenDone;
+              PushPassOver();
+              break;
+            }
+          }
           if (f.body == kBodyStatement && f.phase == kFrIfHeld) f.phase = kFrThenDone;
           else if (f.body == kBodyStatement && f.phase == kFrIfFailed) f.phase = kFrFinished;
           break;
@@ -213,25 +294,49 @@ int CCommandH::RunList(const std::string& T, int depth) {
   return last;
 }
 
-int CCommandH::ForEntry(const std::string& T, std::size_t p) {
+bool CCommandH::EnterFor(const std::string& T, std::size_t p, std::size_t& e) {
+  if (ForEntry(T, p) == kStFailed || m_Control.empty()) {
+    if (m_LastError.empty()) m_LastError = "The 'for' Syntax error;";
+    return false;
+  }
+  SControlFrame& f = m_Control.back();
+  if (f.status == kFrLoopRuns) {
+    e = f.bodyStart - 1;
+  } else {
+    e = f.after - 1;
+    PopFrame();
+  }
+  return true;
+}
+
+void CCommandH::PushPassOver() {
+  // A block of a branch not taken: its statements are passed over (the phase is not the
+  // status), an ELSE after it is passed over too, and its '}' pops it.
+  SControlFrame f;
+  f.status = kFrFinished;
+  f.phase = kFrIfHeld;
+  f.body = kBodyBlock;
+  m_Control.push_back(std::move(f));
+}
+
+bool CCommandH::ForExtent(const std::string& T, std::size_t p, SControlFrame& frame, std::string& header) {
   std::string upper = Upper(T);
   std::size_t f = upper.find("FOR", p);
-  if (f == std::string::npos) return kStFailed;
+  if (f == std::string::npos) return false;
   std::size_t q = FirstNonBlank(T, f + 3);
-  if (q >= T.size() || T[q] != '(') return kStFailed;
+  if (q >= T.size() || T[q] != '(') return false;
   std::size_t hs, hl;
-  if (!FindBracket(T, 1, q, hs, hl)) return kStFailed;
-  std::string header = T.substr(hs, hl);
+  if (!FindBracket(T, 1, q, hs, hl)) return false;
+  header = T.substr(hs, hl);
   q = FirstNonBlank(T, hs + hl + 1);
-  if (q >= T.size()) return kStFailed;
-  SControlFrame frame;
+  if (q >= T.size()) return false;
   frame.phase = kFrLoopRuns;
   frame.start = p;
   if (T[q] == '{') {
     frame.body = kBodyBlock;
     frame.bodyStart = q + 1;
-    std::size_t bs, bl;
-    frame.after = FindBracket(T, 2, q, bs, bl) ? std::min(bs + bl + 1, T.size()) : T.size();
+    // The body's own closing brace, also when it holds several blocks.
+    frame.after = std::min(ClosingBrace(T, q) + 1, T.size());
     std::size_t semi = T.rfind(';', frame.after);
     frame.lastSemicolon = semi == std::string::npos ? 0 : semi;
   } else {
@@ -241,6 +346,13 @@ int CCommandH::ForEntry(const std::string& T, std::size_t p) {
     frame.lastSemicolon = semi == std::string::npos ? T.size() : semi;
     frame.after = frame.lastSemicolon + 1;
   }
+  return true;
+}
+
+int CCommandH::ForEntry(const std::string& T, std::size_t p) {
+  SControlFrame frame;
+  std::string header;
+  if (!ForExtent(T, p, frame, header)) return kStFailed;
   std::size_t s1 = header.find(';');
   if (s1 != std::string::npos) {
     std::size_t s2 = header.find(';', s1 + 1);
@@ -300,6 +412,7 @@ int CCommandH::RunStatement(std::string s, int depth) {
   }
   std::size_t ws = 0, r = 0;
   std::string w = ReadWord(s, 0, ws, r);
+  std::size_t passFrom = 0;  // where the statement's own text starts, past a '}' and its ELSE
   while (!m_Control.empty()) {
     SControlFrame& f = m_Control.back();
     if (!w.empty() && w[0] == '}') {
@@ -332,6 +445,7 @@ int CCommandH::RunStatement(std::string s, int depth) {
           w = ReadWord(s, 0, ws, r);
         } else {
           g.status = kFrFinished;
+          passFrom = q;
         }
         continue;
       }
@@ -344,7 +458,14 @@ int CCommandH::RunStatement(std::string s, int depth) {
       continue;
     }
     if (f.phase == f.status) break;
-    if (f.phase == kFrIfHeld || f.phase == kFrIfFailed) return kStSkipped;
+    if (f.phase == kFrIfHeld || f.phase == kFrIfFailed) {
+      if (OpensBlock(s, std::max(ws, passFrom))) {
+        // It was the whole else-statement of its IF.
+        if (f.body == kBodyStatement && f.phase == kFrIfFailed) f.phase = kFrFinished;
+        PushPassOver();
+      }
+      return kStSkipped;
+    }
     if (f.phase == kFrThenDone) {
       if (w != "ELSE") {
         PopFrame();
@@ -365,7 +486,9 @@ int CCommandH::RunStatement(std::string s, int depth) {
       int status = f.status;
       if (f.body == kBodyStatement) PopFrame();
       if (status == kFrIfFailed) return Execute(std::string_view(s).substr(q), depth + 1);
-      return 0;
+      // The ELSE part is not run: a block its first statement opens is passed over.
+      if (OpensBlock(s, q)) PushPassOver();
+      return kStSkipped;
     }
     if (f.phase == kFrFinished) {
       PopFrame();
@@ -374,6 +497,15 @@ int CCommandH::RunStatement(std::string s, int depth) {
     break;
   }
   if (w.empty()) return 0;
+  if (w[0] == '}') {
+    // Closing braces left over once every open block is closed: nothing more to do when they
+    // end the statement, but text after a brace that closes nothing is an error, not a command.
+    std::size_t rest = ws;
+    while (rest < s.size() && (s[rest] == '}' || IsBlank(s[rest]))) ++rest;
+    if (rest >= s.size()) return 0;
+    m_LastError = "Syntax error: '}' closes no block. ";
+    return kStFailed;
+  }
 
   // A batch command of that exact name comes before everything else.
   {

@@ -257,3 +257,32 @@ TEST_F(LanguageTest, OperatorAtTheStartHasNoLeftOperand) {
 
 }  // namespace
 }  // namespace qtest
+
+namespace qtest {
+
+TEST_F(LanguageTest, LongExpressionsAreRightAndAnInterruptStopsThem) {
+  // The order of a long mixed expression: tightest class first, leftmost first within it.
+  std::string sum = "1";
+  for (int i = 1; i < 200000; ++i) sum += i % 3 == 0 ? "+2*3" : "+1";
+  SEvalResult r = Eval(sum);
+  ASSERT_TRUE(r.ok) << interp->m_LastError;
+  EXPECT_EQ(r.number, 1 + 133333 * 1 + 66666 * 6);
+  EXPECT_EQ(Eval("100-10-5*2-1").number, 79);
+  EXPECT_EQ(Var("%unused"), "NULL");
+
+  // A statement that is already being stopped ends inside its evaluation, whatever its length.
+  interp->Interrupt();
+  r = Eval(sum);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(interp->m_LastError, "the command was interrupted. ");
+  const std::string text(1 << 20, 'x');
+  EXPECT_FALSE(Eval("\"" + text + "\"").ok);
+  EXPECT_EQ(interp->Execute("ECHO " + sum, 0), qlang::kStFailed);
+  interp->TakeOutput();
+  interp->ResetInterrupt();
+  r = Eval("\"" + text + "\"");
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.text.size(), text.size());
+}
+
+}  // namespace qtest
