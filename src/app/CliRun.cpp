@@ -2,6 +2,9 @@
 // language with the same interpreter, alias file and document the command panel uses, and
 // prints the lines the panel's output list would show, starting with the pending line.
 // Ctrl+C stops the text before its next statement; a second Ctrl+C ends the program.
+// ZIP /P and UNZIP of an encrypted archive take the password from the first line of the file
+// that QUILLET_ZIP_PASSWORD_FILE names, or ask for it on the terminal with echo off; it never
+// stands in the text, the output or any file.
 // QUILLET_FIXED_TIME (seconds since 1970) fixes the clock, for tests.
 #include <pthread.h>
 #include <signal.h>
@@ -21,6 +24,7 @@
 #include "language/FormatLogLine.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
+#include "platform/Terminal.h"
 
 namespace {
 
@@ -35,6 +39,22 @@ class CNoPanes : public ICommandPaneSink {
 };
 
 std::atomic<CCommandH*> g_Running{nullptr};
+
+// The password question of ZIP and UNZIP, on the terminal only.
+bool AskOnTerminal(const std::string& prompt, bool confirm, std::string& password) {
+  if (!qplat::InputIsTerminal()) return false;
+  if (!qplat::ReadHiddenLine(prompt, password) || password.empty()) return false;
+  if (!confirm) return true;
+  std::string again;
+  const bool same = qplat::ReadHiddenLine("Verify password: ", again) && again == password;
+  again.assign(again.size(), '\0');
+  if (!same) {
+    std::fputs("quillet: the passwords differ\n", stderr);
+    password.assign(password.size(), '\0');
+    password.clear();
+  }
+  return same;
+}
 
 // Ctrl+C is taken by a thread of its own (sigwait), so the interpreter is told outside of any
 // signal handler.
@@ -68,6 +88,7 @@ int RunText(const std::vector<std::string>& args) {
   CCommandH interpreter(doc);
   CNoPanes panes;
   interpreter.SetPaneSink(&panes);
+  interpreter.SetPasswordSource(&AskOnTerminal);
 
   sigset_t set;
   sigemptyset(&set);
@@ -96,5 +117,8 @@ int RunText(const std::vector<std::string>& args) {
 
 }  // namespace
 
-QUILLET_CLI_VERB("--run", "--run TEXT|-", "run a text of the command language and print its output",
+QUILLET_CLI_VERB("--run", "--run TEXT|-",
+                 "run a text of the command language and print its output; ZIP /P and UNZIP ask for a "
+                 "password on the terminal (echo off) or read the first line of the file named by "
+                 "QUILLET_ZIP_PASSWORD_FILE",
                  &RunText);

@@ -2,6 +2,7 @@
 // (a folder goes to a pane, anything else is opened or started).
 #include <cctype>
 #include <chrono>
+#include <cstdlib>
 
 #include "copyengine/ArchiveCodes.h"
 #include "copyengine/CShellFileOp.h"
@@ -312,8 +313,58 @@ int CCommandH::ShellCommand(int index, const std::string& s, std::size_t r) {
   return rc;
 }
 
+namespace {
+
+// The archive layer's questions during ZIP and UNZIP: the password from the interpreter's
+// source, and a stop when the text is interrupted.
+class CCommandArchiveCallback : public IArchiveCallback {
+ public:
+  explicit CCommandArchiveCallback(CCommandH& interpreter) : m_Interpreter(interpreter) {}
+  bool AskPassword(const std::string& prompt, std::string& password) override {
+    return m_Interpreter.AskZipPassword(prompt, false, password);
+  }
+  bool Progress(std::uint64_t) override { return m_Interpreter.Interrupted(); }
+
+ private:
+  CCommandH& m_Interpreter;
+};
+
+void Wipe(std::string& secret) {
+  secret.assign(secret.size(), '\0');
+  secret.clear();
+}
+
+}  // namespace
+
+bool CCommandH::AskZipPassword(const std::string& prompt, bool confirm, std::string& password) {
+  Wipe(password);
+  if (const char* file = std::getenv(kPasswordFileVariable); file && *file) {
+    // The same file gives the same password: asking again after a wrong one is useless.
+    if (prompt.rfind("Incorrect", 0) == 0) return false;
+    std::string data;
+    if (qplat::ReadWholeFile(file, data, 64 * 1024) != qplat::kErrNone) return false;
+    std::size_t end = data.find_first_of("\r\n");
+    password.assign(data, 0, end);
+    Wipe(data);
+    return !password.empty();
+  }
+  if (!m_PasswordSource || !m_PasswordSource(prompt, confirm, password)) {
+    Wipe(password);
+    return false;
+  }
+  return !password.empty();
+}
+
 int CCommandH::ZipCommand(bool zip, const std::string& s, std::size_t r) {
-  std::size_t pos = r;
+  std::size_t pos = SkipBlanks(s, r);
+  // "/P" before the source: the new entries are encrypted with a password that is asked for
+  // (or read from the file QUILLET_ZIP_PASSWORD_FILE names), never given in the text.
+  bool encrypt = false;
+  if (zip && pos + 1 < s.size() && s[pos] == '/' && (s[pos + 1] == 'P' || s[pos + 1] == 'p') &&
+      (pos + 2 == s.size() || IsBlank(s[pos + 2]))) {
+    encrypt = true;
+    pos += 2;
+  }
   ReadPathArgument(s, pos, m_Source);
   std::string second;
   ReadPathArgument(s, pos, second);
@@ -325,7 +376,8 @@ int CCommandH::ZipCommand(bool zip, const std::string& s, std::size_t r) {
   };
   if (m_Source.empty()) return fail("the command parameter is invalid. ");
   if (!m_FileCommands) return fail("the file commands are switched off. ");
-  CZipTool tool;
+  CCommandArchiveCallback questions(*this);
+  CZipTool tool(&questions);
   if (!tool.Start()) return fail("zip32.dll not found or version diffrence.");
   std::vector<std::string> sources = Sources(m_Source, true);
   const bool fromList = m_FileList.Count() > 0;
@@ -340,8 +392,19 @@ int CCommandH::ZipCommand(bool zip, const std::string& s, std::size_t r) {
     else
       archive = source + ".zip";
     m_Target = archive;
+    if (encrypt) {
+      std::string password;
+      if (!AskZipPassword("Enter password for " + archive + ": ", true, password)) {
+        tool.Stop();
+        return fail(std::string("no password for ") + archive + ": type it at the prompt or name a file in " +
+                    kPasswordFileVariable + ". ");
+      }
+      tool.SetZipPassword(password);
+      Wipe(password);
+    }
     tool.SetRootFolder(fromList ? m_FileList.Base() : ParentOf(source));
     rc = tool.Zip(archive, sources);
+    tool.SetZipPassword({});
     if (rc == kZipNothingToDo) rc = 2;
     else if (rc == kZipWriteError) rc = 133;
   } else {
@@ -355,15 +418,19 @@ int CCommandH::ZipCommand(bool zip, const std::string& s, std::size_t r) {
     else if (rc == kZipWriteError) rc = 133;
   }
   tool.Stop();
-  if (rc != 0) {
+  if (rc == kZipStopped && Interrupted()) {
+    m_LastError = "the command was interrupted. ";
+  } else if (rc != 0) {
     m_LastError = CShellFileOp::ResultText(rc);
     if (m_LastError.empty()) {
       m_LastError = ZipResultText(rc);
-      if (!tool.LastMessage().empty()) m_LastError += ": " + tool.LastMessage();
+      if (!tool.LastMessage().empty()) m_LastError += " " + tool.LastMessage();
     }
   }
   ResultLine(rc, true);
-  return rc;
+  // The archive layer's codes must not pass for a statement's control codes (13 would be taken
+  // for an IF met, 17 for a BREAK): a failed ZIP or UNZIP is a failed statement.
+  return rc == 0 ? 0 : kStFailed;
 }
 
 int CCommandH::SearchCommand(const std::string& s, std::size_t r) {
@@ -383,6 +450,7 @@ int CCommandH::SearchCommand(const std::string& s, std::size_t r) {
 int CCommandH::EchoCommand(const std::string& s, std::size_t r) {
   std::string_view rest = r < s.size() ? std::string_view(s).substr(r) : std::string_view();
   SEvalResult v = Evaluate(rest);
+  if (!v.ok && Interrupted()) return kStFailed;  // stopped, not a value to show
   m_ArgNumber = v.ok ? v.number : 0;
   if (v.ok && v.kind == kTkOperator && v.number == kOpMultiply) {
     Log(kLogEcho, "");

@@ -152,5 +152,7 @@ inline constexpr std::uint64_t kDefaultStatementBudget = 0;
 #endif
 
 inline constexpr const char* kAliasFileName = "twrestory.log";
+// Names a file whose first line is the password of ZIP /P and UNZIP (never typed into a text).
+inline constexpr const char* kPasswordFileVariable = "QUILLET_ZIP_PASSWORD_FILE";
 
 }  // namespace qlang

@@ -1,6 +1,8 @@
 // "quillet --run": the built program runs texts of the command language on real files.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <poll.h>
+#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,6 +10,7 @@
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
@@ -118,6 +121,102 @@ TEST_F(CliRun, CtrlCInterruptsAnEndlessLoop) {
   ASSERT_TRUE(WIFEXITED(st));
   EXPECT_EQ(WEXITSTATUS(st), 1);
   EXPECT_NE(qtest::ReadFile(out).find("Error message: the command was interrupted. "), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The program's whole output, standard error included.
+SRun RunAll(const std::string& command) {
+  SRun r;
+  FILE* p = popen((command + " 2>&1").c_str(), "r");
+  char buf[4096];
+  std::size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+  int st = pclose(p);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return r;
+}
+
+// Every byte of every file below a folder, to look for a secret in.
+std::string AllBytes(const std::string& folder) {
+  std::string all;
+  std::vector<qplat::SFileData> children;
+  qplat::ListFolder(folder, children);
+  for (const auto& c : children) {
+    const std::string path = folder + "/" + c.name;
+    all += c.IsFolder() ? AllBytes(path) : qtest::ReadFile(path);
+  }
+  return all;
+}
+
+TEST_F(CliRun, ZipAndUnzipTakeTheirPasswordFromAFileOrTheTerminalAndNeverShowIt) {
+  const std::string secret = "Sw0rdf1sh-secret";
+  dir.Write("docs/a.txt", "alpha");
+  dir.Write("docs/sub/b.txt", "beta");
+  dir.Write("pw", secret + "\nsecond line is not used\n");
+  const std::string zip = dir / "enc.zip";
+  const std::string env = Env() + "QUILLET_ZIP_PASSWORD_FILE=" + Quote(dir / "pw") + " ";
+  SRun r = RunAll(env + Quote(QUILLET_BINARY) + " --run " + Quote("ZIP /P " + (dir / "docs") + " " + zip));
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(RunAll("unzip -tq -P " + Quote(secret) + " " + Quote(zip)).status, 0);
+  EXPECT_NE(RunAll("unzip -tq -P wrong " + Quote(zip)).status, 0);
+  SRun u = RunAll(env + Quote(QUILLET_BINARY) + " --run " + Quote("UNZIP " + zip + " " + (dir / "out")));
+  ASSERT_EQ(u.status, 0) << u.out;
+  EXPECT_EQ(dir.Read("out/docs/sub/b.txt"), "beta");
+  // Without a password an encrypted archive fails plainly and writes nothing.
+  SRun none = RunAll(Env() + Quote(QUILLET_BINARY) + " --run " + Quote("UNZIP " + zip + " " + (dir / "none")) +
+                     " </dev/null");
+  EXPECT_EQ(none.status, 1) << none.out;
+  EXPECT_FALSE(qplat::Exists(dir / "none/docs/a.txt"));
+  SRun noZip = RunAll(Env() + Quote(QUILLET_BINARY) + " --run " + Quote("ZIP /P " + (dir / "docs") + " " +
+                      (dir / "x.zip")) + " </dev/null");
+  EXPECT_EQ(noZip.status, 1) << noZip.out;
+  EXPECT_FALSE(qplat::Exists(dir / "x.zip"));
+
+  // On a terminal the password is asked with echo off, twice for a new archive.
+  const std::string tty = dir / "tty.zip";
+  SRun t;
+  {
+    int master = -1;
+    pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      setenv("XDG_DATA_HOME", (dir.path() + "/xdg").c_str(), 1);
+      execl(QUILLET_BINARY, QUILLET_BINARY, "--run", ("ZIP /P " + (dir / "docs") + " " + tty).c_str(),
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    // Reads what the program shows until the text appears (or it ends); no tight limit.
+    auto readUntil = [&](const std::string& what) {
+      while (t.out.find(what) == std::string::npos) {
+        pollfd pfd{master, POLLIN, 0};
+        if (poll(&pfd, 1, 60000) <= 0) return false;
+        char buf[512];
+        ssize_t n = read(master, buf, sizeof buf);
+        if (n <= 0) return false;
+        t.out.append(buf, std::size_t(n));
+      }
+      return true;
+    };
+    const std::string line = secret + "\n";
+    EXPECT_TRUE(readUntil("Enter password for")) << t.out;
+    EXPECT_EQ(write(master, line.data(), line.size()), ssize_t(line.size()));
+    EXPECT_TRUE(readUntil("Verify password: ")) << t.out;
+    EXPECT_EQ(write(master, line.data(), line.size()), ssize_t(line.size()));
+    readUntil("\x01");  // to the end
+    close(master);
+    int st = 0;
+    waitpid(pid, &st, 0);
+    t.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  }
+  EXPECT_EQ(t.status, 0) << t.out;
+  EXPECT_EQ(RunAll("unzip -tq -P " + Quote(secret) + " " + Quote(tty)).status, 0);
+
+  for (const SRun* run : {&r, &u, &none, &noZip, &t}) EXPECT_EQ(run->out.find(secret), std::string::npos) << run->out;
+  // Nor in the store, the history, the alias file or anything else the program wrote.
+  EXPECT_EQ(AllBytes(dir / "xdg").find(secret), std::string::npos);
 }
 
 }  // namespace

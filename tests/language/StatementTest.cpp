@@ -4,6 +4,8 @@
 #include <thread>
 
 #include "LanguageFixture.h"
+#include "copyengine/ArchiveCodes.h"
+#include "copyengine/CZipReader.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/FileSystem.h"
@@ -78,6 +80,31 @@ const SGolden kGolden[] = {
     {"DepthOfLoopsIsShared", "", "%k = 0; FOR(;%k < 2;%k++){ IF(%k == 1) ECHO one; ELSE ECHO zero; }",
      {E("zero"), E("one")}},
     {"SleepZero", "", "SLEEP 0; ECHO ok;", {E("ok")}},
+    // Blocks whose first statement is itself an IF or a FOR, and ELSE chains inside blocks.
+    {"IfFirstInIfBlock", "", "IF(1){ IF(1){ ECHO 1; } }", {E("1")}},
+    {"IfFirstInIfBlockThenMore", "", "IF(1){ IF(1){ ECHO 1; } ECHO 2; } ECHO 3;", {E("1"), E("2"), E("3")}},
+    {"ThreeIfsDeep", "", "IF(1){ IF(1){ IF(1){ ECHO 1; } } } ECHO 2;", {E("1"), E("2")}},
+    {"InnerIfNotTaken", "", "IF(1){ IF(0){ ECHO 1; } ECHO 2; }", {E("2")}},
+    {"OuterIfNotTaken", "", "IF(0){ IF(1){ ECHO 1; } ECHO 2; } ECHO 3;", {E("3")}},
+    {"OuterIfNotTakenElse", "", "IF(0){ IF(1){ ECHO 1; } } ELSE { ECHO 2; } ECHO 3;", {E("2"), E("3")}},
+    {"IfStatementInIfStatement", "", "IF(1) IF(1) ECHO 1; ECHO 2;", {E("1"), E("2")}},
+    {"IfStatementInIfStatementElse", "", "IF(1) IF(0) ECHO 1; ELSE ECHO 2; ECHO 3;", {E("2"), E("3")}},
+    {"ElseInsideBlock", "", "IF(1){ IF(0){ ECHO 1; } ELSE { ECHO 2; } } ECHO 3;", {E("2"), E("3")}},
+    {"ElseIfChainInsideBlock", "",
+     "IF(1){ IF(0){ ECHO 1; } ELSE IF(0){ ECHO 2; } ELSE { ECHO 3; } ECHO 4; }", {E("3"), E("4")}},
+    {"ElseIfChain", "", "%x = 2; IF(%x == 1){ ECHO one; } ELSE IF(%x == 2){ ECHO two; } ELSE { ECHO many; }",
+     {E("two")}},
+    {"ForFirstInIfBlock", "", "IF(1){ FOR(%i = 0; %i < 2; %i++){ ECHO %i; } ECHO done; } ECHO end;",
+     {E("%i = 0"), E("%i = 1"), E("done"), E("end")}},
+    {"ForFirstInNotTakenIf", "", "IF(0){ FOR(%i = 0; %i < 2; %i++){ ECHO %i; } } ECHO end;", {E("end")}},
+    {"IfFirstInForBlock", "", "FOR(%i = 0; %i < 3; %i++){ IF(%i == 1){ ECHO %i; } } ECHO end;",
+     {E("%i = 1"), E("end")}},
+    {"IfElseFirstInForBlock", "", "FOR(%i = 0; %i < 2; %i++){ IF(%i == 1){ ECHO one; } ELSE { ECHO zero; } }",
+     {E("zero"), E("one")}},
+    {"ForFirstInForBlock", "", "FOR(%i = 0; %i < 2; %i++){ FOR(%j = 0; %j < 2; %j++){ ECHO %i + %j; } }",
+     {E("%i + %j = 0"), E("%i + %j = 1"), E("%i + %j = 1"), E("%i + %j = 2")}},
+    {"BreakInIfInForInIf", "", "IF(1){ FOR(%i = 0; ; %i++){ IF(%i == 2){ BREAK; } ECHO %i; } } ECHO end;",
+     {E("%i = 0"), E("%i = 1"), E("end")}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Texts, GoldenTexts, ::testing::ValuesIn(kGolden),
@@ -234,6 +261,44 @@ TEST_F(LanguageTest, RecursiveBatchCommandEndsDefinitely) {
   Lines l = Out("LOOP");
   EXPECT_NE(std::find(l.begin(), l.end(), Err("the commands are nested too deeply. ")), l.end());
   EXPECT_EQ(lastStatus, 0);
+}
+
+}  // namespace
+}  // namespace qtest
+
+namespace qtest {
+namespace {
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string all;
+  for (const auto& l : lines) all += l + "\n";
+  return all;
+}
+
+TEST_F(LanguageTest, ZipNeverPacksItsArchiveAndUnzipReportsEachEntrysOwnReason) {
+  tmp.Write("f/a.txt", "a");
+  tmp.Write("f/sub/b.txt", "b");
+  const std::string zip = tmp / "f/x.zip";
+  for (int run = 0; run < 2; ++run) {
+    Lines l = Out("ZIP " + (tmp / "f") + " " + zip);
+    EXPECT_EQ(lastStatus, 0) << Joined(l);
+  }
+  CZipReader r;
+  ASSERT_EQ(r.Open(zip), kZipOk);
+  for (const auto& e : r.Entries()) EXPECT_EQ(e.name.find("x.zip"), std::string::npos) << e.name;
+  EXPECT_EQ(r.Count(), 4);
+
+  // One entry meets a file where its folder should be: the others still come out, and the
+  // command fails with that entry's reason and the count.
+  tmp.Write("out/f/sub", "in the way");
+  Lines l = Out("UNZIP " + zip + " " + (tmp / "out"));
+  const std::string all = Joined(l);
+  EXPECT_EQ(lastStatus, kStFailed) << all;
+  EXPECT_NE(all.find("-> Fail!"), std::string::npos) << all;
+  EXPECT_NE(all.find("2 of 4 entries failed"), std::string::npos) << all;  // the folder and the file in it
+  EXPECT_NE(all.find("in the way"), std::string::npos) << all;
+  EXPECT_EQ(all.find("too large"), std::string::npos) << all;
+  EXPECT_EQ(tmp.Read("out/f/a.txt"), "a");
 }
 
 }  // namespace

@@ -1,9 +1,14 @@
 // The command panel: a typed command runs on the command thread and its lines arrive in the
 // list; batch commands are defined and removed on their page; F4 switches the panel.
+#include <QApplication>
 #include <QComboBox>
+#include <QFile>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+
+#include <cstdlib>
 
 #include "UiTestSupport.h"
 #include "app/CommandIds.h"
@@ -141,6 +146,48 @@ class TstPanel : public QObject {
     QCOMPARE(f.doc->m_PanelMode, 1);
     QVERIFY(Lines(p).isEmpty());
     QVERIFY(p->InputBox()->currentText().isEmpty());
+  }
+
+  void zipPasswordIsAskedInADialogAndNeverShown() {
+    SFrameFixture f;
+    OutputWnd* p = f.frame->Panel();
+    f.frame->OnCommand(ID_COMMAND_EDIT);
+    f.dir.Write("src/a.txt", "alpha");
+    const QString zip = f.Path("enc.zip");
+    const QString secret = QStringLiteral("Pan3l-secret");
+    p->InputBox()->setEditText("ZIP /P " + f.Path("src") + " " + zip);
+    p->RunInput();
+    // the password twice, each in a dialog the command thread waits for
+    for (bool verify : {false, true}) {
+      QInputDialog* d = nullptr;
+      QVERIFY(WaitFor([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+          if (auto* i = qobject_cast<QInputDialog*>(w); i && i->isVisible() && i->property("verify").toBool() == verify)
+            d = i;
+        return d != nullptr;
+      }));
+      QCOMPARE(d->textEchoMode(), QLineEdit::Password);
+      d->setTextValue(secret);
+      d->accept();
+    }
+    QVERIFY(WaitFor([&] { return !p->IsRunning() && Lines(p).size() >= 2; }, 20000));
+    QVERIFY2(Lines(p).join('|').contains("Completed"), qPrintable(Lines(p).join('|')));
+    QVERIFY(!Lines(p).join('|').contains(secret));
+    QCOMPARE(std::system(("unzip -tq -P " + secret + " " + zip + " >/dev/null").toLocal8Bit().constData()), 0);
+    // cancelled: the command fails and no archive is made
+    p->InputBox()->setEditText("ZIP /P " + f.Path("src") + " " + f.Path("none.zip"));
+    p->RunInput();
+    QInputDialog* d = nullptr;
+    QVERIFY(WaitFor([&] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* i = qobject_cast<QInputDialog*>(w); i && i->isVisible()) d = i;
+      return d != nullptr;
+    }));
+    d->reject();
+    QVERIFY(WaitFor([&] { return !p->IsRunning(); }, 20000));
+    QTest::qWait(100);
+    QVERIFY2(Lines(p).join('|').contains("no password for"), qPrintable(Lines(p).join('|')));
+    QVERIFY(!QFile::exists(f.Path("none.zip")));
   }
 };
 

@@ -20,8 +20,13 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPointer>
+
+#include <chrono>
+#include <future>
+#include <optional>
 
 namespace {
 
@@ -163,6 +168,64 @@ OutputWnd::OutputWnd(CKORDEXDoc* doc, QWidget* parent)
   connect(interrupt, &QShortcut::activated, this, [this] {
     if (IsRunning()) InterruptRunning();
   });
+  m_Interpreter->SetPasswordSource([this](const std::string& prompt, bool confirm, std::string& password) {
+    return AskPasswordForWorker(prompt, confirm, password);
+  });
+}
+
+struct SPasswordAnswer {
+  std::promise<std::optional<std::string>> promise;
+  std::atomic<bool> given{false};
+  void Give(std::optional<std::string> value) {
+    if (!given.exchange(true)) promise.set_value(std::move(value));
+  }
+};
+
+bool OutputWnd::AskPasswordForWorker(const std::string& prompt, bool confirm, std::string& password) {
+  auto answer = std::make_shared<SPasswordAnswer>();
+  auto future = answer->promise.get_future();
+  QPointer<OutputWnd> self(this);
+  const QString text = QString::fromStdString(prompt);
+  QMetaObject::invokeMethod(this, [self, answer, text, confirm] {
+    if (self) self->OpenPasswordDialog(text, confirm, QString(), answer);
+    else answer->Give(std::nullopt);
+  }, Qt::QueuedConnection);
+  while (future.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+    if (m_Interpreter->Interrupted() || m_Sink->m_Closing.load()) {
+      answer->Give(std::nullopt);
+      return false;
+    }
+  }
+  std::optional<std::string> value = future.get();
+  if (!value) return false;
+  password = std::move(*value);
+  return !password.empty();
+}
+
+void OutputWnd::OpenPasswordDialog(const QString& prompt, bool confirm, const QString& first, PasswordAnswer answer) {
+  if (answer->given.load()) return;  // the text was interrupted meanwhile
+  auto* d = new QInputDialog(this);
+  d->setObjectName(QStringLiteral("ZipPasswordDialog"));
+  d->setWindowTitle(QStringLiteral("Password"));
+  d->setLabelText(first.isEmpty() ? prompt : QStringLiteral("Verify password: "));
+  d->setProperty("verify", !first.isEmpty());
+  d->setTextEchoMode(QLineEdit::Password);
+  d->setAttribute(Qt::WA_DeleteOnClose);
+  connect(d, &QInputDialog::finished, this, [this, d, answer, confirm, prompt, first](int result) {
+    QString typed = d->textValue();
+    d->setTextValue(QString());
+    if (result != QDialog::Accepted || typed.isEmpty()) {
+      answer->Give(std::nullopt);
+    } else if (confirm && first.isEmpty()) {
+      OpenPasswordDialog(prompt, confirm, typed, answer);
+    } else if (confirm && typed != first) {
+      OpenPasswordDialog(QStringLiteral("The passwords differ. ") + prompt, confirm, QString(), answer);
+    } else {
+      answer->Give(typed.toStdString());
+    }
+    typed.fill(QChar(0));
+  });
+  d->open();
 }
 
 OutputWnd::~OutputWnd() { Shutdown(); }

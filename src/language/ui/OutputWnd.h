@@ -79,6 +79,11 @@ class OutputWnd : public QWidget {
   void OnDeleteAlias();
   void ShowAliases();
   void TakeRecords(std::vector<SOutputLine> records);
+  // The password of ZIP /P and UNZIP, asked for the command thread: a dialog opened on this
+  // thread whose answer the waiting thread takes (an interrupt or closing stops the wait).
+  bool AskPasswordForWorker(const std::string& prompt, bool confirm, std::string& password);
+  using PasswordAnswer = std::shared_ptr<struct SPasswordAnswer>;
+  void OpenPasswordDialog(const QString& prompt, bool confirm, const QString& first, PasswordAnswer answer);
   class COutputSink;
 
   CKORDEXDoc* m_Doc;
