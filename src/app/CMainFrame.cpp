@@ -25,6 +25,7 @@
 #include <QUrl>
 
 #include "app/AppConstants.h"
+#include "app/CFileManagerService.h"
 #include "app/CommandIds.h"
 #include "document/CKORDEXDoc.h"
 #include "language/ui/OutputWnd.h"
@@ -863,9 +864,10 @@ void CMainFrame::OpenInFileManager() {
   if (path.isEmpty()) return;
   if (path.indexOf('*', 1) > 0) path.replace('*', '.');
   // the desktop's file manager shows the item selected; without one the folder is opened
+  // (when this program serves that name itself, the request would only come back here)
   QDBusInterface fm(QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
                     QStringLiteral("org.freedesktop.FileManager1"));
-  if (fm.isValid()) {
+  if (!CFileManagerService::ServedHere() && fm.isValid()) {
     // a file manager that hangs must not freeze this window for long
     fm.setTimeout(qapp::kFileManagerCallMs);
     QDBusMessage reply =

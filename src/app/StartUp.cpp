@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QTimer>
+#include <QUrl>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -12,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "QuilletVersion.h"
+#include "app/CFileManagerService.h"
 #include "app/CKORDEXApp.h"
 #include "app/CMainFrame.h"
 #include "app/CSplashWindow.h"
@@ -60,12 +63,41 @@ class CStartupProbe : public QObject {
   bool m_Done = false;
 };
 
+// The folder named on the command line (a path or a file: URL, as a desktop hands it
+// over); a file is shown selected in its folder. Empty when there is none.
+QString StartPath(const std::vector<std::string>& args, bool& showItem) {
+  for (const std::string& a : args) {
+    QString arg = QString::fromLocal8Bit(a.c_str());
+    if (arg.startsWith(QLatin1String("file:"))) {
+      const QUrl url(arg);
+      if (!url.isLocalFile()) continue;
+      arg = url.toLocalFile();
+    }
+    const QFileInfo info(arg);
+    if (!info.exists()) continue;
+    showItem = !info.isDir();
+    return info.absoluteFilePath();
+  }
+  return {};
+}
+
 }  // namespace
+
+void ShowRequestedPath(CMainFrame& frame, const QString& path, bool showItem) {
+  CExplorer* pane = frame.ActiveExplorer() ? frame.ActiveExplorer() : frame.RightExplorer();
+  pane->Navigate(path, showItem);
+  if (frame.isMinimized()) frame.showNormal();
+  frame.raise();
+  frame.activateWindow();
+}
 
 int RunWindowed(int argc, char** argv) {
   QApplication app(argc, argv);
   InitResources();
   QApplication::setApplicationName(QStringLiteral("Quillet"));
+  QApplication::setApplicationVersion(QStringLiteral(QUILLET_VERSION));
+  // lets the desktop (Wayland above all) match the window to its entry and icon
+  QGuiApplication::setDesktopFileName(QStringLiteral(QUILLET_APP_ID));
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/quillet.svg")));
   const bool screenshot = ScreenshotRequested();
   CKORDEXApp theApp;
@@ -74,11 +106,22 @@ int RunWindowed(int argc, char** argv) {
   if (!screenshot && !qEnvironmentVariableIsSet("QUILLET_STARTUP_PROBE")) CSplashWindow::ShowSplash(&frame);
   if (screenshot) frame.resize(1280, 800);
   std::vector<std::string> args(argv + 1, argv + argc);
-  theApp.StartFrame(frame, CKORDEXApp::ParseCommandLine(args));
+  const SCommandLine commandLine = CKORDEXApp::ParseCommandLine(args);
+  theApp.StartFrame(frame, commandLine);
   // a pane with no stored folder starts at home
   if (frame.LeftExplorer() && frame.LeftExplorer()->CurrentFolder().isEmpty())
     frame.LeftExplorer()->Navigate(QDir::homePath(), false);
   if (frame.RightExplorer()->CurrentFolder().isEmpty()) frame.RightExplorer()->Navigate(QDir::homePath(), false);
+  bool showItem = false;
+  const QString startPath = StartPath(commandLine.m_Other, showItem);
+  if (!startPath.isEmpty()) {
+    CExplorer* pane = frame.LeftExplorer() ? frame.LeftExplorer() : frame.RightExplorer();
+    pane->Navigate(startPath, showItem);
+  }
+  // "show in folder" requests of other programs come here when no other file manager serves them
+  CFileManagerService fileManager([&frame](const QString& path, bool item) { ShowRequestedPath(frame, path, item); });
+  if (!screenshot && !qEnvironmentVariableIsSet("QUILLET_STARTUP_PROBE"))
+    QTimer::singleShot(0, &frame, [&fileManager] { fileManager.Serve(); });
   // the copy picture shows a file going to another folder
   if (screenshot && qEnvironmentVariable("QUILLET_SCREENSHOT_KIND") == QLatin1String("copy") &&
       QFileInfo(QDir::homePath() + QStringLiteral("/Pictures")).isDir())

@@ -5,12 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "QuilletVersion.h"
+#include "app/CliDocs.h"
 #include "app/CliVerbs.h"
 #include "app/StartUp.h"
 
 namespace {
 
-constexpr const char* kVersion = "0.1.0";
+constexpr const char* kVersion = QUILLET_VERSION;
 
 void PrintHelp() {
   std::printf("Quillet %s - a dual-pane file manager\n\n", kVersion);
@@ -22,9 +24,7 @@ void PrintHelp() {
     else std::printf("  quillet %s\n  %*s %s\n", usage, kColumn + 8, "", help);
   };
   std::printf("Usage:\n");
-  line("[/a | /o]", "start the program (/a collects the clipboard's files, /o shows them)");
-  line("--help", "this text");
-  line("--version", "the version");
+  for (const SCliSwitch& s : BuiltinCliSwitches()) line(s.usage, s.help);
   for (const SCliVerb& v : CliVerbs()) line(v.usage, v.help);
 }
 

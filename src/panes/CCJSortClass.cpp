@@ -4,17 +4,21 @@
 #include <cstdlib>
 
 #include "panes/PaneConstants.h"
+#include "platform/NameOrder.h"
+#include "platform/Text.h"
 
 namespace panes {
 
 CCJSortClass::CCJSortClass(int column, bool ascending) : m_Ascending(ascending) {
   m_Kind = (column >= 0 && column < kColumnCount) ? kColumnSortKinds[column] : kSortText;
+  if (m_Kind == kSortText) m_Order = std::make_shared<const qplat::CNameOrder>();
 }
 
 CCJSortClass CCJSortClass::WithKind(int kind, bool ascending) {
   CCJSortClass s;
   s.m_Kind = kind;
   s.m_Ascending = ascending;
+  if (kind == kSortText) s.m_Order = std::make_shared<const qplat::CNameOrder>();
   return s;
 }
 
@@ -99,9 +103,24 @@ SSortRecord CCJSortClass::MakeRecord(const std::string& text, bool file) const {
     case kSortNumber: r.number = ReadNumber(text); break;
     case kSortDate: r.valid = ReadDate(text, r.number); break;
     case kSortDecimal: r.decimal = std::strtod(text.c_str(), nullptr); break;
+    case kSortText: r.wide = qplat::Utf8ToUtf16(text); break;
     default: break;
   }
   return r;
+}
+
+SSortRecord CCJSortClass::MakeValueRecord(std::int64_t value, bool file) const {
+  SSortRecord r;
+  r.file = file;
+  r.number = value;
+  r.decimal = static_cast<double>(value);
+  r.valid = true;
+  return r;
+}
+
+int CCJSortClass::CompareNames(const SSortRecord& a, const SSortRecord& b) const {
+  const int r = m_Order ? m_Order->Compare(a.wide, b.wide) : 0;
+  return r != 0 ? r : CompareText(a.text, b.text);
 }
 
 int CCJSortClass::Compare(const SSortRecord& a, const SSortRecord& b) const {
@@ -114,7 +133,7 @@ int CCJSortClass::Compare(const SSortRecord& a, const SSortRecord& b) const {
   int r = 0;
   switch (m_Kind) {
     case kSortNumber: r = a.number < b.number ? -1 : (a.number > b.number ? 1 : 0); break;
-    case kSortText: r = CompareText(a.text, b.text); break;
+    case kSortText: r = CompareNames(a, b); break;
     case kSortDate:
       if (a.valid && b.valid) r = a.number < b.number ? -1 : (a.number > b.number ? 1 : 0);
       break;

@@ -1,9 +1,15 @@
 #pragma once
 // Sorting the rows of a file list by one column: as numbers, text, dates or decimals,
-// with folders before files whatever the direction and ".." at the top.
+// with folders before files whatever the direction and ".." at the top. Texts sort the way
+// people read them (the user's locale, "file2" before "file10").
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+namespace qplat {
+class CNameOrder;
+}
 
 namespace panes {
 
@@ -15,6 +21,7 @@ struct SSortRecord {
   std::int64_t number = 0;   // kinds 1 and 3
   double decimal = 0;        // kind 4
   bool valid = false;        // kind 3: the text read as a date
+  std::u16string wide;       // kind 2: the text as the name order reads it
 };
 
 class CCJSortClass {
@@ -26,6 +33,9 @@ class CCJSortClass {
 
   int Kind() const { return m_Kind; }
   SSortRecord MakeRecord(const std::string& text, bool file) const;
+  // A record for a number or time the caller already has (a size in bytes, a file time):
+  // nothing is read back from a text written for the eye, whatever its locale.
+  SSortRecord MakeValueRecord(std::int64_t value, bool file) const;
   // Negative when a goes before b.
   int Compare(const SSortRecord& a, const SSortRecord& b) const;
   // Stable sort of row indexes by their records.
@@ -35,12 +45,16 @@ class CCJSortClass {
   static std::int64_t ReadNumber(const std::string& text);
   // "MM/DD/YYYY hh:mm" (the list's own format) or "YYYY-MM-DD[ hh:mm]"; false when unreadable.
   static bool ReadDate(const std::string& text, std::int64_t& minutes);
+  // Case folded, then byte by byte: a total order, which breaks the name order's ties.
   static int CompareText(const std::string& a, const std::string& b);
 
  private:
   CCJSortClass() = default;
+  int CompareNames(const SSortRecord& a, const SSortRecord& b) const;
+
   int m_Kind = 2;
   bool m_Ascending = true;
+  std::shared_ptr<const qplat::CNameOrder> m_Order;  // kind 2
 };
 
 }  // namespace panes

@@ -47,23 +47,42 @@ std::string TimeText(qplat::FileTime t) {
   return buf;
 }
 
+namespace {
+class CFixedFormat : public IPaneFormat {
+ public:
+  std::string ColumnSize(std::uint64_t bytes) const override { return SizeColumnText(bytes); }
+  std::string StatusSize(std::uint64_t bytes) const override { return SizeStatusText(bytes); }
+  std::string Time(qplat::FileTime t) const override { return TimeText(t); }
+};
+}  // namespace
+
+const IPaneFormat& FixedFormat() {
+  static const CFixedFormat format;
+  return format;
+}
+
 std::string ItemsText(int count) { return std::to_string(count) + " items"; }
 std::string ItemsSelectedText(int count) { return std::to_string(count) + " items selected"; }
 
-std::string StatusDetails(const SItemInfo& item) {
-  std::string s = item.name + "   Date modified: " + TimeText(item.modified);
-  if (!item.isFolder) s += "   Size: " + SizeStatusText(item.size);
-  s += "   Date created: " + TimeText(item.created);
+std::string StatusDetails(const SItemInfo& item, const IPaneFormat& format) {
+  std::string s = item.name + "   Date modified: " + format.Time(item.modified);
+  if (!item.isFolder) s += "   Size: " + format.StatusSize(item.size);
+  s += "   Date created: " + format.Time(item.created);
   return s;
 }
 
-std::string TooltipText(const SItemInfo& item, bool nameFits) {
+std::string TooltipText(const SItemInfo& item, bool nameFits, const IPaneFormat& format) {
   std::string s;
   if (!nameFits) s += item.name + "\n";
-  if (!item.isFolder) s += "Size: " + SizeStatusText(item.size) + "\n";
-  s += "Date modified: " + TimeText(item.modified);
-  s += "\nDate created: " + TimeText(item.created);
-  if (s.size() > 511) s.resize(511);
+  if (!item.isFolder) s += "Size: " + format.StatusSize(item.size) + "\n";
+  s += "Date modified: " + format.Time(item.modified);
+  s += "\nDate created: " + format.Time(item.created);
+  if (s.size() > 511) {
+    // cut at a character's start, so that a long name never ends in half a character
+    std::size_t n = 511;
+    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+    s.resize(n);
+  }
   return s;
 }
 

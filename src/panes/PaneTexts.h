@@ -18,6 +18,17 @@ std::string SizeStatusText(std::uint64_t bytes);
 // Local time "MM/DD/YYYY hh:mm".
 std::string TimeText(qplat::FileTime t);
 
+// How the file lists write sizes and times: the fixed forms above (FixedFormat), or the
+// user's locale (panes/ui), as the user has chosen.
+class IPaneFormat {
+ public:
+  virtual ~IPaneFormat() = default;
+  virtual std::string ColumnSize(std::uint64_t bytes) const = 0;
+  virtual std::string StatusSize(std::uint64_t bytes) const = 0;
+  virtual std::string Time(qplat::FileTime t) const = 0;
+};
+const IPaneFormat& FixedFormat();
+
 // What the status bar and the tooltip say about one item.
 struct SItemInfo {
   std::string name;
@@ -28,9 +39,9 @@ struct SItemInfo {
 };
 std::string ItemsText(int count);                 // "%d items"
 std::string ItemsSelectedText(int count);         // "%d items selected"
-std::string StatusDetails(const SItemInfo& item);
+std::string StatusDetails(const SItemInfo& item, const IPaneFormat& format = FixedFormat());
 // Tooltip; the name line is only there when the name does not fit its column.
-std::string TooltipText(const SItemInfo& item, bool nameFits);
+std::string TooltipText(const SItemInfo& item, bool nameFits, const IPaneFormat& format = FixedFormat());
 
 // Label of the copy prompt: " Copy \n\"/folder/name\" to:" or, for several items,
 // " Copy \n\"/folder/first... \" 3 files to:". verb is "Copy", "Move", "Zip" or "UnZip".

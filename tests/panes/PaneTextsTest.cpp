@@ -90,6 +90,55 @@ TEST(SortClass, NamesDatesAndParentRow) {
   EXPECT_FALSE(CCJSortClass::ReadDate("13/01/2024 00:00", m));
 }
 
+// Names sort as people read them, whatever the locale of the machine running the test: digit
+// runs by value, case not counting first, ".." on top and folders before files.
+TEST(SortClass, NamesSortNaturally) {
+  CCJSortClass name(0, true);
+  const std::vector<std::string> names = {"file10.txt",    "..",     "File1.txt", "file2.txt", "zeta", "beta", "Alpha",
+                                          "file2.txt.bak", "img007", "img7b",     "dir10",     "dir9"};
+  std::vector<SSortRecord> r;
+  for (const std::string& n : names) r.push_back(name.MakeRecord(n, n.rfind("dir", 0) != 0 && n != ".."));
+  std::vector<int> order(names.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+  name.Sort(order, r);
+  std::vector<std::string> sorted;
+  for (int i : order) sorted.push_back(names[static_cast<size_t>(i)]);
+  EXPECT_EQ(sorted, (std::vector<std::string>{"..", "dir9", "dir10", "Alpha", "beta", "File1.txt", "file2.txt",
+                                              "file2.txt.bak", "file10.txt", "img007", "img7b", "zeta"}));
+  // descending turns the names round but keeps ".." and the folders first
+  CCJSortClass down(0, false);
+  std::vector<SSortRecord> d;
+  for (const std::string& n : names) d.push_back(down.MakeRecord(n, n.rfind("dir", 0) != 0 && n != ".."));
+  down.Sort(order, d);
+  EXPECT_EQ(names[static_cast<size_t>(order[0])], "..");
+  EXPECT_EQ(names[static_cast<size_t>(order[1])], "dir10");
+  EXPECT_EQ(names[static_cast<size_t>(order[3])], "zeta");
+  // names equal to the order (case only) still get a fixed order
+  EXPECT_NE(name.Compare(name.MakeRecord("a", true), name.MakeRecord("A", true)), 0);
+  EXPECT_EQ(name.Compare(name.MakeRecord("a", true), name.MakeRecord("a", true)), 0);
+}
+
+// Sizes and times given as values sort by them, not by any text written for the eye.
+TEST(SortClass, ValueRecords) {
+  CCJSortClass size(1, true);
+  std::vector<SSortRecord> r = {size.MakeValueRecord(1536, true), size.MakeValueRecord(0, false),
+                                size.MakeValueRecord(1025, true), size.MakeValueRecord(1LL << 40, true)};
+  std::vector<int> order = {0, 1, 2, 3};
+  size.Sort(order, r);
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 0, 3}));
+  CCJSortClass date(3, false);
+  EXPECT_LT(date.Compare(date.MakeValueRecord(200, true), date.MakeValueRecord(100, true)), 0);
+}
+
+TEST(PaneTexts, LongTooltipEndsOnAWholeCharacter) {
+  SItemInfo f;
+  for (int i = 0; i < 300; ++i) f.name += "\xC3\xA9";  // 300 times "é", two bytes each
+  const std::string t = TooltipText(f, false);
+  // 511 bytes would end in the first half of a character
+  EXPECT_EQ(t.size(), 510u);
+  EXPECT_EQ(t.substr(508), "\xC3\xA9");
+}
+
 TEST(Clipboard, RoundTripsAndEffects) {
   std::vector<std::string> paths = {"/tmp/a b.txt", "/tmp/ü"};
   EXPECT_EQ(ParseUriList(MakeUriList(paths)), paths);

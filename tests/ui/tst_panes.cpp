@@ -291,7 +291,7 @@ class TstPanes : public QObject {
     model.sort(0, Qt::DescendingOrder);
     QCOMPARE(model.Row(0).name, QString(".."));
     QCOMPARE(model.Row(1).name, QString("zz_folder"));
-    QCOMPARE(model.Row(2).name, QString("f9999.txt"));
+    QCOMPARE(model.Row(2).name, QString("f19999.txt"));  // numbers in names sort by value
     // refresh in place: a removed file leaves, a new one arrives at the end
     std::remove((dir / "f5.txt").c_str());
     qtest::WriteFile(dir / "new.txt", "n");

@@ -26,6 +26,7 @@
 #include "panes/ui/CCJShellTree.h"
 #include "panes/ui/CListItemEdit.h"
 #include "panes/ui/IPaneHost.h"
+#include "panes/ui/PaneFormat.h"
 #include "panes/ui/DropSupport.h"
 #include "platform/Errors.h"
 #include "platform/FileSystem.h"
@@ -412,10 +413,10 @@ void CCJShellList::ShowProperties() {
     const SListRow& r = m_Model->Row(rows[0]);
     text = m_Model->PathOf(rows[0]) + QStringLiteral("\n\nType: ") + m_Model->TypeText(r);
     if (!r.IsFolder())
-      text += QStringLiteral("\nSize: ") + QString::fromStdString(panes::SizeStatusText(r.size)) +
-              QStringLiteral(" (") + QString::fromStdString(panes::GroupThousands(r.size)) + QStringLiteral(" bytes)");
-    text += QStringLiteral("\nDate modified: ") + QString::fromStdString(panes::TimeText(r.modified));
-    text += QStringLiteral("\nDate created: ") + QString::fromStdString(panes::TimeText(r.created));
+      text += QStringLiteral("\nSize: ") + panes::StatusSizeText(r.size) + QStringLiteral(" (") +
+              QString::fromStdString(panes::GroupThousands(r.size)) + QStringLiteral(" bytes)");
+    text += QStringLiteral("\nDate modified: ") + panes::ListTimeText(r.modified);
+    text += QStringLiteral("\nDate created: ") + panes::ListTimeText(r.created);
   } else if (rows.size() > 1) {
     quint64 total = 0;
     int folders = 0;
@@ -425,12 +426,12 @@ void CCJShellList::ShowProperties() {
     }
     text = QString::fromStdString(panes::ItemsSelectedText(static_cast<int>(rows.size()))) +
            QStringLiteral("\n%1 folders, %2 files\nSize of the files: ").arg(folders).arg(rows.size() - folders) +
-           QString::fromStdString(panes::SizeStatusText(total));
+           panes::StatusSizeText(total);
   } else {
     qplat::SFileData d;
     qplat::GetFileData(Folder().toStdString(), d);
     text = Folder() + QStringLiteral("\n\n") + QString::fromStdString(panes::ItemsText(m_Model->ItemCount())) +
-           QStringLiteral("\nDate modified: ") + QString::fromStdString(panes::TimeText(d.lastWriteTime));
+           QStringLiteral("\nDate modified: ") + panes::ListTimeText(d.lastWriteTime);
   }
   QMessageBox::information(this, QStringLiteral("Properties"), text);
 }
@@ -457,10 +458,10 @@ void CCJShellList::CancelRename() {
 
 QString CCJShellList::InfoText(int row, bool tooltip) const {
   const SListRow& r = m_Model->Row(row);
-  if (!tooltip) return QString::fromStdString(panes::StatusDetails(InfoOf(r)));
+  if (!tooltip) return QString::fromStdString(panes::StatusDetails(InfoOf(r), panes::ListFormat()));
   QFontMetrics fm(font());
   bool fits = fm.horizontalAdvance(r.name) < columnWidth(0) - 18;
-  return QString::fromStdString(panes::TooltipText(InfoOf(r), fits));
+  return QString::fromStdString(panes::TooltipText(InfoOf(r), fits, panes::ListFormat()));
 }
 
 void CCJShellList::UpdateStatus() {

@@ -17,6 +17,7 @@
 #include "panes/ClipboardPaths.h"
 #include "panes/PaneConstants.h"
 #include "panes/PaneTexts.h"
+#include "panes/ui/PaneFormat.h"
 #include "platform/FileSystem.h"
 #include "platform/PathStyle.h"
 
@@ -27,24 +28,6 @@ namespace {
 constexpr size_t kFirstBatch = 256;
 constexpr size_t kBatch = 8192;
 constexpr int kBatchMs = 40;
-
-QString TypeTextFor(const QString& name, bool folder, QHash<QString, QString>& cache) {
-  if (folder) return QStringLiteral("File folder");
-  int dot = name.lastIndexOf('.');
-  QString ext = dot > 0 ? name.mid(dot + 1).toLower() : QString();
-  auto it = cache.constFind(ext);
-  if (it != cache.constEnd()) return *it;
-  QString text;
-  if (ext.isEmpty()) {
-    text = QStringLiteral("File");
-  } else {
-    static QMimeDatabase db;
-    QMimeType mt = db.mimeTypeForFile(name, QMimeDatabase::MatchExtension);
-    text = (mt.isValid() && !mt.isDefault()) ? mt.comment() : ext.toUpper() + QStringLiteral(" File");
-  }
-  cache.insert(ext, text);
-  return text;
-}
 
 SListRow RowFrom(const qplat::SFileData& d) {
   SListRow r;
@@ -234,14 +217,18 @@ void CFileListModel::SortRows(std::vector<SListRow>& rows, int column, Qt::SortO
   recs.reserve(rows.size());
   QHash<QString, QString> typeCache;
   for (const SListRow& r : rows) {
-    std::string text;
+    // sizes and times sort by their values: the texts shown depend on the locale
     switch (column) {
-      case panes::kColSize: text = r.IsFolder() ? std::string() : panes::SizeColumnText(r.size); break;
-      case panes::kColType: text = TypeTextFor(r.name, r.IsFolder(), typeCache).toStdString(); break;
-      case panes::kColModified: text = panes::TimeText(r.modified); break;
-      default: text = r.name.toStdString(); break;
+      case panes::kColSize:
+        recs.push_back(sorter.MakeValueRecord(r.IsFolder() ? 0 : static_cast<std::int64_t>(r.size), !r.IsFolder()));
+        break;
+      case panes::kColModified: recs.push_back(sorter.MakeValueRecord(r.modified, !r.IsFolder())); break;
+      case panes::kColType:
+        recs.push_back(
+            sorter.MakeRecord(panes::TypeTextFor(r.name, r.IsFolder(), typeCache).toStdString(), !r.IsFolder()));
+        break;
+      default: recs.push_back(sorter.MakeRecord(r.name.toStdString(), !r.IsFolder())); break;
     }
-    recs.push_back(sorter.MakeRecord(text, !r.IsFolder()));
   }
   std::vector<int> order_(rows.size());
   for (size_t i = 0; i < order_.size(); ++i) order_[i] = static_cast<int>(i);
@@ -529,7 +516,7 @@ int CFileListModel::columnCount(const QModelIndex& parent) const {
 
 QString CFileListModel::TypeText(const SListRow& r) const {
   if (r.kind == panes::kRowKindParent) return {};
-  return TypeTextFor(r.name, r.IsFolder(), m_TypeCache);
+  return panes::TypeTextFor(r.name, r.IsFolder(), m_TypeCache);
 }
 
 QIcon CFileListModel::IconFor(const SListRow& r) const {
@@ -561,10 +548,9 @@ QVariant CFileListModel::data(const QModelIndex& index, int role) const {
     case Qt::EditRole:
       switch (index.column()) {
         case panes::kColName: return r.name;
-        case panes::kColSize:
-          return (up || r.IsFolder()) ? QString() : QString::fromStdString(panes::SizeColumnText(r.size));
+        case panes::kColSize: return (up || r.IsFolder()) ? QString() : panes::ColumnSizeText(r.size);
         case panes::kColType: return TypeText(r);
-        case panes::kColModified: return up ? QString() : QString::fromStdString(panes::TimeText(r.modified));
+        case panes::kColModified: return up ? QString() : panes::ListTimeText(r.modified);
       }
       break;
     case Qt::DecorationRole:
