@@ -147,10 +147,7 @@ class TstFileManager : public QObject {
       QCOMPARE(Owner(own), own.baseService());
       QVERIFY(!second.Serve(other));
       // a file manager that starts later and asks for the name gets it
-      QCOMPARE(other.interface()
-                   ->registerService(kService, QDBusConnectionInterface::DontQueueService,
-                                     QDBusConnectionInterface::ReplaceExistingService)
-                   .value(),
+      QCOMPARE(other.interface()->registerService(kService, QDBusConnectionInterface::ReplaceExistingService).value(),
                QDBusConnectionInterface::ServiceRegistered);
       QVERIFY(WaitFor([&] { return !first.IsServing(); }, 10000));
       QVERIFY(!CFileManagerService::ServedHere());
