@@ -76,6 +76,7 @@ bool CCommandH::PathAllowed(std::string_view path) const {
 }
 
 int CCommandH::FillList(CPatternFileList& list, const std::string& spec) const {
+  list.SetStopFlag(&m_Interrupt);
   if (!m_SandboxRoot.empty()) {
     // Options come first ("/S /T path"); only the path is checked.
     std::string_view rest = Trim(spec);

@@ -83,6 +83,7 @@ int CPatternFileList::Fill(std::string_view spec) {
 }
 
 void CPatternFileList::Scan(const std::string& folder, const std::string& relative) {
+  if (m_Stop && m_Stop->load(std::memory_order_relaxed)) return;
   auto join = [](const std::string& a, const char* b) {
     std::string s = a;
     s.push_back(qplat::kSeparator);

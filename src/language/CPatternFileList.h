@@ -4,6 +4,7 @@
 // /S descend into subfolders, /N sort by name, /T newest first, /L smallest first), then a path
 // whose last component is the name pattern (CWildcardPattern). An existing folder without
 // wildcards lists everything in it.
+#include <atomic>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -25,6 +26,9 @@ class CPatternFileList {
   std::string NextEntry();
   // Back to the default options; no entries.
   void Clear();
+  // A flag that, once set, ends a scan in progress (the interpreter's interrupt): a search of a
+  // whole tree stops within one folder.
+  void SetStopFlag(const std::atomic<bool>* stop) { m_Stop = stop; }
 
   const std::string& Base() const { return m_Base; }
   const std::string& Spec() const { return m_Spec; }
@@ -48,4 +52,5 @@ class CPatternFileList {
   std::string m_Spec;
   std::size_t m_Next = 0;
   CWildcardPattern m_Matcher;
+  const std::atomic<bool>* m_Stop = nullptr;
 };

@@ -279,7 +279,12 @@ TEST_F(LanguageTest, LongExpressionsAreRightAndAnInterruptStopsThem) {
   EXPECT_FALSE(Eval("\"" + text + "\"").ok);
   EXPECT_EQ(interp->Execute("ECHO " + sum, 0), qlang::kStFailed);
   interp->TakeOutput();
+  // a search of a whole tree stops too
+  tmp.Write("tree/a/b/c.txt", "");
+  const std::string search = "%f IN \"/S " + (tmp / "tree/*.txt") + "\"";
+  EXPECT_EQ(Eval(search).number, 0);
   interp->ResetInterrupt();
+  EXPECT_EQ(Eval(search).number, 1);
   r = Eval("\"" + text + "\"");
   ASSERT_TRUE(r.ok);
   EXPECT_EQ(r.text.size(), text.size());
