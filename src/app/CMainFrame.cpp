@@ -6,6 +6,7 @@
 #include <QDBusInterface>
 #include <QDBusReply>
 #include <QDir>
+#include <QDockWidget>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QLabel>
@@ -35,6 +36,8 @@
 #include "panes/ui/CDiaEditMarkDIRList.h"
 #include "panes/ui/DropSupport.h"
 #include "panes/ui/CExplorer.h"
+#include "panes/ui/COperationsPanel.h"
+#include "panes/ui/CWorkRunner.h"
 #include "platform/PathStyle.h"
 #include "widgets/CFlatSplitter.h"
 
@@ -332,6 +335,15 @@ void CMainFrame::CreateStatusBar() {
     statusBar()->addPermanentWidget(l);
   }
   SetStatusText(QStringLiteral("Ready"));
+  // file operations running in the background, docked under the panes; shown while one runs
+  auto* dock = new QDockWidget(QStringLiteral("Operations"), this);
+  dock->setObjectName(QStringLiteral("OperationsDock"));
+  dock->setFeatures(QDockWidget::NoDockWidgetFeatures);
+  m_Operations = new COperationsPanel(dock);
+  m_Operations->SetShownWidget(dock);
+  dock->setWidget(m_Operations);
+  addDockWidget(Qt::BottomDockWidgetArea, dock);
+  dock->hide();
 }
 
 void CMainFrame::CreateClient() {
@@ -970,6 +982,8 @@ void CMainFrame::SaveStore() {
 
 void CMainFrame::closeEvent(QCloseEvent* e) {
   m_SaveTimer.stop();
+  // operations still running stop where they are (each item is whole or not there)
+  CWorkRunner::CancelAll();
   m_Panel->Shutdown();
   SaveStore();
   QMainWindow::closeEvent(e);

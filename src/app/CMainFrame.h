@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <functional>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "app/CKORDEXApp.h"
 #include "language/ICommandPaneSink.h"
@@ -21,6 +23,12 @@ class QLabel;
 class QMenu;
 class QToolBar;
 class QToolButton;
+
+// One item a file operation created, deleted or renamed.
+struct SShellChange {
+  unsigned function;
+  std::string source, target;
+};
 
 class CMainFrame : public QMainWindow, public IPaneHost, public IStartupFrame,
                    public ICommandPaneSink {
@@ -71,6 +79,9 @@ class CMainFrame : public QMainWindow, public IPaneHost, public IStartupFrame,
   void SaveStore();
   // A change to a path (made by a file operation, seen by a monitor): panes, history records.
   void OnShellChange(int event, const QString& p1, const QString& p2);
+  // The changes a file operation reports, passed on as shell changes.
+  void ApplyChanges(const std::vector<SShellChange>& changes);
+  class COperationsPanel* OperationsPanel() const { return m_Operations; }
 
   // IStartupFrame
   void PostCollectFiles(int wParam, std::intptr_t lParam) override;
@@ -96,10 +107,10 @@ class CMainFrame : public QMainWindow, public IPaneHost, public IStartupFrame,
   void FrameCommand(int id) override { OnCommand(id); }
   void FolderChanging(int side, CCJShellList* list) override;
   void FolderListed(int side, const QString& path) override;
-  int RunShellOp(EShellOp op, const QStringList& sources, const QString& target, unsigned flags,
-                 QWidget* owner) override;
-  int RunZip(const QString& archive, const QStringList& items, QWidget* owner) override;
-  int RunUnzip(const QStringList& archives, const QString& folder, QWidget* owner) override;
+  void RunShellOp(EShellOp op, const QStringList& sources, const QString& target, unsigned flags,
+                  QWidget* owner, std::function<void(int)> done = {}) override;
+  void RunZip(const QString& archive, const QStringList& items, QWidget* owner) override;
+  void RunUnzip(const QStringList& archives, const QString& folder, QWidget* owner) override;
   void OpenPath(const QString& path, QWidget* owner) override;
   void NotePath(const QString& path) override;
   void PaneFocus(QWidget* pane) override;
@@ -165,4 +176,5 @@ class CMainFrame : public QMainWindow, public IPaneHost, public IStartupFrame,
   int m_MountFd = -1;
   class QSocketNotifier* m_MountNotifier = nullptr;
   QStringList m_Volumes;
+  class COperationsPanel* m_Operations = nullptr;
 };

@@ -1,8 +1,11 @@
-// The main frame's file operations: shell operations, archives and opening files. Each runs
-// on a worker thread behind a cancellable progress dialog; questions come back to this thread.
+// The main frame's file operations: archives and opening files. Archives are packed and
+// extracted in the background with their progress in the operations panel; the password
+// question is asked in a dialog that leaves the window running.
 #include <QFileInfo>
-#include <QInputDialog>
 #include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <memory>
 
 #include "app/CMainFrame.h"
 #include "panes/PaneConstants.h"
@@ -11,26 +14,17 @@
 #include "panes/ui/CExplorer.h"
 #include "panes/ui/CCJShellList.h"
 #include "panes/ui/CWorkRunner.h"
+#include "platform/Launcher.h"
 
 namespace {
 
-// Archive questions asked on the window's thread; the password is handed to the archive
-// layer only and never kept or shown.
+// Archive questions for the user; the password is handed to the archive layer only and
+// never kept or shown.
 class CArchiveBridge : public IArchiveCallback {
  public:
   explicit CArchiveBridge(CWorkRunner& runner) : m_Runner(runner) {}
   bool AskPassword(const std::string& prompt, std::string& password) override {
-    QString typed;
-    int ok = m_Runner.AskOnUi([&] {
-      bool accepted = false;
-      typed = QInputDialog::getText(m_Runner.Owner(), QStringLiteral("Encrypted File"), QString::fromStdString(prompt),
-                                    QLineEdit::Password, QString(), &accepted);
-      return accepted ? 1 : 0;
-    });
-    if (!ok) return false;
-    password = typed.toStdString();
-    typed.fill(QChar(0));
-    return true;
+    return m_Runner.AskText(QStringLiteral("Encrypted File"), QString::fromStdString(prompt), true, password);
   }
   bool Progress(std::uint64_t bytesDone) override {
     m_Runner.Report(m_Current, bytesDone, 0);
@@ -42,37 +36,42 @@ class CArchiveBridge : public IArchiveCallback {
   CWorkRunner& m_Runner;
 };
 
+QString ArchiveFailure(int rc, const std::string& lastMessage) {
+  return QString::fromStdString(ZipResultText(rc)) +
+         (lastMessage.empty() ? QString() : QStringLiteral("\n") + QString::fromStdString(lastMessage));
+}
+
 }  // namespace
 
-int CMainFrame::RunZip(const QString& archive, const QStringList& items, QWidget* owner) {
-  if (archive.isEmpty() || items.isEmpty()) return 1;
+void CMainFrame::RunZip(const QString& archive, const QStringList& items, QWidget* owner) {
+  if (archive.isEmpty() || items.isEmpty()) return;
   std::vector<std::string> paths;
   for (const QString& s : items) paths.push_back(s.toStdString());
-  std::string lastMessage;
-  int rc = CWorkRunner::Run(owner, QStringLiteral("Zip Files"), [&](CWorkRunner& r) {
+  auto lastMessage = std::make_shared<std::string>();
+  const std::string root = QFileInfo(items.first()).path().toStdString();
+  auto work = [archive, paths, root, lastMessage](CWorkRunner& r) {
     CArchiveBridge bridge(r);
     bridge.m_Current = archive;
     CZipTool tool(&bridge);
     tool.Start();
-    tool.SetRootFolder(QFileInfo(items.first()).path().toStdString());
+    tool.SetRootFolder(root);
     int code = tool.Zip(archive.toStdString(), paths);
-    lastMessage = tool.LastMessage();
+    *lastMessage = tool.LastMessage();
     tool.Stop();
     return code;
-  });
-  if (rc != 0) {
-    QMessageBox::warning(owner, QStringLiteral("Quillet"),
-                         QString::fromStdString(ZipResultText(rc)) +
-                             (lastMessage.empty() ? QString() : QStringLiteral("\n") + QString::fromStdString(lastMessage)));
-  }
-  OnShellChange(panes::kEvCreate, archive, QString());
-  return rc;
+  };
+  QPointer<QWidget> from(owner);
+  CWorkRunner::Start(owner, QStringLiteral("Zip Files ") + QFileInfo(archive).fileName(), archive, work,
+                     [this, from, archive, lastMessage](int rc) {
+                       if (rc != 0) CWorkRunner::ShowNotice(from, QStringLiteral("Quillet"), ArchiveFailure(rc, *lastMessage));
+                       OnShellChange(panes::kEvCreate, archive, QString());
+                     });
 }
 
-int CMainFrame::RunUnzip(const QStringList& archives, const QString& folder, QWidget* owner) {
-  if (archives.isEmpty() || folder.isEmpty()) return 1;
-  std::string lastMessage;
-  int rc = CWorkRunner::Run(owner, QStringLiteral("UnZip Files"), [&](CWorkRunner& r) {
+void CMainFrame::RunUnzip(const QStringList& archives, const QString& folder, QWidget* owner) {
+  if (archives.isEmpty() || folder.isEmpty()) return;
+  auto lastMessage = std::make_shared<std::string>();
+  auto work = [archives, folder, lastMessage](CWorkRunner& r) {
     CArchiveBridge bridge(r);
     CZipTool tool(&bridge);
     tool.Start();
@@ -83,24 +82,75 @@ int CMainFrame::RunUnzip(const QStringList& archives, const QString& folder, QWi
       int code = tool.Unzip(CZipTool::kUnzipAll, a.toStdString(), folder.toStdString());
       if (code != 0 && worst == 0) {
         worst = code;
-        lastMessage = tool.LastMessage();
+        *lastMessage = tool.LastMessage();
       }
     }
     tool.Stop();
     return worst;
-  });
-  if (rc != 0) {
-    QMessageBox::warning(owner, QStringLiteral("Quillet"),
-                         QString::fromStdString(ZipResultText(rc)) +
-                             (lastMessage.empty() ? QString() : QStringLiteral("\n") + QString::fromStdString(lastMessage)));
-  }
-  if (LeftExplorer()) LeftExplorer()->List()->Refresh();
-  m_Right->List()->Refresh();
-  return rc;
+  };
+  QPointer<QWidget> from(owner);
+  CWorkRunner::Start(owner, QStringLiteral("UnZip Files ") + QFileInfo(archives.first()).fileName(), folder, work,
+                     [this, from, lastMessage](int rc) {
+                       if (rc != 0) CWorkRunner::ShowNotice(from, QStringLiteral("Quillet"), ArchiveFailure(rc, *lastMessage));
+                       if (LeftExplorer()) LeftExplorer()->List()->Refresh();
+                       m_Right->List()->Refresh();
+                     });
 }
 
+namespace {
+
+// Opens documents only: a program file reaching OpenItem here is never run (the window asks
+// about programs itself, before).
+class CNoRun : public IShellOpCallback {
+ public:
+  int ConfirmRun(const std::string&, bool) override { return kRunCancel; }
+};
+
+void OpenNotice(QWidget* owner, int rc, const QString& path) {
+  if (rc > 32) return;
+  CWorkRunner::ShowNotice(owner, QStringLiteral("Quillet"),
+                          rc == 2 ? QStringLiteral("The file is gone: ") + path
+                                  : QStringLiteral("No program opens ") + path);
+}
+
+}  // namespace
+
 void CMainFrame::OpenPath(const QString& path, QWidget* owner) {
-  // OpenItem falls back to the web browser when no program takes the type
-  if (OpenItem(nullptr, path.toStdString()) <= 32)
-    QMessageBox::warning(owner, QStringLiteral("Quillet"), QStringLiteral("No program opens ") + path);
+  const std::string p = path.toStdString();
+  if (!qplat::IsProgramFile(p)) {
+    // OpenItem falls back to the web browser when no program takes the type
+    CNoRun noRun;
+    OpenNotice(owner, OpenItem(&noRun, p), path);
+    return;
+  }
+  // A program is run only when the user says so; one on a stick or another volume says where
+  // it lies, since such volumes mark every file executable and a program can pass for a photo.
+  QString text = QStringLiteral("\"%1\" is a program.\n\nDo you want to run it, or open it as text?")
+                     .arg(QFileInfo(path).fileName());
+  if (!qplat::InProgramPlace(p))
+    text += QStringLiteral("\n\nIt lies on a removable drive or another volume (%1). Run it only if you "
+                           "know where it came from.")
+                .arg(QFileInfo(path).absolutePath());
+  auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Run Program"), text, QMessageBox::NoButton,
+                              owner ? owner->window() : this);
+  box->setObjectName(QStringLiteral("RunProgramQuestion"));
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  QPushButton* run = box->addButton(QStringLiteral("&Run"), QMessageBox::AcceptRole);
+  QPushButton* asText = box->addButton(QStringLiteral("Open as &Text"), QMessageBox::ActionRole);
+  QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+  box->setDefaultButton(cancel);
+  box->setEscapeButton(cancel);
+  QPointer<QWidget> from(owner);
+  connect(box, &QMessageBox::buttonClicked, this, [from, path, run, asText](QAbstractButton* b) {
+    const std::string p = path.toStdString();
+    if (b == run) {
+      if (qplat::StartProgram(p, {}) != 0) OpenNotice(from, 2, path);
+    } else if (b == asText) {
+      const int err = qplat::OpenAsText(p);
+      if (err != 0)
+        CWorkRunner::ShowNotice(from, QStringLiteral("Quillet"),
+                                QStringLiteral("No text editor is set up to open ") + path);
+    }
+  });
+  box->open();
 }

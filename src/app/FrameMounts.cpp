@@ -7,6 +7,7 @@
 #include <QSocketNotifier>
 
 #include "app/CMainFrame.h"
+#include "panes/ui/CWorkRunner.h"
 #include "panes/PaneConstants.h"
 #include "platform/MountTable.h"
 
@@ -22,6 +23,7 @@ QStringList UserVolumes() {
 }  // namespace
 
 CMainFrame::~CMainFrame() {
+  CWorkRunner::CancelAll();
   delete m_MountNotifier;
   if (m_MountFd >= 0) ::close(m_MountFd);
 }

@@ -1,8 +1,10 @@
 // The main frame's shell operations: copy, move, delete to the Trash and rename of path lists,
-// on a worker thread behind a cancellable progress dialog; replace questions and errors are
-// asked in dialogs on this thread, and what changed reaches both panes.
+// in the background with their progress in the operations panel; replace questions and errors
+// are asked in dialogs that leave the window running, and what changed reaches both panes.
+#include <QFileInfo>
 #include <QMessageBox>
-#include <QPushButton>
+#include <QPointer>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -21,11 +23,6 @@ namespace {
 // More changes than this refresh the panes whole instead of row by row.
 constexpr size_t kMaxSingleChanges = 200;
 
-struct SChange {
-  unsigned function;
-  std::string source, target;
-};
-
 class CShellBridge : public IShellOpCallback {
  public:
   explicit CShellBridge(CWorkRunner& runner) : m_Runner(runner) {}
@@ -39,49 +36,46 @@ class CShellBridge : public IShellOpCallback {
     // moving to the Trash can be undone there, so it is not asked about
     if (kind == kConfirmTrash) return kAnswerYes;
     if (m_YesToAll) return kAnswerYes;
-    const QString text = kind == kConfirmReplace
-                             ? QStringLiteral("\"%1\" already exists.\n\nReplace it with \"%2\"?")
-                                   .arg(QString::fromStdString(target), QString::fromStdString(source))
-                             : QStringLiteral("Delete \"%1\" for good? It cannot be restored.").arg(QString::fromStdString(source));
-    int answer = m_Runner.AskOnUi([&] {
-      QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), text, QMessageBox::NoButton, m_Runner.Owner());
-      QPushButton* yes = box.addButton(QStringLiteral("&Yes"), QMessageBox::YesRole);
-      QPushButton* all = box.addButton(QStringLiteral("Yes to &All"), QMessageBox::YesRole);
-      QPushButton* no = box.addButton(QStringLiteral("&No"), QMessageBox::NoRole);
-      box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-      box.setDefaultButton(no);
-      box.exec();
-      if (box.clickedButton() == yes) return kAnswerYes;
-      if (box.clickedButton() == all) return kAnswerYesToAll;
-      if (box.clickedButton() == no) return kAnswerNo;
-      return kAnswerCancel;
-    });
+    SQuestion q;
+    q.title = QStringLiteral("Confirm");
+    q.text = kind == kConfirmReplace
+                 ? QStringLiteral("\"%1\" already exists.\n\nReplace it with \"%2\"?")
+                       .arg(QString::fromStdString(target), QString::fromStdString(source))
+                 : QStringLiteral("Delete \"%1\" for good? It cannot be restored.").arg(QString::fromStdString(source));
+    q.buttons = {{QStringLiteral("&Yes"), kAnswerYes},
+                 {QStringLiteral("Yes to &All"), kAnswerYesToAll},
+                 {QStringLiteral("&No"), kAnswerNo},
+                 {QStringLiteral("Cancel"), kAnswerCancel}};
+    q.defaultAnswer = kAnswerNo;
+    q.safeAnswer = kAnswerCancel;
+    const int answer = m_Runner.Ask(q);
     if (answer == kAnswerYesToAll) m_YesToAll = true;
     return answer;
   }
 
   int Error(int code, const std::string& path, const std::string& text) override {
     (void)code;
-    return m_Runner.AskOnUi([&] {
-      QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"),
-                      QString::fromStdString(path) + QStringLiteral("\n\n") + QString::fromStdString(text),
-                      QMessageBox::NoButton, m_Runner.Owner());
-      QPushButton* retry = box.addButton(QStringLiteral("&Retry"), QMessageBox::AcceptRole);
-      QPushButton* skip = box.addButton(QStringLiteral("&Skip"), QMessageBox::ActionRole);
-      box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-      box.exec();
-      if (box.clickedButton() == retry) return kAnswerRetry;
-      if (box.clickedButton() == skip) return kAnswerNo;
-      return kAnswerCancel;
-    });
+    SQuestion q;
+    q.icon = SQuestion::kCritical;
+    q.title = QStringLiteral("Error");
+    q.text = QString::fromStdString(path) + QStringLiteral("\n\n") + QString::fromStdString(text);
+    q.buttons = {{QStringLiteral("&Retry"), kAnswerRetry},
+                 {QStringLiteral("&Skip"), kAnswerNo},
+                 {QStringLiteral("Cancel"), kAnswerCancel}};
+    q.defaultAnswer = kAnswerRetry;
+    q.safeAnswer = kAnswerCancel;
+    m_ErrorShown = true;
+    return m_Runner.Ask(q);
   }
+  // The user saw an error question: the failure it ended with is not reported again.
+  bool ErrorShown() const { return m_ErrorShown; }
 
   void Done(unsigned function, const std::string& source, const std::string& target) override {
     std::lock_guard lock(m_Mutex);
     m_Changes.push_back({function, source, target});
   }
 
-  std::vector<SChange> TakeChanges() {
+  std::vector<SShellChange> TakeChanges() {
     std::lock_guard lock(m_Mutex);
     return std::move(m_Changes);
   }
@@ -89,25 +83,39 @@ class CShellBridge : public IShellOpCallback {
  private:
   CWorkRunner& m_Runner;
   bool m_YesToAll = false;
+  bool m_ErrorShown = false;
   std::mutex m_Mutex;
-  std::vector<SChange> m_Changes;
+  std::vector<SShellChange> m_Changes;
 };
 
 }  // namespace
 
-int CMainFrame::RunShellOp(EShellOp op, const QStringList& sources, const QString& target, unsigned flags,
-                           QWidget* owner) {
-  if (sources.isEmpty()) return 1;
+void CMainFrame::RunShellOp(EShellOp op, const QStringList& sources, const QString& target, unsigned flags,
+                            QWidget* owner, std::function<void(int)> done) {
+  if (sources.isEmpty()) {
+    if (done) done(1);
+    return;
+  }
   static const char* const titles[] = {"Copying...", "Moving...", "Moving to the Trash...", "Renaming..."};
-  const QString title = QString::fromLatin1(titles[static_cast<int>(op)]);
-  std::vector<SChange> changes;
-  bool aborted = false;
-  const int rc = CWorkRunner::Run(owner, title, [&](CWorkRunner& r) {
+  QString title = QString::fromLatin1(titles[static_cast<int>(op)]);
+  title += QStringLiteral(" ") + QFileInfo(sources.first()).fileName();
+  if (sources.size() > 1) title += QStringLiteral(" (%1 items)").arg(sources.size());
+  // deleting and renaming write where the items are; copies and moves where they go
+  const QString writesTo = (op == EShellOp::Delete || op == EShellOp::Rename) ? sources.first() : target;
+  struct SOutcome {
+    std::vector<SShellChange> changes;
+    bool reported = false;   // cancelled, or its failure already shown in the error question
+  };
+  auto outcome = std::make_shared<SOutcome>();
+  std::vector<std::string> src;
+  for (const QString& s : sources) src.push_back(s.toStdString());
+  const std::string tgt = target.toStdString();
+  auto work = [op, src, tgt, flags, outcome](CWorkRunner& r) {
     CShellBridge bridge(r);
     CShellFileOp shell(&bridge);
     shell.SetFlags(flags);
-    for (const QString& s : sources) shell.Add(CShellFileOp::kSourceList, s.toStdString());
-    if (!target.isEmpty()) shell.Add(CShellFileOp::kTargetList, target.toStdString());
+    for (const std::string& s : src) shell.Add(CShellFileOp::kSourceList, s);
+    if (!tgt.empty()) shell.Add(CShellFileOp::kTargetList, tgt);
     int code = 0;
     switch (op) {
       case EShellOp::Copy: code = shell.Copy(); break;
@@ -115,21 +123,30 @@ int CMainFrame::RunShellOp(EShellOp op, const QStringList& sources, const QStrin
       case EShellOp::Delete: code = shell.Delete(); break;
       case EShellOp::Rename: code = shell.Rename(); break;
     }
-    aborted = shell.Aborted();
-    changes = bridge.TakeChanges();
+    outcome->reported = shell.Aborted() || r.Cancelled() || bridge.ErrorShown();
+    outcome->changes = bridge.TakeChanges();
     return code;
+  };
+  QPointer<QWidget> from(owner);
+  CWorkRunner::Start(owner, title, writesTo, work, [this, outcome, from, done](int rc) {
+    if (rc != 0 && rc != kDeCancelled && !outcome->reported) {
+      std::string text = CShellFileOp::ResultText(rc);
+      CWorkRunner::ShowNotice(from, QStringLiteral("Quillet"),
+                              text.empty() ? QStringLiteral("The operation failed (%1).").arg(rc)
+                                           : QString::fromStdString(text));
+    }
+    ApplyChanges(outcome->changes);
+    if (done) done(rc);
   });
-  if (rc != 0 && rc != kDeCancelled && !aborted) {
-    std::string text = CShellFileOp::ResultText(rc);
-    QMessageBox::warning(owner, QStringLiteral("Quillet"),
-                         text.empty() ? QStringLiteral("The operation failed (%1).").arg(rc) : QString::fromStdString(text));
-  }
+}
+
+void CMainFrame::ApplyChanges(const std::vector<SShellChange>& changes) {
   if (changes.size() > kMaxSingleChanges) {
     if (LeftExplorer()) LeftExplorer()->List()->Refresh();
     m_Right->List()->Refresh();
-    return rc;
+    return;
   }
-  for (const SChange& c : changes) {
+  for (const SShellChange& c : changes) {
     const QString src = QString::fromStdString(c.source), dst = QString::fromStdString(c.target);
     switch (c.function) {
       case kFoDelete: OnShellChange(kEvDelete, src, QString()); break;
@@ -145,5 +162,4 @@ int CMainFrame::RunShellOp(EShellOp op, const QStringList& sources, const QStrin
       default: break;
     }
   }
-  return rc;
 }

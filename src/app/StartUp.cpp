@@ -19,6 +19,7 @@
 #include "app/CMainFrame.h"
 #include "app/CSplashWindow.h"
 #include "app/ScreenshotMode.h"
+#include "app/UiProbe.h"
 #include "panes/ui/CCJShellList.h"
 #include "panes/ui/CExplorer.h"
 
@@ -127,6 +128,7 @@ int RunWindowed(int argc, char** argv) {
       QFileInfo(QDir::homePath() + QStringLiteral("/Pictures")).isDir())
     frame.RightExplorer()->Navigate(QDir::homePath() + QStringLiteral("/Pictures"), false);
   if (frame.LeftExplorer()) frame.LeftExplorer()->Activate();
+  StartUiProbe(&frame);
   CStartupProbe probe(&frame);
   if (qEnvironmentVariableIsSet("QUILLET_STARTUP_PROBE")) qApp->installEventFilter(&probe);
   if (screenshot) {

@@ -32,6 +32,14 @@ class IShellOpCallback {
     (void)text;
     return kAnswerCancel;
   }
+  // A program file is to be opened (an execute permission and a program's header); it lies
+  // where programs live (the home or the system volume) or elsewhere (a USB stick, a share).
+  // Answer kRunStart, kRunOpenAsText or kRunCancel. With nobody to ask, a program the user
+  // named where programs live starts, and one from anywhere else does not.
+  virtual int ConfirmRun(const std::string& path, bool inProgramPlace) {
+    (void)path;
+    return inProgramPlace ? kRunStart : kRunCancel;
+  }
   // An item was created, deleted or renamed (for panes and undo records).
   virtual void Done(unsigned function, const std::string& source, const std::string& target) {
     (void)function;

@@ -14,15 +14,25 @@ int OpenResult(int err) {
   if (err == qplat::kErrFileNotFound || err == qplat::kErrPathNotFound) return 2;
   return err == qplat::kErrAccessDenied ? 5 : kNoAssociation;
 }
+
+// A program file runs only as the owner answers (see IShellOpCallback::ConfirmRun).
+int RunOrRefuse(IShellOpCallback* owner, const std::string& program, const std::vector<std::string>& args) {
+  IShellOpCallback defaults;
+  switch ((owner ? owner : &defaults)->ConfirmRun(program, qplat::InProgramPlace(program))) {
+    case kRunStart: return OpenResult(qplat::StartProgram(program, args));
+    case kRunOpenAsText: return OpenResult(qplat::OpenAsText(program));
+    default: return 5;   // not started: access denied
+  }
+}
+
 }  // namespace
 
 int OpenItem(IShellOpCallback* owner, const std::string& path, const std::string& parameters) {
-  (void)owner;
   if (path.empty()) return 2;
   std::vector<std::string> extra = qplat::SplitArguments(parameters);
   if (qplat::Exists(path)) {
-    std::string program = qplat::FindProgram(path);
-    if (!program.empty() && !qplat::IsFolder(path)) return OpenResult(qplat::StartProgram(program, extra));
+    if (!qplat::IsFolder(path) && qplat::IsProgramFile(path)) return RunOrRefuse(owner, path, extra);
+    // anything else opens by its content type, whatever its permission bits
     int err = qplat::OpenWithDefaultApp(path);
     if (err == qplat::kErrNone) return kOpenedOk;
     // No program for the type: the web browser shows most things.
@@ -35,6 +45,8 @@ int OpenItem(IShellOpCallback* owner, const std::string& path, const std::string
     if (!program.empty()) {
       std::vector<std::string> args(words.begin() + 1, words.end());
       args.insert(args.end(), extra.begin(), extra.end());
+      // a program found on PATH is the system's; a file named by its path is asked about
+      if (words[0].find(qplat::kSeparator) != std::string::npos) return RunOrRefuse(owner, program, args);
       return OpenResult(qplat::StartProgram(program, args));
     }
   }

@@ -68,3 +68,10 @@ enum : int {
   kConfirmDelete = 2,       // delete for good
   kConfirmTrash = 3,        // move to the Trash
 };
+
+// Answers to opening a program file.
+enum : int {
+  kRunStart = 1,        // run it
+  kRunOpenAsText = 2,   // open it in the text editor instead
+  kRunCancel = 4,
+};

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -29,6 +30,21 @@ std::string Script(const TempDir& d, const std::string& rel, const std::string& 
   chmod(p.c_str(), 0755);
   return p;
 }
+
+
+// Answers the run question as told and remembers what it was asked.
+class CRunAnswer : public IShellOpCallback {
+ public:
+  explicit CRunAnswer(int answer) : m_Answer(answer) {}
+  int ConfirmRun(const std::string& path, bool inProgramPlace) override {
+    m_Asked = path;
+    m_InPlace = inProgramPlace;
+    return m_Answer;
+  }
+  int m_Answer;
+  std::string m_Asked;
+  bool m_InPlace = false;
+};
 
 }  // namespace
 
@@ -79,4 +95,40 @@ TEST(OpenItem, OpensWithTheDefaultProgramTheBrowserOrStartsPrograms) {
 
   EXPECT_EQ(OpenItem(nullptr, d / "docs/missing.txt"), 2);
   EXPECT_EQ(OpenItem(nullptr, ""), 2);
+
+  // A program file (execute bit and an ELF or "#!" header) runs only as the caller answers,
+  // whatever its name says; "Open as text" gives it to the text editor.
+  std::string photo = Script(d, "docs/photo.jpg", "photo ran");
+  CRunAnswer cancel(kRunCancel);
+  EXPECT_LE(OpenItem(&cancel, photo), 32);
+  EXPECT_EQ(cancel.m_Asked, photo);
+  EXPECT_TRUE(cancel.m_InPlace);
+  CRunAnswer asText(kRunOpenAsText);
+  EXPECT_GT(OpenItem(&asText, photo), 32);
+  EXPECT_NE(WaitForMarker(marker, "editor " + photo).find("handler editor " + photo), std::string::npos);
+  CRunAnswer run(kRunStart);
+  EXPECT_GT(OpenItem(&run, photo, "now"), 32);
+  EXPECT_NE(WaitForMarker(marker, "photo ran").find("photo ran now"), std::string::npos);
+  // the same through a command line that names the file
+  CRunAnswer refuse(kRunCancel);
+  EXPECT_LE(OpenItem(&refuse, photo + " again"), 32);
+  EXPECT_EQ(refuse.m_Asked, photo);
+}
+
+// With nobody to ask, a program on another volume is never started (a stick gives every file
+// the execute bit, so a program can pass for a photo there).
+TEST(OpenItem, ProgramsOnOtherVolumesNeverStartUnasked) {
+  TempDir d;
+  std::string mnt = d.MakeDir("stick");
+  if (mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=64k") != 0) GTEST_SKIP() << "cannot mount a tmpfs here";
+  std::string onStick = Script(d, "stick/holiday.jpg", "stick ran");
+  CRunAnswer ask(kRunCancel);
+  OpenItem(&ask, onStick);
+  EXPECT_EQ(ask.m_Asked, onStick);
+  EXPECT_FALSE(ask.m_InPlace);
+  EXPECT_EQ(OpenItem(nullptr, onStick), 5);
+  EXPECT_EQ(OpenItem(nullptr, onStick + " arg"), 5);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(qtest::ReadFile(d / "marker.txt").find("stick ran"), std::string::npos);
+  umount2(mnt.c_str(), MNT_DETACH);
 }

@@ -1,12 +1,14 @@
 // File operations from the panes as a user starts them: F5 with the copy prompt confirmed by
 // its own key, rename in place, Delete to the Trash, cut and paste between the panes, and the
-// progress dialog of long work with its Cancel button.
+// background work with its progress and Cancel button in the operations panel.
 #include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QDir>
 #include <QProgressDialog>
+#include <atomic>
 #include <QPushButton>
 #include <QThread>
 #include <QTest>
@@ -15,6 +17,7 @@
 #include "app/CommandIds.h"
 #include "copyengine/ui/CDiaCopyFiles.h"
 #include "panes/ui/CListItemEdit.h"
+#include "panes/ui/COperationsPanel.h"
 #include "panes/ui/CWorkRunner.h"
 
 using namespace uitest;
@@ -54,6 +57,7 @@ class TstFileOps : public QObject {
     QCOMPARE(label, " Copy \n\"" + f.Path("src/a.txt") + "\" to:");
     QCOMPARE(target, f.Path("dst/a.txt"));
     QVERIFY(ok.startsWith("OK (") && ok.contains("F5"));
+    QVERIFY(WaitFor([&] { return QFileInfo::exists(f.Path("dst/a.txt")); }));
     QCOMPARE(QString::fromStdString(qtest::ReadFile(f.dir / "dst/a.txt")), QString("alpha"));
     QVERIFY(WaitFor([&] { return f.Right()->List()->Model()->FindRow("a.txt") >= 0; }));
     // F5 with both panes on one folder does nothing
@@ -102,44 +106,107 @@ class TstFileOps : public QObject {
     QWidget owner;
     owner.show();
     QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    COperationsPanel panel;
+    panel.show();
     int ticks = 0;
     QTimer alive;
     QObject::connect(&alive, &QTimer::timeout, [&] { ++ticks; });
     alive.start(10);
     QString label;
-    int asked = 0;
-    // cancels through the progress dialog's own button once it shows the worker's progress
+    std::atomic<int> asked{0};
+    // the worker's question is a dialog opened without a loop of its own; its button answers
+    OnNextModal([](QWidget* w) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      QVERIFY(box);
+      QCOMPARE(box->text(), QString("Go on?"));
+      for (QAbstractButton* b : box->buttons())
+        if (b->text() == "Seven") QTest::mouseClick(b, Qt::LeftButton);
+    });
+    // cancels through the panel's own button once it shows the worker's progress
     auto* poll = new QTimer;
     poll->setInterval(10);
     QObject::connect(poll, &QTimer::timeout, [&, poll] {
-      auto* dlg = owner.findChild<QProgressDialog*>("CWorkProgress");
-      if (!dlg || !dlg->isVisible() || !dlg->labelText().startsWith("item ")) return;
+      QLabel* l = nullptr;
+      for (QLabel* c : panel.findChildren<QLabel*>())
+        if (c->text().contains("item ")) l = c;
+      if (!l || !panel.isVisible()) return;
       poll->stop();
       poll->deleteLater();
-      label = dlg->labelText();
-      QPushButton* cancel = dlg->findChild<QPushButton*>();
+      label = l->text();
+      QPushButton* cancel = panel.findChild<QPushButton*>("CancelOperation");
       QVERIFY(cancel);
       QTest::mouseClick(cancel, Qt::LeftButton);
     });
     poll->start();
-    int steps = 0;
-    const int rc = CWorkRunner::Run(&owner, "Copying...", [&](CWorkRunner& r) {
-      // a question goes to the window's thread and its answer comes back
-      asked = r.AskOnUi([] { return 7; });
+    std::atomic<int> steps{0};
+    int rc = 0;
+    bool done = false;
+    CWorkRunner::Start(&owner, "Copying...", QDir::tempPath(), [&](CWorkRunner& r) {
+      SQuestion q;
+      q.text = "Go on?";
+      q.buttons = {{"Seven", 7}, {"Cancel", 0}};
+      asked = r.Ask(q);
       while (!r.Cancelled() && steps < 2000) {
         ++steps;
-        r.Report(QStringLiteral("item %1").arg(steps), quint64(steps) * 1024, 2000 * 1024);
+        r.Report(QStringLiteral("item %1").arg(steps.load()), quint64(steps) * 1024, 2000 * 1024);
         QThread::msleep(5);
       }
       return r.Cancelled() ? 1223 : 0;
+    }, [&](int result) {
+      rc = result;
+      done = true;
     });
-    QCOMPARE(asked, 7);
+    QVERIFY(WaitFor([&] { return done; }, 60000));
+    QCOMPARE(asked.load(), 7);
     QCOMPARE(rc, 1223);
     QVERIFY(steps < 2000);
     QVERIFY(label.contains("KB"));
     // the window's loop kept running while the work went on
     QVERIFY(ticks > 5);
-    QVERIFY(!owner.findChild<QProgressDialog*>("CWorkProgress"));
+    QVERIFY(WaitFor([&] { return panel.RowCount() == 0; }));
+  }
+
+  // Operations writing to one volume run one after another; a question still open when its
+  // operation is cancelled gets the safe answer and its dialog goes.
+  void oneWriterPerVolumeAndCancelledQuestions() {
+    QWidget owner;
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    qtest::TempDir dir;
+    std::atomic<bool> release{false};
+    std::atomic<int> order{0};
+    int firstAt = 0, secondAt = 0, results = 0;
+    CWorkRunner* first = CWorkRunner::Start(&owner, "first", QString::fromStdString(dir.MakeDir("a")), [&](CWorkRunner&) {
+      while (!release) QThread::msleep(5);
+      firstAt = ++order;
+      return 0;
+    }, [&](int) { ++results; });
+    CWorkRunner* second = CWorkRunner::Start(&owner, "second", QString::fromStdString(dir / "b/new"), [&](CWorkRunner&) {
+      secondAt = ++order;
+      return 0;
+    }, [&](int) { ++results; });
+    QTest::qWait(100);
+    QCOMPARE(first->State(), CWorkRunner::kRunning);
+    QCOMPARE(second->State(), CWorkRunner::kQueued);
+    release = true;
+    QVERIFY(WaitFor([&] { return results == 2; }));
+    QCOMPARE(firstAt, 1);
+    QCOMPARE(secondAt, 2);
+
+    std::atomic<int> answer{-1};
+    CWorkRunner* asking = CWorkRunner::Start(&owner, "asking", QString::fromStdString(dir.path()), [&](CWorkRunner& r) {
+      SQuestion q;
+      q.text = "Replace?";
+      q.buttons = {{"Yes", 1}, {"Cancel", 4}};
+      q.safeAnswer = 4;
+      answer = r.Ask(q);
+      return 0;
+    });
+    QVERIFY(WaitFor([] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr; }));
+    asking->Cancel();
+    QVERIFY(WaitFor([&] { return answer == 4; }));
+    QVERIFY(WaitFor([] { return !QApplication::activeModalWidget(); }));
+    QVERIFY(WaitFor([] { return CWorkRunner::Jobs().empty(); }));
   }
 
   void cutAndPasteBetweenPanes() {
@@ -164,7 +231,9 @@ class TstFileOps : public QObject {
     QVERIFY(WaitFor([&] { return QFileInfo::exists(f.Path("to/moved.txt")); }));
     QVERIFY(!QFileInfo::exists(f.Path("from/moved.txt")));
     // after a cut the clipboard is emptied; after a copy it stays
-    QVERIFY(!QApplication::clipboard()->mimeData() || !QApplication::clipboard()->mimeData()->hasUrls());
+    QVERIFY(WaitFor([] {
+      return !QApplication::clipboard()->mimeData() || !QApplication::clipboard()->mimeData()->hasUrls();
+    }));
     left->setFocus();
     left->SelectRow(left->Model()->FindRow("copied.txt"));
     f.frame->OnCommand(ID_EDIT_COPY);

@@ -273,6 +273,8 @@ class TstListKeys : public QObject {
     QCOMPARE(seen.current, preselected);
     const QString zip = f.Path(archive.toUtf8().constData());
     QCOMPARE(seen.target, zip);
+    // the archive is packed in the background
+    WaitFor([] { return CWorkRunner::Jobs().empty(); }, 30000);
     QVERIFY2(QFileInfo::exists(zip), "the prompt's own key did not confirm it, or no archive was made");
     if (!HaveProgram("unzip")) QSKIP("Info-ZIP unzip is not installed: archive made but not checked");
     QCOMPARE(Run("unzip", {"-tq", zip}), 0);
@@ -324,7 +326,9 @@ class TstListKeys : public QObject {
                                       f.Path("here") + "/pack"}));
     QCOMPARE(seen.current, preselected);
     const std::string base = into.toStdString();
-    QVERIFY(WaitFor([&] { return QFileInfo::exists(QString::fromStdString(f.dir / (base + "/sub/deep.txt"))); }));
+    QVERIFY(WaitFor([&] {
+      return CWorkRunner::Jobs().empty() && QFileInfo::exists(QString::fromStdString(f.dir / (base + "/sub/deep.txt")));
+    }));
     QCOMPARE(f.dir.Read(base + "/doc.txt"), std::string("document"));
     QCOMPARE(f.dir.Read(base + "/sub/deep.txt"), std::string("deep"));
     QVERIFY(QFileInfo::exists(f.Path("here/pack.zip")));

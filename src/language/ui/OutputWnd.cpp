@@ -158,7 +158,10 @@ OutputWnd::OutputWnd(CKORDEXDoc* doc, QWidget* parent)
   setMinimumHeight(m_RowHeight + 20);
 
   connect(m_RunButton, &QPushButton::clicked, this, [this] { RunInput(); });
-  // Enter is taken here: the combo box would pass it to its edit field a second time
+  // Enter is taken here: the combo box would pass it to its edit field a second time. Real
+  // key presses reach the combo box (it holds the focus and hands keys to its edit field
+  // directly), while a key sent to the edit field arrives there: both are watched.
+  m_InputBox->installEventFilter(this);
   m_InputBox->lineEdit()->installEventFilter(this);
   connect(m_ModeBox, QOverload<int>::of(&QComboBox::activated), this, [this](int) { OnModeChange(); });
   connect(m_OutputList, &QListWidget::itemDoubleClicked, this, [this] { OnDoubleClick(); });
@@ -269,7 +272,7 @@ void OutputWnd::ShowAliases() {
 }
 
 bool OutputWnd::eventFilter(QObject* o, QEvent* e) {
-  if (o == m_InputBox->lineEdit() && e->type() == QEvent::KeyPress) {
+  if ((o == m_InputBox || o == m_InputBox->lineEdit()) && e->type() == QEvent::KeyPress) {
     auto* k = static_cast<QKeyEvent*>(e);
     if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
       if (!m_InputBox->currentText().isEmpty()) RunInput();
@@ -289,7 +292,7 @@ void OutputWnd::resizeEvent(QResizeEvent*) {
 
 int OutputWnd::Message1754(int wParam) {
   switch (wParam) {
-    case 0: return m_InputBox->lineEdit()->hasFocus() ? 1 : 0;
+    case 0: return (m_InputBox->hasFocus() || m_InputBox->lineEdit()->hasFocus()) ? 1 : 0;
     case 1:
       m_ModeBox->setCurrentIndex(0);
       OnModeChange();

@@ -23,6 +23,8 @@
 #include "panes/ClipboardPaths.h"
 #include "panes/PaneConstants.h"
 #include "panes/PaneTexts.h"
+#include "panes/RenameCheck.h"
+#include "panes/ui/CWorkRunner.h"
 #include "panes/ui/CCJShellTree.h"
 #include "panes/ui/CListItemEdit.h"
 #include "panes/ui/IPaneHost.h"
@@ -30,6 +32,7 @@
 #include "panes/ui/DropSupport.h"
 #include "platform/Errors.h"
 #include "platform/FileSystem.h"
+#include "platform/Launcher.h"
 #include "platform/PathStyle.h"
 #include "widgets/KeyCodes.h"
 
@@ -194,12 +197,24 @@ void CCJShellList::RenameRow(int row) {
       r, viewport(), row, 0, old, [this, old, folder](const CListItemEdit::SEditEnd& e) {
         m_EditRow = -1;
         if (e.text.isEmpty() || e.text == old || folder != Folder() || !m_Host) return;
+        const std::string problem = panes::RenameProblem(folder.toStdString(), old.toStdString(), e.text.toStdString());
+        if (!problem.empty()) {
+          CWorkRunner::ShowNotice(this, QStringLiteral("Rename"), QString::fromStdString(problem));
+          return;
+        }
         const QString from = Join(folder, old), to = Join(folder, e.text);
-        if (m_Host->RunShellOp(EShellOp::Rename, {from}, to, panes::kFlagsRename, this) != 0) return;
-        int row = m_Model->ReplaceItem(old, to);
-        if (row >= 0) SelectRow(row);
-        if (panes::IsZipName(e.text.toStdString())) m_Host->NotePath(from);
-        if (QFileInfo(to).isDir() && m_Tree) m_Tree->RenameFolderNode(from, to);
+        const QString newName = e.text;
+        m_Host->RunShellOp(EShellOp::Rename, {from}, to, panes::kFlagsRename, this,
+                           [this, old, from, to, folder, newName](int rc) {
+                             // the selection follows the item, and only when it arrived under its new name
+                             if (rc != 0 || folder != Folder() || !QFileInfo(to).exists() ||
+                                 QFileInfo(from).exists())
+                               return;
+                             int row = m_Model->ReplaceItem(old, to);
+                             if (row >= 0) SelectRow(row);
+                             if (panes::IsZipName(newName.toStdString()) && m_Host) m_Host->NotePath(from);
+                             if (QFileInfo(to).isDir() && m_Tree) m_Tree->RenameFolderNode(from, to);
+                           });
       });
 }
 
@@ -244,8 +259,10 @@ void CCJShellList::CopyOrMoveToOther(bool move) {
   target = QString::fromStdString(panes::CutWildcardTarget(target.toStdString()));
   QStringList sources;
   for (const QString& s : names) sources << Join(folder, s);
-  m_Host->RunShellOp(move ? EShellOp::Move : EShellOp::Copy, sources, target, panes::kFlagsCopyMove, this);
-  if (move) Refresh();
+  m_Host->RunShellOp(move ? EShellOp::Move : EShellOp::Copy, sources, target, panes::kFlagsCopyMove, this,
+                     [this, move](int) {
+                       if (move) Refresh();
+                     });
 }
 
 void CCJShellList::NewFolder() {
@@ -279,15 +296,19 @@ void CCJShellList::DeleteSelected() {
   QStringList sources;
   for (const QString& n : names) sources << Join(Folder(), n);
   const int first = SelectedRows().first();
-  m_Host->RunShellOp(EShellOp::Delete, sources, QString(), panes::kFlagsDelete, this);
-  for (const QString& n : names) {
-    const QString p = Join(Folder(), n);
-    if (QFileInfo::exists(p) || QFileInfo(p).isSymLink()) continue;
-    const int row = m_Model->FindRow(n);
-    if (row >= 0 && m_Model->Row(row).IsFolder() && m_Tree) m_Tree->RemoveFolderNode(p);
-    m_Model->RemoveItem(n);
-  }
-  SelectRow(std::min(first, m_Model->rowCount() - 1));
+  const QString folder = Folder();
+  m_Host->RunShellOp(EShellOp::Delete, sources, QString(), panes::kFlagsDelete, this,
+                     [this, names, first, folder](int) {
+                       if (folder != Folder()) return;
+                       for (const QString& n : names) {
+                         const QString p = Join(folder, n);
+                         if (QFileInfo::exists(p) || QFileInfo(p).isSymLink()) continue;
+                         const int row = m_Model->FindRow(n);
+                         if (row >= 0 && m_Model->Row(row).IsFolder() && m_Tree) m_Tree->RemoveFolderNode(p);
+                         m_Model->RemoveItem(n);
+                       }
+                       SelectRow(std::min(first, m_Model->rowCount() - 1), hasFocus());
+                     });
 }
 
 void CCJShellList::SendMail() {
@@ -296,9 +317,18 @@ void CCJShellList::SendMail() {
     if (!m_Model->Row(r).IsFolder()) mail.AddFile(m_Model->PathOf(r).toStdString());
   std::vector<std::string> cmd = mail.MailCommand();
   if (cmd.empty()) return;
+  // no mail program: the user is told, rather than nothing happening
+  if (!qplat::HasAppForScheme("mailto")) {
+    CWorkRunner::ShowNotice(this, QStringLiteral("Send E-Mail"),
+                            QStringLiteral("No e-mail program is set up, so the files cannot be sent.\n\n"
+                                           "Choose a mail program in your desktop's default applications."));
+    return;
+  }
   QStringList args;
   for (size_t i = 1; i < cmd.size(); ++i) args << QString::fromStdString(cmd[i]);
-  QProcess::startDetached(QString::fromStdString(cmd[0]), args);
+  if (!QProcess::startDetached(QString::fromStdString(cmd[0]), args))
+    CWorkRunner::ShowNotice(this, QStringLiteral("Send E-Mail"),
+                            QStringLiteral("The mail program could not be started (%1).").arg(QString::fromStdString(cmd[0])));
 }
 
 void CCJShellList::Zip(int hotIndex, int confirmIndex) {
@@ -389,9 +419,14 @@ void CCJShellList::Paste() {
   QStringList sources;
   for (const std::string& p : files.paths) sources << QString::fromStdString(p);
   const bool move = files.effect == panes::kEffectMove;
-  int rc = m_Host->RunShellOp(move ? EShellOp::Move : EShellOp::Copy, sources, Folder(), panes::kFlagsPaste, this);
-  if (rc == 0 && move) QApplication::clipboard()->clear();
-  Refresh();
+  const QList<QUrl> pasted = md->urls();
+  m_Host->RunShellOp(move ? EShellOp::Move : EShellOp::Copy, sources, Folder(), panes::kFlagsPaste, this,
+                     [this, move, pasted](int rc) {
+                       // after a move the clipboard is emptied, unless it took something else meanwhile
+                       const QMimeData* now = QApplication::clipboard()->mimeData();
+                       if (rc == 0 && move && now && now->urls() == pasted) QApplication::clipboard()->clear();
+                       Refresh();
+                     });
 }
 
 void CCJShellList::Refresh() { m_Model->Refresh(); }
@@ -727,8 +762,7 @@ void CCJShellList::dropEvent(QDropEvent* e) {
   const EShellOp op = a == Qt::MoveAction ? EShellOp::Move : EShellOp::Copy;
   QTimer::singleShot(0, this, [this, op, sources, target] {
     if (!m_Host) return;
-    m_Host->RunShellOp(op, sources, target, panes::kFlagsPaste, this);
-    Refresh();
+    m_Host->RunShellOp(op, sources, target, panes::kFlagsPaste, this, [this](int) { Refresh(); });
   });
 }
 

@@ -19,6 +19,8 @@
 #include "copyengine/ui/CDiaCopyFiles.h"
 #include "panes/ClipboardPaths.h"
 #include "panes/PaneConstants.h"
+#include "panes/RenameCheck.h"
+#include "panes/ui/CWorkRunner.h"
 #include "panes/PaneTexts.h"
 #include "panes/ui/CCJShellList.h"
 #include "panes/ui/CListItemEdit.h"
@@ -311,15 +313,23 @@ void CCJShellTree::RenameSelected() {
       r, viewport(), node, node->text(0), [this, oldPath](const CListItemEdit::SEditEnd& e) {
         QTreeWidgetItem* n = FindNode(oldPath);
         if (!n || e.text.isEmpty() || e.text == n->text(0) || !m_Host) return;
-        const QString target = QFileInfo(oldPath).path() + QLatin1Char('/') + e.text;
-        if (m_Host->RunShellOp(EShellOp::Rename, {oldPath}, target, panes::kFlagsRename, this) == 0 &&
-            QFileInfo(target).isDir()) {
-          RenameFolderNode(oldPath, target);
-          if (QTreeWidgetItem* again = FindNode(target)) {
-            setCurrentItem(nullptr);
-            setCurrentItem(again);
-          }
+        const std::string problem = panes::RenameProblem(QFileInfo(oldPath).path().toStdString(),
+                                                         QFileInfo(oldPath).fileName().toStdString(),
+                                                         e.text.toStdString());
+        if (!problem.empty()) {
+          CWorkRunner::ShowNotice(this, QStringLiteral("Rename"), QString::fromStdString(problem));
+          return;
         }
+        const QString target = QFileInfo(oldPath).path() + QLatin1Char('/') + e.text;
+        m_Host->RunShellOp(EShellOp::Rename, {oldPath}, target, panes::kFlagsRename, this,
+                           [this, oldPath, target](int rc) {
+                             if (rc != 0 || !QFileInfo(target).isDir()) return;
+                             RenameFolderNode(oldPath, target);
+                             if (QTreeWidgetItem* again = FindNode(target)) {
+                               setCurrentItem(nullptr);
+                               setCurrentItem(again);
+                             }
+                           });
       });
 }
 

@@ -4,6 +4,7 @@
 // file operations with their progress and questions.
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class QWidget;
 class CCJShellList;
@@ -31,13 +32,15 @@ class IPaneHost {
   // the history takes the old selection, then gets the new folder.
   virtual void FolderChanging(int side, CCJShellList* list) = 0;
   virtual void FolderListed(int side, const QString& path) = 0;
-  // Runs a shell file operation (progress, questions and errors shown by the host);
-  // returns 0 on success. Sources are full paths; the target is a folder or a new path.
-  virtual int RunShellOp(EShellOp op, const QStringList& sources, const QString& target, unsigned flags,
-                         QWidget* owner) = 0;
-  // Packs items into a new archive / extracts archives into a folder; 0 on success.
-  virtual int RunZip(const QString& archive, const QStringList& items, QWidget* owner) = 0;
-  virtual int RunUnzip(const QStringList& archives, const QString& folder, QWidget* owner) = 0;
+  // Starts a shell file operation in the background: progress and Cancel in the operations
+  // panel, questions and errors in dialogs that do not stop the window. done, when given, gets
+  // the result (0 on success) on the window's thread once the operation has ended, unless
+  // owner is gone by then. Sources are full paths; the target is a folder or a new path.
+  virtual void RunShellOp(EShellOp op, const QStringList& sources, const QString& target, unsigned flags,
+                          QWidget* owner, std::function<void(int)> done = {}) = 0;
+  // Packs items into a new archive / extracts archives into a folder, in the background.
+  virtual void RunZip(const QString& archive, const QStringList& items, QWidget* owner) = 0;
+  virtual void RunUnzip(const QStringList& archives, const QString& folder, QWidget* owner) = 0;
   // Opens a file with its program.
   virtual void OpenPath(const QString& path, QWidget* owner) = 0;
   // The path of an item a pane made or renamed, for those that track new items.

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/Errors.h"
 #include "platform/FileSystem.h"
@@ -34,20 +35,6 @@ int Launch(GAppInfo* app, GFile* file) {
   gboolean ok = g_app_info_launch(app, &list, nullptr, &error);
   if (error) g_error_free(error);
   return ok ? kErrNone : kErrGeneric;
-}
-
-// Starts only real programs: a document on a volume that marks every file executable
-// (FAT drives) must be opened, not run.
-bool IsProgramFile(const std::string& path) {
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || access(path.c_str(), X_OK) != 0) return false;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  char head[4] = {0, 0, 0, 0};
-  std::size_t n = std::fread(head, 1, sizeof head, f);
-  std::fclose(f);
-  return (n >= 4 && head[0] == 0x7F && head[1] == 'E' && head[2] == 'L' && head[3] == 'F') ||
-         (n >= 2 && head[0] == '#' && head[1] == '!');
 }
 
 }  // namespace
@@ -84,6 +71,44 @@ int OpenWithBrowser(const std::string& path) {
   g_object_unref(file);
   g_object_unref(app);
   return rc;
+}
+
+bool IsProgramFile(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || access(path.c_str(), X_OK) != 0) return false;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  char head[4] = {0, 0, 0, 0};
+  std::size_t n = std::fread(head, 1, sizeof head, f);
+  std::fclose(f);
+  return (n >= 4 && head[0] == 0x7F && head[1] == 'E' && head[2] == 'L' && head[3] == 'F') ||
+         (n >= 2 && head[0] == '#' && head[1] == '!');
+}
+
+bool InProgramPlace(const std::string& path) {
+  struct stat st, root, home;
+  if (stat(path.c_str(), &st) != 0) return false;
+  if (stat("/", &root) == 0 && st.st_dev == root.st_dev) return true;
+  const char* h = std::getenv("HOME");
+  return h && *h && stat(h, &home) == 0 && st.st_dev == home.st_dev;
+}
+
+int OpenAsText(const std::string& path) {
+  if (!Exists(path)) return kErrFileNotFound;
+  GAppInfo* app = g_app_info_get_default_for_type("text/plain", FALSE);
+  if (!app) return kErrNoAssociation;
+  GFile* file = g_file_new_for_path(path.c_str());
+  int rc = Launch(app, file);
+  g_object_unref(file);
+  g_object_unref(app);
+  return rc;
+}
+
+bool HasAppForScheme(const std::string& scheme) {
+  GAppInfo* app = g_app_info_get_default_for_uri_scheme(scheme.c_str());
+  if (!app) return false;
+  g_object_unref(app);
+  return true;
 }
 
 std::string FindProgram(const std::string& word) {

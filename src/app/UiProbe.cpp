@@ -1,0 +1,155 @@
+#include "app/UiProbe.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProgressBar>
+#include <QSaveFile>
+#include <QScrollBar>
+#include <QTimer>
+
+#include "app/CMainFrame.h"
+#include "language/ui/OutputWnd.h"
+#include "panes/ui/CCJShellList.h"
+#include "panes/ui/CExplorer.h"
+
+namespace {
+
+QJsonArray RectOf(const QWidget* w) {
+  const QPoint tl = w->mapToGlobal(QPoint(0, 0));
+  return QJsonArray{tl.x(), tl.y(), w->width(), w->height()};
+}
+
+QJsonArray RectOf(const QWidget* w, const QRect& r) {
+  const QPoint tl = w->mapToGlobal(r.topLeft());
+  return QJsonArray{tl.x(), tl.y(), r.width(), r.height()};
+}
+
+QString NameOf(const QObject* o) {
+  if (!o) return {};
+  return QString::fromLatin1(o->metaObject()->className()) + QLatin1Char(':') + o->objectName();
+}
+
+// A dialog or other window: its title, texts, editable text and buttons.
+QJsonObject WindowOf(QWidget* w) {
+  QJsonObject o;
+  o["class"] = NameOf(w);
+  o["title"] = w->windowTitle();
+  o["rect"] = RectOf(w);
+  o["visible"] = w->isVisible();
+  o["modal"] = w->isModal();
+  QJsonArray texts;
+  if (auto* box = qobject_cast<QMessageBox*>(w)) texts.append(box->text());
+  for (QLabel* l : w->findChildren<QLabel*>())
+    if (l->isVisible() && !l->text().isEmpty()) texts.append(l->text());
+  o["texts"] = texts;
+  QJsonArray edits;
+  for (QLineEdit* e : w->findChildren<QLineEdit*>())
+    if (e->isVisible()) edits.append(e->text());
+  o["edits"] = edits;
+  QJsonArray buttons;
+  for (QAbstractButton* b : w->findChildren<QAbstractButton*>()) {
+    if (!b->isVisible()) continue;
+    buttons.append(QJsonObject{{"text", b->text()}, {"rect", RectOf(b)}, {"enabled", b->isEnabled()},
+                               {"name", b->objectName()}});
+  }
+  o["buttons"] = buttons;
+  QJsonArray bars;
+  for (QProgressBar* p : w->findChildren<QProgressBar*>())
+    if (p->isVisible()) bars.append(QJsonObject{{"value", p->value()}, {"maximum", p->maximum()}});
+  o["progress"] = bars;
+  return o;
+}
+
+QJsonObject PaneOf(CExplorer* pane) {
+  QJsonObject o;
+  if (!pane) return o;
+  CCJShellList* list = pane->List();
+  o["folder"] = list->Folder();
+  o["rect"] = RectOf(list->viewport());
+  o["focus"] = list->hasFocus();
+  o["loading"] = list->Model()->IsLoading();
+  QJsonArray rows;
+  const QRect view = list->viewport()->rect();
+  for (int r = 0; r < list->Model()->rowCount(); ++r) {
+    const QRect rr = list->visualRect(list->Model()->index(r, 0));
+    QJsonObject row{{"name", list->Model()->Row(r).name}, {"selected", list->IsRowSelected(r)},
+                    {"current", r == list->FocusedRow()}};
+    if (rr.intersects(view)) row["rect"] = RectOf(list->viewport(), rr);
+    rows.append(row);
+  }
+  o["rows"] = rows;
+  return o;
+}
+
+class CUiProbe : public QObject {
+ public:
+  CUiProbe(CMainFrame* frame, const QString& file) : QObject(frame), m_Frame(frame), m_File(file) {
+    m_Timer.setInterval(150);
+    connect(&m_Timer, &QTimer::timeout, this, [this] { Write(); });
+    m_Timer.start();
+  }
+
+ private:
+  void Write() {
+    QJsonObject o;
+    o["seq"] = ++m_Seq;
+    QWidget* focus = QApplication::focusWidget();
+    o["focus"] = NameOf(focus);
+    o["focusParent"] = focus ? NameOf(focus->parentWidget()) : QString();
+    o["active"] = NameOf(QApplication::activeWindow());
+    QWidget* modal = QApplication::activeModalWidget();
+    o["modal"] = modal ? QJsonValue(WindowOf(modal)) : QJsonValue();
+    QJsonArray windows;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && w != m_Frame && !w->inherits("QMenu") && !w->inherits("QTipLabel"))
+        windows.append(WindowOf(w));
+    o["windows"] = windows;
+    QJsonArray menus;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && w->inherits("QMenu")) menus.append(QJsonObject{{"title", w->windowTitle()}, {"rect", RectOf(w)}});
+    o["menus"] = menus;
+    o["frame"] = RectOf(m_Frame);
+    o["left"] = PaneOf(m_Frame->LeftExplorer());
+    o["right"] = PaneOf(m_Frame->RightExplorer());
+    o["status"] = m_Frame->StatusText();
+    if (OutputWnd* panel = m_Frame->Panel()) {
+      QJsonArray lines;
+      for (int i = 0; i < panel->OutputList()->count(); ++i) lines.append(panel->OutputList()->item(i)->text());
+      o["panel"] = QJsonObject{{"visible", panel->isVisible()},
+                               {"input", RectOf(panel->InputBox())},
+                               {"inputText", panel->InputBox()->currentText()},
+                               {"lines", lines}};
+    }
+    QJsonArray ops;
+    for (QWidget* w : m_Frame->findChildren<QWidget*>(QStringLiteral("COperationsPanel")))
+      if (w->isVisible()) ops.append(WindowOf(w));
+    o["operations"] = ops;
+    QSaveFile f(m_File);
+    if (!f.open(QIODevice::WriteOnly)) return;
+    f.write(QJsonDocument(o).toJson(QJsonDocument::Compact));
+    f.commit();
+  }
+
+  QPointer<CMainFrame> m_Frame;
+  QString m_File;
+  QTimer m_Timer;
+  qint64 m_Seq = 0;
+};
+
+}  // namespace
+
+void StartUiProbe(CMainFrame* frame) {
+  const QString file = qEnvironmentVariable("QUILLET_UI_PROBE");
+  if (file.isEmpty() || !frame) return;
+  new CUiProbe(frame, file);
+}
