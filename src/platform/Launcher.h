@@ -24,8 +24,6 @@ bool IsProgramFile(const std::string& path);
 bool InProgramPlace(const std::string& path);
 // Opens a file with the default program for plain text, whatever its own type. 0 on success.
 int OpenAsText(const std::string& path);
-// Whether a program is set up for a kind of link ("mailto", "http").
-bool HasAppForScheme(const std::string& scheme);
 // Starts a program detached with the arguments. 0 on success.
 int StartProgram(const std::string& program, const std::vector<std::string>& args);
 // Splits a parameter text into arguments at blanks, honouring double quotes.

@@ -298,8 +298,20 @@ class Session:
         """The in-place name editor of a list has the focus."""
         return p["focus"].startswith("QLineEdit") and "viewport" in p.get("focusParent", "")
 
+    def activate(self):
+        """With no window manager nobody hands the window back its activation when a dialog
+        closes (keys still reach the widget under the pointer, but the window's own shortcuts
+        wait for an active window): a user clicks into it, here on the status bar."""
+        p = self.probe()
+        if p.get("active") == "CMainFrame:CMainFrame":
+            return
+        fr = p["frame"]
+        self.click(fr[0] + fr[2] // 2, fr[1] + fr[3] - 8)
+        self.wait(lambda p: p.get("active") == "CMainFrame:CMainFrame", "the window is active again")
+
     def command(self, text):
         """Runs a text in the command panel as a user does: F4, type, Enter."""
+        self.activate()
         if not self.input_focused(self.probe()):
             self.key("F4")
         self.wait(self.input_focused, "the command input has the focus")

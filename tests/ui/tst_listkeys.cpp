@@ -431,18 +431,36 @@ class TstListKeys : public QObject {
     QCOMPARE(mail.Args(), expected);
   }
 
-  void mailWithoutMailProgramShowsNothing() {
+  // Without a mail program (xdg-email missing, or ending with 3: no tool to hand the message
+  // to) the window says so, in a message that does not hold up the window.
+  void mailWithoutMailProgramSaysSo_data() {
+    QTest::addColumn<bool>("haveXdgEmail");
+    QTest::newRow("xdg-email finds no mail program") << true;
+    QTest::newRow("no xdg-email") << false;
+  }
+
+  void mailWithoutMailProgramSaysSo() {
+    QFETCH(bool, haveXdgEmail);
     SFrameFixture f;
     f.dir.Write("m/a.txt", "a");
-    qtest::ScopedEnv path("PATH", f.dir.MakeDir("emptybin"));
+    const std::string bin = f.dir.MakeDir("mailbin");
+    if (haveXdgEmail) {
+      qtest::WriteFile(bin + "/xdg-email", "#!/bin/sh\necho 'xdg-email: no method available' >&2\nexit 3\n");
+      QFile::setPermissions(QString::fromStdString(bin + "/xdg-email"),
+                            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    qtest::ScopedEnv path("PATH", haveXdgEmail ? bin + ":/usr/bin:/bin" : bin);
     QVERIFY(f.Show(f.Left(), f.Path("m")));
     CCJShellList* list = f.Left()->List();
     SelectNames(list, {"a.txt"});
     list->setFocus();
-    CModalGuard guard;
     QTest::keyClick(list, Qt::Key_M, Qt::ControlModifier);
-    QTest::qWait(100);
-    QVERIFY(!guard.Seen());
+    QVERIFY(WaitFor([] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr; }));
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    QCOMPARE(box->windowTitle(), QString("Send E-Mail"));
+    QVERIFY2(box->text().contains(haveXdgEmail ? "No e-mail program is set up" : "xdg-email"),
+             qPrintable(box->text()));
+    box->reject();
   }
 
   void openInFileManagerOverDBus() {

@@ -317,18 +317,33 @@ void CCJShellList::SendMail() {
     if (!m_Model->Row(r).IsFolder()) mail.AddFile(m_Model->PathOf(r).toStdString());
   std::vector<std::string> cmd = mail.MailCommand();
   if (cmd.empty()) return;
-  // no mail program: the user is told, rather than nothing happening
-  if (!qplat::HasAppForScheme("mailto")) {
-    CWorkRunner::ShowNotice(this, QStringLiteral("Send E-Mail"),
-                            QStringLiteral("No e-mail program is set up, so the files cannot be sent.\n\n"
-                                           "Choose a mail program in your desktop's default applications."));
-    return;
-  }
+  // The hand-over is watched: with no mail program (xdg-email ends with 3, "a required tool
+  // could not be found") or no xdg-email at all the user is told, rather than nothing happening.
   QStringList args;
   for (size_t i = 1; i < cmd.size(); ++i) args << QString::fromStdString(cmd[i]);
-  if (!QProcess::startDetached(QString::fromStdString(cmd[0]), args))
-    CWorkRunner::ShowNotice(this, QStringLiteral("Send E-Mail"),
-                            QStringLiteral("The mail program could not be started (%1).").arg(QString::fromStdString(cmd[0])));
+  auto* proc = new QProcess(this);
+  proc->setProgram(QString::fromStdString(cmd[0]));
+  proc->setArguments(args);
+  proc->setStandardOutputFile(QProcess::nullDevice());
+  proc->setStandardErrorFile(QProcess::nullDevice());
+  const QString title = QStringLiteral("Send E-Mail");
+  connect(proc, &QProcess::finished, this, [this, proc, title](int code, QProcess::ExitStatus status) {
+    proc->deleteLater();
+    if (status == QProcess::NormalExit && code == 0) return;
+    CWorkRunner::ShowNotice(this, title,
+                            code == 3 ? QStringLiteral("No e-mail program is set up, so the files were not sent.\n\n"
+                                                       "Choose a mail program in your desktop's default applications.")
+                                      : QStringLiteral("The e-mail program did not take the message (xdg-email ended "
+                                                       "with code %1).").arg(code));
+  });
+  connect(proc, &QProcess::errorOccurred, this, [this, proc, title](QProcess::ProcessError e) {
+    if (e != QProcess::FailedToStart) return;
+    proc->deleteLater();
+    CWorkRunner::ShowNotice(this, title,
+                            QStringLiteral("No e-mail program could be asked: xdg-email (from xdg-utils) is not "
+                                           "installed, so the files were not sent."));
+  });
+  proc->start();
 }
 
 void CCJShellList::Zip(int hotIndex, int confirmIndex) {

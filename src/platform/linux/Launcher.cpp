@@ -104,13 +104,6 @@ int OpenAsText(const std::string& path) {
   return rc;
 }
 
-bool HasAppForScheme(const std::string& scheme) {
-  GAppInfo* app = g_app_info_get_default_for_uri_scheme(scheme.c_str());
-  if (!app) return false;
-  g_object_unref(app);
-  return true;
-}
-
 std::string FindProgram(const std::string& word) {
   if (word.empty()) return {};
   if (word.find('/') != std::string::npos) return IsProgramFile(word) ? word : std::string();
