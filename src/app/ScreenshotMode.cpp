@@ -7,7 +7,13 @@
 #include <QTimer>
 
 #include "app/CMainFrame.h"
+#include "app/CommandIds.h"
+#include "copyengine/CopyConstants.h"
+#include "copyengine/SCopyResult.h"
+#include "copyengine/ui/CCopyAskDialog.h"
 #include "copyengine/ui/CDiaCopyFiles.h"
+#include "document/CFileInfo.h"
+#include "platform/FileSystem.h"
 #include "language/ui/OutputWnd.h"
 #include "panes/PaneTexts.h"
 #include "panes/ui/CCJShellList.h"
@@ -55,6 +61,43 @@ void StartScreenshot(CMainFrame* frame) {
       dlg->SetConfirmKey(frame->HotKeyName(frame->HotKeyCode(5)), nullptr);
       dlg->show();
       dlg->move(frame->mapToGlobal(QPoint(frame->width() / 2 - dlg->width() / 2, frame->height() / 3)));
+      QTimer::singleShot(300, frame, [frame, dlg] { Save(WithDialog(frame, dlg)); });
+      return;
+    }
+    if (kind == QLatin1String("undo") || kind == QLatin1String("clean")) {
+      frame->OnCommand(kind == QLatin1String("undo") ? ID_EDIT_UNDO : ID_CLEAN_BACKUPS);
+      QTimer::singleShot(500, frame, [frame] { Save(frame->grab()); });
+      return;
+    }
+    if (kind == QLatin1String("decision")) {
+      // the decisions a copy of the left pane's files onto the right pane's would ask for
+      static std::vector<CFileInfo> items;
+      static std::vector<SCopyResult> records;
+      const QString from = frame->LeftExplorer()->CurrentFolder(), to = frame->RightExplorer()->CurrentFolder();
+      std::vector<qplat::SFileData> list;
+      qplat::ListFolder(from.toStdString(), list);
+      items.reserve(list.size());
+      records.reserve(list.size());
+      const int compares[] = {qcopy::kCompareNewer, qcopy::kCompareOlder, qcopy::kCompareSame};
+      for (const auto& d : list) {
+        if (items.size() == 6) break;
+        CFileInfo& item = items.emplace_back();
+        item.SetFindData(d);
+        item.m_Path = from.toStdString() + "/" + d.name;
+        item.m_SecondPath = to.toStdString() + "/" + d.name;
+        SCopyResult& r = records.emplace_back();
+        r.m_Item = &item;
+        r.m_Error = d.IsFolder() ? qcopy::kErrFolderExists : 80;
+        r.m_Compare = compares[records.size() % 3];
+        r.m_Kind = qcopy::kKindToComputer;
+        r.m_State = qcopy::kStateFailed;
+        r.m_Message = d.IsFolder() ? qcopy::kTextFolderExists : "The file exists.";
+      }
+      auto* dlg = new CCopyAskDialog(frame);
+      for (SCopyResult& r : records) dlg->AddRow(&r);
+      dlg->resize(900, 300);
+      dlg->show();
+      dlg->move(frame->mapToGlobal(QPoint(frame->width() / 2 - dlg->width() / 2, frame->height() / 4)));
       QTimer::singleShot(300, frame, [frame, dlg] { Save(WithDialog(frame, dlg)); });
       return;
     }

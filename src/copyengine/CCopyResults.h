@@ -31,6 +31,12 @@ class CCopyResults {
     std::lock_guard lock(m_Lock);
     return i < m_Results.size() ? m_Results[i].get() : nullptr;
   }
+  // Frees every record and every failed item; the worker has ended or been detached.
+  void Clear() {
+    std::lock_guard lock(m_Lock);
+    m_Results.clear();
+    m_Failed.clear();
+  }
   std::size_t FailedCount() const {
     std::lock_guard lock(m_Lock);
     return m_Failed.size();

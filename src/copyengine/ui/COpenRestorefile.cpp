@@ -1,0 +1,9 @@
+#include "copyengine/ui/COpenRestorefile.h"
+
+#include <QPushButton>
+
+COpenRestorefile::COpenRestorefile(CKORDEXDoc* doc, QWidget* parent) : CDiaDestination(doc, false, parent) {
+  setObjectName(QStringLiteral("COpenRestorefile"));
+  setWindowTitle(QStringLiteral("Open Restore File"));
+  m_Ok->setText(QStringLiteral("Open"));
+}
