@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -526,6 +527,8 @@ class TstCopyViews : public QObject {
     view->CloseButton()->click();
     QCOMPARE(f.frame->LeftViewMode(), int(kViewExplorer));
     QVERIFY(!f.frame->IsCommandEnabled(ID_EDIT_UNDO));
+    // the view goes (and saves the document) while the document is still there
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 
   // ---------------------------------------------------------------- smart copy list

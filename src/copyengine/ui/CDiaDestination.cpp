@@ -147,7 +147,8 @@ void CDiaDestination::ShowInTree(const QString& path) {
 
 void CDiaDestination::Ask(const QString& text, bool question, std::function<void()> onYes) {
   auto* box = new QMessageBox(question ? QMessageBox::Question : QMessageBox::Information, windowTitle(), text,
-                              question ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok, this);
+                              question ? QMessageBox::StandardButtons(QMessageBox::Yes | QMessageBox::No)
+                                       : QMessageBox::StandardButtons(QMessageBox::Ok), this);
   box->setAttribute(Qt::WA_DeleteOnClose);
   m_Question = box;
   connect(box, &QMessageBox::finished, this, [this, box, onYes](int) {

@@ -90,6 +90,8 @@ CProListView::~CProListView() {
   if (m_Doc) m_Doc->SaveModified();
 }
 
+CCopyAskDialog* CProListView::DecisionDialog() const { return m_Dialog.data(); }
+
 void CProListView::SetList(QTreeWidget* list) {
   m_List = list;
   list->setParent(this);

@@ -45,7 +45,7 @@ class CProListView : public QWidget {
   CRoundButton* CloseButton() const { return m_CloseButton; }
   QTreeWidget* List() const { return m_List; }
   QLabel* StatusLine() const { return m_Status; }
-  CCopyAskDialog* DecisionDialog() const { return m_Dialog; }
+  CCopyAskDialog* DecisionDialog() const;
   bool IsFinished() const { return m_Finished; }
 
   // ---- the worker ----

@@ -47,6 +47,8 @@ CUndoView::CUndoView(CKORDEXDoc* doc, QWidget* parent)
   FillList();
 }
 
+CMessageBoxPRO* CUndoView::Question() const { return m_Question.data(); }
+
 CUndoView::~CUndoView() {
   if (m_Question) delete m_Question.data();
 }

@@ -21,7 +21,7 @@ class CUndoView : public CProListView {
 
   CUndoList& Undo() { return *m_Undo; }
   // The question now open, or null.
-  CMessageBoxPRO* Question() const { return m_Question; }
+  CMessageBoxPRO* Question() const;
   // True while rows wait to be undone (behind an open question).
   bool IsBusy() const { return !m_Queue.empty(); }
 
