@@ -317,9 +317,8 @@ class TstCopyViews : public QObject {
           qtest::ReadFile(f.dir / ("dst/" + e.name + "/mine.txt")) == "mine")
         folderBackup = true;
     QVERIFY(folderBackup);
-    // the status line counted the bytes
-    QVERIFY(view->BytesDone() > 0);
-    QVERIFY(view->StatusLine()->text().contains(" of "));
+    // the status line counted the bytes (its last reports may still be on their way)
+    QVERIFY(WaitFor([&] { return view->BytesDone() > 0 && view->StatusLine()->text().contains(" of "); }));
   }
 
   void workerCancelCopiesNothing() {
