@@ -280,7 +280,9 @@ int RunCopy(const std::vector<std::string>& args) {
       SCopyResult* r = results.At(i);
       if (r->m_State != kStateFailed) continue;
       const SCopyAskRow row = CCopyAskRows::MakeRow(*r);
-      std::printf("ask      %s | %s | %s\n", row.m_Process.c_str(), row.m_State.c_str(), Explain(*r).c_str());
+      // the decision dialog's information: what the comparison found, else the failure's text
+      const std::string info = row.m_Information != r->m_Message ? row.m_Information : Explain(*r);
+      std::printf("ask      %s | %s | %s\n", row.m_Process.c_str(), row.m_State.c_str(), info.c_str());
       int d = kDecIgnore;
       if (++tries[r] > 3) d = kDecIgnore;  // a decision that keeps failing is given up
       else if (!word.empty()) d = DecisionOfWord(word, *r);

@@ -24,14 +24,36 @@ std::string Quote(const std::string& s) {
 
 class CliCopy : public ::testing::Test {
  protected:
-  int Run(const std::string& args) {
+  // out: where the program's output goes.
+  int Run(const std::string& args, const std::string& out = "/dev/null") {
     std::string cmd = "XDG_DATA_HOME=" + Quote(dir / "xdg") + " HOME=" + Quote(dir.path()) + " " +
-                      Quote(QUILLET_BINARY) + " " + args + " </dev/null >/dev/null 2>&1";
+                      Quote(QUILLET_BINARY) + " " + args + " </dev/null >" + Quote(out) + " 2>&1";
     int st = std::system(cmd.c_str());
     return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
   }
   qtest::TempDir dir;
 };
+
+// The conflicts are told with the decision dialog's information texts.
+TEST_F(CliCopy, ConflictsShowTheComparison) {
+  struct {
+    const char* name;
+    std::int64_t source, target;
+    const char* text;
+  } const cases[] = {{"older.txt", 1700000000, 1600000000, "| Overwrite | The older file exists."},
+                     {"newer.txt", 1600000000, 1700000000, "| Ignore | The newer file exists."},
+                     {"same.txt", 1600000000, 1600000000, "| Overwrite | The same file exists."}};
+  std::string args = "--copy";
+  for (const auto& c : cases) {
+    qtest::SetMtime(dir.Write(std::string("src/") + c.name, "data"), c.source);
+    qtest::SetMtime(dir.Write(std::string("dest/") + c.name, "data"), c.target);
+    args += " " + Quote(dir / (std::string("src/") + c.name));
+  }
+  const std::string out = dir / "out.txt";
+  EXPECT_EQ(Run(args + " " + Quote(dir / "dest"), out), 1);
+  const std::string text = qtest::ReadFile(out);
+  for (const auto& c : cases) EXPECT_NE(text.find(c.text), std::string::npos) << c.name << "\n" << text;
+}
 
 TEST_F(CliCopy, FirstPassKeepsConflictsThenRestorableOverwriteIsUndone) {
   std::string src = dir.Write("src/a.txt", "new contents");
