@@ -62,8 +62,14 @@ void CUndoView::FillList() {
     it->setToolTip(0, QString::fromStdString(row.m_Path));
     List()->addTopLevelItem(it);
   }
-  const int w = std::max(200, List()->viewport()->width());
+}
+
+void CUndoView::resizeEvent(QResizeEvent* e) {
+  CProListView::resizeEvent(e);
+  // the row texts take three quarters of the width, the state the rest
+  const int w = List()->viewport()->width();
   List()->setColumnWidth(kColProcess, w * 3 / 4);
+  List()->setColumnWidth(kColState, w - w * 3 / 4);
 }
 
 void CUndoView::ShowRow(int row) {

@@ -35,6 +35,9 @@ class CUndoView : public CProListView {
   // whose Trash would be a hidden folder on the drive itself.
   static int DeleteForUndo(const std::string& path);
 
+ protected:
+  void resizeEvent(QResizeEvent* e) override;
+
  private:
   void RunQueue();
   void ShowRow(int row);
