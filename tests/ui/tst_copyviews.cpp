@@ -80,12 +80,13 @@ std::unique_ptr<CProListView> StartCopy(SDocFixture& f, const std::vector<std::p
   worker->SetDocument(f.doc.get());
   for (const auto& [s, t] : pairs) worker->AddItem(s, t, 1, 0);
   view->StartWorker(std::move(worker));
-  if (rows > 0)
-    WaitFor([&] { return view->DecisionDialog() && view->DecisionDialog()->RowCount() == rows; }, 20000);
+  if (rows > 0) WaitFor([&] { return view->DecisionDialog() && view->DecisionDialog()->RowCount() == rows; }, 20000);
   return view;
 }
 
-bool WaitEnded(CProListView* view) { return WaitFor([&] { return view->Worker()->HasEnded(); }, 20000); }
+bool WaitEnded(CProListView* view) {
+  return WaitFor([&] { return view->Worker()->HasEnded(); }, 20000);
+}
 
 // Three copies into dst: two new files and one replaced after its backup.
 void CopyForUndo(SDocFixture& f) {
@@ -95,9 +96,8 @@ void CopyForUndo(SDocFixture& f) {
   f.dir.Write("dst/r.txt", "old r");
   qtest::SetMtime(f.Src("r.txt"), 1700000000);
   qtest::SetMtime(f.Dst("r.txt"), 1600000000);
-  auto view = StartCopy(f, {{f.Src("n1.txt"), f.Dst("n1.txt")}, {f.Src("n2.txt"), f.Dst("n2.txt")},
-                            {f.Src("r.txt"), f.Dst("r.txt")}},
-                        1);
+  auto view = StartCopy(
+      f, {{f.Src("n1.txt"), f.Dst("n1.txt")}, {f.Src("n2.txt"), f.Dst("n2.txt")}, {f.Src("r.txt"), f.Dst("r.txt")}}, 1);
   CCopyAskDialog* d = view->DecisionDialog();
   QVERIFY(d);
   d->Button(CCopyAskDialog::kBtnRestorable)->click();
@@ -282,8 +282,10 @@ class TstCopyViews : public QObject {
       const char* name;
       int button;
       const char* text;
-    } const answers[] = {{"over.txt", 1054, "Overwrite"}, {"rest.txt", 1055, "Overwrite(Restorable)"},
-                         {"ret.txt", 1029, "Retry"},      {"upd/", 1054, "Updates"},
+    } const answers[] = {{"over.txt", 1054, "Overwrite"},
+                         {"rest.txt", 1055, "Overwrite(Restorable)"},
+                         {"ret.txt", 1029, "Retry"},
+                         {"upd/", 1054, "Updates"},
                          {"whole/", 1055, "Copy(Entire Directory Bakcup)"}};
     for (const auto& a : answers) {
       const int row = RowOf(d, a.name);
@@ -542,8 +544,8 @@ class TstCopyViews : public QObject {
       bool target;
       int state;
     } const cases[] = {
-        {"same.txt", t - 35, true, SSmartCopyItem::kSameMinute},     // 10:15:05 vs 10:15:40
-        {"later.txt", t - 41, true, SSmartCopyItem::kTargetNewer},   // 10:14:59 vs 10:15:40
+        {"same.txt", t - 35, true, SSmartCopyItem::kSameMinute},    // 10:15:05 vs 10:15:40
+        {"later.txt", t - 41, true, SSmartCopyItem::kTargetNewer},  // 10:14:59 vs 10:15:40
         {"newer.txt", t + 1, true, SSmartCopyItem::kSourceNewer},
         {"missing.txt", t, false, SSmartCopyItem::kNoTarget},
     };

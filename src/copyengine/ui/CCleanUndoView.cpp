@@ -24,7 +24,8 @@ CCleanUndoView::CCleanUndoView(CKORDEXDoc* doc, QWidget* parent)
   list->setAllColumnsShowFocus(true);
   list->setUniformRowHeights(true);
   list->setHeaderLabels({QStringLiteral("Process "), QStringLiteral("state")});
-  list->setStyleSheet(QStringLiteral("QTreeView::item { border-right: 1px solid #d0d0d0; border-bottom: 1px solid #d0d0d0; }"));
+  list->setStyleSheet(
+      QStringLiteral("QTreeView::item { border-right: 1px solid #d0d0d0; border-bottom: 1px solid #d0d0d0; }"));
   SetList(list);
   SelectButton()->setEnabled(false);
   connect(list, &QTreeWidget::itemSelectionChanged, this,

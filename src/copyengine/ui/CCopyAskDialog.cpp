@@ -44,7 +44,8 @@ CCopyAskList::CCopyAskList(QWidget* parent) : QTreeWidget(parent) {
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setAllColumnsShowFocus(true);
   setUniformRowHeights(true);
-  setStyleSheet(QStringLiteral("QTreeView::item { border-right: 1px solid #d0d0d0; border-bottom: 1px solid #d0d0d0; }"));
+  setStyleSheet(
+      QStringLiteral("QTreeView::item { border-right: 1px solid #d0d0d0; border-bottom: 1px solid #d0d0d0; }"));
   setHeaderLabels({QStringLiteral("Process "), QStringLiteral("state"), QStringLiteral("information"),
                    QStringLiteral("source"), QStringLiteral("target")});
 }
@@ -208,7 +209,8 @@ void CCopyAskDialog::SetDecision(int decision) {
 
 void CCopyAskDialog::accept() {
   if (m_Done) return;
-  if (CSmartCopyCombo* box = CSmartCopyCombo::Current(); box && box->IsOpen() && box->parentWidget() == m_List->viewport())
+  if (CSmartCopyCombo* box = CSmartCopyCombo::Current();
+      box && box->IsOpen() && box->parentWidget() == m_List->viewport())
     box->CommitNow();
   for (int i = 0; i < m_List->topLevelItemCount(); ++i)
     if (SCopyResult* r = m_List->Record(i))

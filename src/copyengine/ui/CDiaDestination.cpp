@@ -148,7 +148,8 @@ void CDiaDestination::ShowInTree(const QString& path) {
 void CDiaDestination::Ask(const QString& text, bool question, std::function<void()> onYes) {
   auto* box = new QMessageBox(question ? QMessageBox::Question : QMessageBox::Information, windowTitle(), text,
                               question ? QMessageBox::StandardButtons(QMessageBox::Yes | QMessageBox::No)
-                                       : QMessageBox::StandardButtons(QMessageBox::Ok), this);
+                                       : QMessageBox::StandardButtons(QMessageBox::Ok),
+                              this);
   box->setAttribute(Qt::WA_DeleteOnClose);
   m_Question = box;
   connect(box, &QMessageBox::finished, this, [this, box, onYes](int) {
@@ -172,8 +173,7 @@ void CDiaDestination::accept() {
   if (mustExist && !QFileInfo(path).isDir()) {
     if (QFileInfo(Qs(qcopy::DriveRootOf(path.toStdString()))).isDir())
       Ask(QString::fromLatin1(kTextCreate), true, [this, path] { Finish(path); });
-    else
-      Ask(QString::fromLatin1(kTextNoDisk), false, nullptr);
+    else Ask(QString::fromLatin1(kTextNoDisk), false, nullptr);
     return;
   }
   Finish(path);

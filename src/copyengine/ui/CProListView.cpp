@@ -33,12 +33,14 @@ QString Bytes(std::uint64_t n) {
     v /= 1024;
     ++u;
   }
-  return u == 0 ? QStringLiteral("%1 bytes").arg(n) : QStringLiteral("%1 %2").arg(v, 0, 'f', 1).arg(QString::fromLatin1(units[u]));
+  return u == 0 ? QStringLiteral("%1 bytes").arg(n)
+                : QStringLiteral("%1 %2").arg(v, 0, 'f', 1).arg(QString::fromLatin1(units[u]));
 }
 
 QString Duration(double seconds) {
   const qint64 s = qint64(std::ceil(seconds));
-  if (s >= 3600) return QStringLiteral("%1:%2:%3").arg(s / 3600).arg(s / 60 % 60, 2, 10, QChar('0')).arg(s % 60, 2, 10, QChar('0'));
+  if (s >= 3600)
+    return QStringLiteral("%1:%2:%3").arg(s / 3600).arg(s / 60 % 60, 2, 10, QChar('0')).arg(s % 60, 2, 10, QChar('0'));
   return QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QChar('0'));
 }
 
@@ -182,7 +184,8 @@ void CProListView::UpdateStatusLine() {
   const std::uint64_t total = std::max(m_TotalBytes, done);
   QString text = Bytes(done) + QStringLiteral(" of ") + Bytes(total);
   text += QStringLiteral("   ") + Bytes(std::uint64_t(m_Speed)) + QStringLiteral("/s");
-  if (m_Speed > 0 && total > done) text += QStringLiteral("   ") + Duration(double(total - done) / m_Speed) + QStringLiteral(" left");
+  if (m_Speed > 0 && total > done)
+    text += QStringLiteral("   ") + Duration(double(total - done) / m_Speed) + QStringLiteral(" left");
   m_Status->setText(text);
 }
 

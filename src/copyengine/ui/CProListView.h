@@ -63,10 +63,10 @@ class CProListView : public QWidget {
   std::uint64_t BytesDone() const { return m_DoneBytes + m_CurrentBytes; }
 
   // ---- what the derived views override ----
-  virtual void ActOnSelected();                       // 118
-  virtual void ActOnAll();                            // 117
-  virtual void CloseView();                           // 2
-  virtual void ActivateRow(QTreeWidgetItem* item);    // the list's item-activated notice
+  virtual void ActOnSelected();                     // 118
+  virtual void ActOnAll();                          // 117
+  virtual void CloseView();                         // 2
+  virtual void ActivateRow(QTreeWidgetItem* item);  // the list's item-activated notice
   virtual QRect PlaceControl(int id, const QRect& client) const;
   virtual void FillList() {}
   virtual int ActOnRow(int row) {

@@ -70,7 +70,9 @@ void CSmartCopyCombo::showPopup() {
 
 void CSmartCopyCombo::hidePopup() {
   QComboBox::hidePopup();
-  if (m_Open) QMetaObject::invokeMethod(this, [this] { CommitNow(); }, Qt::QueuedConnection);
+  if (m_Open)
+    QMetaObject::invokeMethod(
+        this, [this] { CommitNow(); }, Qt::QueuedConnection);
 }
 
 void CSmartCopyCombo::keyPressEvent(QKeyEvent* e) {

@@ -16,9 +16,7 @@ namespace {
 constexpr int kItemRole = Qt::UserRole;
 constexpr int kTooltipChars = 1023;  // the tooltip's buffer
 
-QString When(std::int64_t t) {
-  return QLocale().toString(QDateTime::fromSecsSinceEpoch(t), QLocale::LongFormat);
-}
+QString When(std::int64_t t) { return QLocale().toString(QDateTime::fromSecsSinceEpoch(t), QLocale::LongFormat); }
 
 }  // namespace
 
@@ -33,14 +31,20 @@ CSmartCopyList::CSmartCopyList(QWidget* parent) : QTreeWidget(parent) {
   setHeaderLabels({QStringLiteral("Copy Source"), QStringLiteral("Copy Destination")});
   m_Menu = new QMenu(QStringLiteral("SmartCopyList"), this);
   m_Menu->addAction(QStringLiteral("Se&lect/UnSelect"), this, [this] { ToggleSelected(); })->setData(int(kCmdToggle));
-  m_Menu->addAction(QStringLiteral("Browse &Source"), this, [this] {
-    const auto rows = selectedItems();
-    if (!rows.isEmpty()) emit ShowPath(rows.first()->text(kColSource));
-  })->setData(int(kCmdBrowseSource));
-  m_Menu->addAction(QStringLiteral("Browse &Destination"), this, [this] {
-    const auto rows = selectedItems();
-    if (!rows.isEmpty()) emit ShowPath(rows.first()->text(kColTarget));
-  })->setData(int(kCmdBrowseTarget));
+  m_Menu
+      ->addAction(QStringLiteral("Browse &Source"), this,
+                  [this] {
+                    const auto rows = selectedItems();
+                    if (!rows.isEmpty()) emit ShowPath(rows.first()->text(kColSource));
+                  })
+      ->setData(int(kCmdBrowseSource));
+  m_Menu
+      ->addAction(QStringLiteral("Browse &Destination"), this,
+                  [this] {
+                    const auto rows = selectedItems();
+                    if (!rows.isEmpty()) emit ShowPath(rows.first()->text(kColTarget));
+                  })
+      ->setData(int(kCmdBrowseTarget));
 }
 
 CSmartCopyList::~CSmartCopyList() {
@@ -164,8 +168,7 @@ QString CSmartCopyList::TooltipText(int row, int column) const {
   } else if (column == kColTarget) {
     if (item->m_TargetAttributes)
       text = When(item->m_TargetTime) + QStringLiteral("   Size:%1   ").arg(item->m_TargetSize);
-    else
-      text = QStringLiteral("(New File) ");
+    else text = QStringLiteral("(New File) ");
     text += QString::fromStdString(item->m_TargetPath);
   }
   return text.left(kTooltipChars);
