@@ -238,7 +238,9 @@ class TstCopyViews : public QObject {
     d->AddRow(&a);
     d->AddRow(&b);
     d->Button(1054)->click();
+    QPointer<CCopyAskDialog> guard(d);
     d->Button(CCopyAskDialog::kBtnCancel)->click();
+    QVERIFY(WaitFor([&] { return guard.isNull(); }));
     QCOMPARE(reported, 2);
     QCOMPARE(a.m_State, int(kDecIgnore));
     QCOMPARE(b.m_State, int(kDecIgnore));
