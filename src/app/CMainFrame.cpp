@@ -77,6 +77,7 @@ CMainFrame::CMainFrame(CKORDEXDoc* doc, QWidget* parent) : QMainWindow(parent), 
   m_SaveTimer.start();
   connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this] { UpdateCommandStates(); });
   UpdateCommandStates();
+  CreateDriveControl();
   WatchMountTable();
 }
 

@@ -9,14 +9,17 @@
 #include <map>
 #include <string>
 #include <vector>
+#include <memory>
 
 #include "app/CKORDEXApp.h"
 #include "language/ICommandPaneSink.h"
 #include "panes/ui/IPaneHost.h"
+#include "platform/Drives.h"
 
 class CKORDEXDoc;
 class CPathHistory;
 class CExplorer;
+class CUSBControl;
 class CFlatSplitter;
 class OutputWnd;
 class QLabel;
@@ -66,6 +69,7 @@ class CMainFrame : public QMainWindow, public IPaneHost, public IStartupFrame,
   QToolBar* DriveBar() const { return m_DriveBar; }
   // The host of the drive control bar (the transfer part places its bar in it).
   QWidget* DriveBarPlace() const { return m_DriveBarPlace; }
+  CUSBControl* USBControl() const { return m_USBControl; }
   QString StatusText() const;
 
   QMenu* MarkedMenu() const { return m_MarkedMenu; }
@@ -146,6 +150,8 @@ class CMainFrame : public QMainWindow, public IPaneHost, public IStartupFrame,
   // Drives mounted or unmounted while the program runs reach the panes as shell changes.
   void WatchMountTable();
   void OnMountTableChanged();
+  // The drive control bar in its place in the drive bar row, and the transfer views.
+  void CreateDriveControl();
   void ShowAbout();
   QIcon ToolIcon(const QString& name) const;
 
@@ -173,8 +179,8 @@ class CMainFrame : public QMainWindow, public IPaneHost, public IStartupFrame,
   QStringList m_BackMenuPaths;
   QTimer m_SaveTimer;
   bool m_FirstSaveDone = false;
-  int m_MountFd = -1;
-  class QSocketNotifier* m_MountNotifier = nullptr;
+  std::unique_ptr<qplat::CDriveWatch> m_MountWatch;
+  CUSBControl* m_USBControl = nullptr;
   QStringList m_Volumes;
   class COperationsPanel* m_Operations = nullptr;
 };

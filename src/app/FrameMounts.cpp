@@ -1,15 +1,21 @@
-// The mount table watched for drives that come and go. The kernel marks the open table with
-// an urgent-data event whenever a mount is added or removed; the volumes are then compared
-// with the ones known before.
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <QSocketNotifier>
+// Drives that come and go. The platform's drive watch hears the mount table and the kernel's
+// device events; the volumes are then compared with the ones known before and the panes told,
+// and the drive control bar brings its buttons up to date. The bar and the two transfer views
+// (copy to a drive, copy back to this computer) are set up here.
+#include <QDir>
+#include <QHBoxLayout>
 
 #include "app/CMainFrame.h"
 #include "panes/ui/CWorkRunner.h"
+#include "app/CommandIds.h"
 #include "panes/PaneConstants.h"
+#include "panes/ui/CExplorer.h"
+#include "platform/FileSystem.h"
 #include "platform/MountTable.h"
+#include "platform/PathStyle.h"
+#include "transfer/ui/CCopyToPCView.h"
+#include "transfer/ui/CCopyToUSBView.h"
+#include "transfer/ui/CUSBControl.h"
 
 namespace {
 
@@ -24,16 +30,14 @@ QStringList UserVolumes() {
 
 CMainFrame::~CMainFrame() {
   CWorkRunner::CancelAll();
-  delete m_MountNotifier;
-  if (m_MountFd >= 0) ::close(m_MountFd);
+  m_MountWatch.reset();
 }
 
 void CMainFrame::WatchMountTable() {
   m_Volumes = UserVolumes();
-  m_MountFd = ::open(qplat::kMountTablePath, O_RDONLY | O_CLOEXEC);
-  if (m_MountFd < 0) return;
-  m_MountNotifier = new QSocketNotifier(m_MountFd, QSocketNotifier::Exception, this);
-  connect(m_MountNotifier, &QSocketNotifier::activated, this, [this] { OnMountTableChanged(); });
+  m_MountWatch = std::make_unique<qplat::CDriveWatch>([this] {
+    QMetaObject::invokeMethod(this, [this] { OnMountTableChanged(); }, Qt::QueuedConnection);
+  });
 }
 
 void CMainFrame::OnMountTableChanged() {
@@ -44,4 +48,32 @@ void CMainFrame::OnMountTableChanged() {
     if (!now.contains(v)) OnShellChange(panes::kEvDriveRemoved, v, QString());
   for (const QString& v : now)
     if (!before.contains(v)) OnShellChange(panes::kEvDriveAdded, v, QString());
+}
+
+void CMainFrame::CreateDriveControl() {
+  STransferHost host;
+  host.setLeftView = [this](int mode) { return SetLeftView(mode); };
+  host.showPath = [this](const QString& path) { NavigatePane(kNavActive, path, qplat::IsFile(path.toStdString())); };
+  host.driveChanged = [this](int event, const QString& root) {
+    // volumes below the usual mount folders reach the panes through the mount table already
+    if (!m_Volumes.contains(root)) OnShellChange(event, root, QString());
+  };
+  host.driveGoingAway = [this](const QString& root) {
+    // panes leave the drive before it goes, so that nothing of it is held open
+    for (int side : {kNavLeft, kNavRight}) {
+      CExplorer* e = side == kNavLeft ? LeftExplorer() : RightExplorer();
+      if (e && qplat::PathIsWithin(e->CurrentFolder().toStdString(), root.toStdString()))
+        NavigatePane(side, QDir::homePath());
+    }
+  };
+  host.statusText = [this](const QString& text) { SetStatusText(text); };
+  auto* lay = new QHBoxLayout(m_DriveBarPlace);
+  lay->setContentsMargins(0, 0, 0, 0);
+  m_USBControl = new CUSBControl(m_Doc, host, m_DriveBarPlace);
+  lay->addWidget(m_USBControl);
+  RegisterLeftView(kViewCopyToDrive, [](CMainFrame* f) -> QWidget* { return new CCopyToUSBView(f->USBControl()); });
+  RegisterLeftView(kViewCopyToComputer, [](CMainFrame* f) -> QWidget* {
+    const QString start = f->USBControl() ? f->USBControl()->SelectedRoot() : QString();
+    return new CCopyToPCView(f->Doc(), start, QDir::homePath());
+  });
 }

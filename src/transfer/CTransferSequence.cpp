@@ -1,0 +1,309 @@
+#include "transfer/CTransferSequence.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "copyengine/CThreadCopy.h"
+#include "copyengine/CThreadZIP.h"
+#include "copyengine/CZipReader.h"
+#include "document/CKORDEXDoc.h"
+#include "platform/Clock.h"
+#include "platform/Errors.h"
+#include "platform/FileCopy.h"
+#include "platform/FileSystem.h"
+#include "platform/PathStyle.h"
+#include "transfer/TransferConstants.h"
+
+namespace qtransfer {
+
+STransferOptions Normalise(STransferOptions o) {
+  if (o.encrypt) o.zip = true;
+  return o;
+}
+
+CTransferSequence::CTransferSequence(CKORDEXDoc& doc, qplat::IDriveFacility& drives, ITransferReport& report)
+    : m_Doc(doc), m_Drives(drives), m_Report(report), m_Results(std::make_unique<CCopyResults>()) {}
+
+CTransferSequence::~CTransferSequence() {
+  Stop();
+  Wait();
+  m_Worker.reset();
+}
+
+std::string CTransferSequence::DefaultDestination(const std::string& root, bool zip, std::int64_t unixSeconds) {
+  const qplat::SLocalTime t = qplat::ToLocalTime(unixSeconds);
+  char name[64];
+  // no ':' in the name: the drives' file systems refuse it
+  std::snprintf(name, sizeof name, "Quillet_%04d-%02d-%02d_%02d%02d%02d%s", t.year % 10000, t.month % 100,
+                t.day % 100, t.hour % 100, t.minute % 100, t.second % 100, zip ? ".zip" : "");
+  return qplat::JoinPath(root, name);
+}
+
+int CTransferSequence::Start(const STransferOptions& options, const qplat::SDriveInfo& drive,
+                             const std::string& destination, const std::string& password, ICopySink* view) {
+  if (m_Running.load()) return -1;
+  Wait();
+  m_Worker.reset();
+  m_Results = std::make_unique<CCopyResults>();
+  m_Options = Normalise(options);
+  m_Drive = drive;
+  m_Destination = qplat::StripTrailingSeparator(destination);
+  m_Password = m_Options.encrypt ? password : std::string();
+  m_View.store(view);
+  m_Stop.store(false);
+  {
+    std::lock_guard lock(m_Lock);
+    m_Created.clear();
+    m_Done = 0;
+  }
+  m_Listed.clear();
+  {
+    std::lock_guard lock(m_Doc.Lock());
+    for (std::int32_t i = 0; i < m_Doc.m_ResultCount && std::size_t(i) < m_Doc.m_Results.size(); ++i) {
+      const CFileInfo* r = m_Doc.m_Results[std::size_t(i)].get();
+      if (r && r->m_Listed) m_Listed.push_back(qplat::StripTrailingSeparator(r->m_Path));
+    }
+  }
+  ICopySink* owner = this;
+  std::unique_ptr<CThread> worker;
+  int step = kStepCopy;
+  if (m_Options.zip) {
+    auto zip = std::make_unique<CThreadZIP>(owner);
+    if (m_Options.encrypt) zip->SetPassword(password);
+    worker = std::move(zip);
+    step = kStepZip;
+  } else {
+    worker = std::make_unique<CThreadCopy>(owner);
+  }
+  worker->SetView(this);
+  worker->SetResults(m_Results.get());
+  worker->SetDocument(&m_Doc);
+  worker->SetPanel(this);
+  m_Running.store(true);
+  m_Report.OnStep(step, true);
+  m_Worker = std::move(worker);
+  if (!m_Worker->Start()) {
+    m_Running.store(false);
+    m_Worker.reset();
+    return 0;
+  }
+  return 1;
+}
+
+void CTransferSequence::Stop() {
+  m_Stop.store(true);
+  if (m_Worker) m_Worker->Stop();
+}
+
+void CTransferSequence::Wait() {
+  if (m_Worker) m_Worker->Join();
+  if (m_Finisher.joinable() && m_Finisher.get_id() != std::this_thread::get_id()) m_Finisher.join();
+}
+
+// ------------------------------------------------------------------ the worker's reports
+
+void CTransferSequence::OnResult(SCopyResult* r) {
+  if (ICopySink* v = m_View.load()) v->OnResult(r);
+}
+
+void CTransferSequence::OnItemStatus(int code, CFileInfo* item) {
+  if (code == qcopy::kStatusDriveDone) {
+    std::lock_guard lock(m_Lock);
+    ++m_Done;
+  }
+  if (ICopySink* v = m_View.load()) v->OnItemStatus(code, item);
+}
+
+void CTransferSequence::OnThreadStatus(int code, int kind) {
+  if (code == qcopy::kStatusJobFinished) {
+    // the worker ends right after this; the steps after it run on their own thread
+    if (m_Finisher.joinable()) return;
+    m_Finisher = std::thread([this] { Finish(); });
+    return;
+  }
+  if (ICopySink* v = m_View.load()) v->OnThreadStatus(code, kind);
+}
+
+void CTransferSequence::OnCopyProgress(std::uint64_t bytes) {
+  if (ICopySink* v = m_View.load()) v->OnCopyProgress(bytes);
+}
+
+void CTransferSequence::OnFileSize(std::uint64_t size) {
+  if (ICopySink* v = m_View.load()) v->OnFileSize(size);
+}
+
+void CTransferSequence::OnWaiting(int kind) {
+  if (ICopySink* v = m_View.load()) v->OnWaiting(kind);
+}
+
+void CTransferSequence::OnCreated(const std::string& path) {
+  {
+    std::lock_guard lock(m_Lock);
+    m_Created.push_back(path);
+  }
+  if (ICopySink* v = m_View.load()) v->OnCreated(path);
+}
+
+// ------------------------------------------------------------------ after the worker
+
+std::string CTransferSequence::SourceOf(const std::string& target) const {
+  if (!qplat::PathIsWithin(target, m_Destination) || target.size() <= m_Destination.size() + 1) return {};
+  const std::string rel = target.substr(m_Destination.size() + 1);
+  const std::size_t slash = rel.find('/');
+  const std::string first = rel.substr(0, slash);
+  for (const std::string& src : m_Listed) {
+    if (qplat::FileNameOf(src) != first) continue;
+    return slash == std::string::npos ? src : src + rel.substr(slash);
+  }
+  return {};
+}
+
+void CTransferSequence::WriteManifest(CHashManifest& manifest) {
+  std::vector<std::string> created;
+  {
+    std::lock_guard lock(m_Lock);
+    created = m_Created;
+  }
+  for (const std::string& target : created) {
+    if (Stopped()) return;
+    qplat::SFileData d;
+    if (qplat::GetLinkData(target, d) != 0 || d.IsFolder()) continue;
+    const std::string source = SourceOf(target);
+    if (source.empty()) continue;
+    SManifestEntry e;
+    qplat::SFileData s;
+    if (qplat::GetFileData(source, s) != 0) continue;
+    if (qplat::HashFile(source, e.hash, e.size, [this](std::uint64_t) { return !Stopped(); }) != 0) continue;
+    e.time = s.lastWriteTime;
+    manifest.Add(target.substr(m_Destination.size() + 1), e);
+  }
+  const std::string path = qplat::JoinPath(m_Destination, kManifestName);
+  // entries of an earlier transfer into the same folder stay where this one did not write
+  CHashManifest earlier;
+  if (earlier.Load(path))
+    for (const auto& [rel, e] : earlier.Entries())
+      if (!manifest.Find(rel)) manifest.Add(rel, e);
+  manifest.Save(path);
+}
+
+int CTransferSequence::VerifyCopy(const CHashManifest& manifest) {
+  int failures = 0;
+  for (const auto& [rel, e] : manifest.Entries()) {
+    if (Stopped()) break;
+    const std::string target = qplat::JoinPath(m_Destination, rel);
+    std::string hash;
+    std::uint64_t size = 0;
+    const int rc = qplat::HashFileUncached(target, hash, size, [this](std::uint64_t) { return !Stopped(); });
+    std::string why;
+    if (rc == qplat::kErrCancelled) break;
+    if (rc != 0)
+      why = "Verify failed: the copy on the drive cannot be read (" + qplat::ErrorText(rc) + ").";
+    else if (size != e.size || hash != e.hash)
+      why = "Verify failed: the copy on the drive differs from the file sent.";
+    if (why.empty()) continue;
+    ++failures;
+    m_Report.OnVerifyFailed(SourceOf(target), target, why);
+  }
+  return failures;
+}
+
+int CTransferSequence::VerifyArchive() {
+  qplat::DropCachedPages(m_Destination);
+  CZipReader reader;
+  if (!m_Password.empty()) reader.SetPassword(m_Password);
+  if (reader.Open(m_Destination) != kZipOk) {
+    m_Report.OnVerifyFailed(std::string(), m_Destination, "Verify failed: the archive on the drive cannot be read.");
+    return 1;
+  }
+  int failures = 0;
+  for (std::int64_t i = 0; i < reader.Count(); ++i) {
+    if (Stopped()) break;
+    const SZipEntry& e = reader.Entries()[std::size_t(i)];
+    if (e.isFolder) continue;
+    const int rc = reader.TestEntry(i);
+    if (rc == kZipOk) continue;
+    ++failures;
+    m_Report.OnVerifyFailed(std::string(), m_Destination + "/" + e.name,
+                            "Verify failed: " + ZipResultText(rc) + " (" + e.name + ")");
+  }
+  qplat::DropCachedPages(m_Destination);
+  return failures;
+}
+
+void CTransferSequence::Finish() {
+  if (m_Worker) m_Worker->Join();
+  const int step = m_Options.zip ? kStepZip : kStepCopy;
+  m_Report.OnStep(step, false);
+  if (m_Options.zip && m_Options.encrypt) m_Report.OnStep(kStepEncrypt, false);
+  STransferSummary sum;
+  sum.stopped = Stopped();
+  {
+    std::lock_guard lock(m_Lock);
+    sum.written = m_Done;
+  }
+  // every listed item is written or not; files failed inside a copied folder count on their own
+  int insideNotWritten = 0;
+  for (std::size_t i = 0; i < m_Results->Count(); ++i) {
+    const SCopyResult* r = m_Results->At(i);
+    if (!r) continue;
+    const bool inside = (r->m_Kind & qcopy::kKindInsideFolder) == qcopy::kKindInsideFolder;
+    if (r->m_State == qcopy::kStateDone) {
+      if (!inside) ++sum.written;
+    } else if (inside) {
+      ++insideNotWritten;
+    }
+  }
+  sum.notWritten = std::max(0, int(m_Listed.size()) - sum.written) + insideNotWritten;
+  // The copy counts as made only once the drive holds it: the kernel had it until now.
+  m_Report.OnStage(kTextWriting);
+  qplat::SyncVolumeOf(m_Options.zip ? qplat::ParentOf(m_Destination) : m_Destination);
+  bool archiveMissing = false;
+  if (m_Options.zip && !qplat::IsFile(m_Destination)) {
+    archiveMissing = true;
+    sum.written = 0;
+    sum.notWritten = int(m_Listed.size());
+  }
+  CHashManifest manifest;
+  if (!m_Options.zip && !sum.stopped) {
+    WriteManifest(manifest);
+    qplat::SyncVolumeOf(m_Destination);
+  }
+  bool verifyFailed = false;
+  if (m_Options.verify && !Stopped() && !archiveMissing) {
+    m_Report.OnStep(kStepVerify, true);
+    m_Report.OnStage(kTextVerifying);
+    sum.verifyFailures = m_Options.zip ? VerifyArchive() : VerifyCopy(manifest);
+    sum.verified = !Stopped();
+    verifyFailed = sum.verifyFailures > 0;
+    m_Report.OnStep(kStepVerify, false);
+  }
+  sum.stopped = Stopped();
+  if (m_Options.safelyRemove && !sum.stopped && !verifyFailed) {
+    m_Report.OnStep(kStepRemove, true);
+    m_Report.OnStage("Removing the drive safely\u2026");
+    std::string message;
+    const int rc = m_Drives.Eject(m_Drive, true, message);
+    sum.removed = rc == qplat::kDriveOk;
+    sum.removeMessage = message;
+    m_Report.OnStep(kStepRemove, false);
+  }
+  if (sum.stopped) {
+    sum.text = "Transfer stopped: " + std::to_string(sum.written) + " written before it stopped.";
+  } else if (archiveMissing) {
+    sum.text = "The archive could not be written to the drive.";
+  } else if (sum.notWritten > 0) {
+    sum.text = "Copy ended: " + std::to_string(sum.notWritten) + " not written.";
+  } else if (verifyFailed) {
+    sum.text = "Copy ended: " + std::to_string(sum.verifyFailures) + " failed Verify.";
+  } else {
+    sum.text = kTextCopyCompleted;
+  }
+  if (m_Options.safelyRemove && !sum.stopped && verifyFailed)
+    sum.removeMessage = "The drive was not removed, so that the damaged copies can be seen to.";
+  m_Password.assign(m_Password.size(), '\0');
+  m_Password.clear();
+  m_Running.store(false);
+  m_Report.OnFinished(sum);
+}
+
+}  // namespace qtransfer

@@ -1,0 +1,301 @@
+#include "transfer/ui/CCopyToPCView.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "copyengine/CZipReader.h"
+#include "copyengine/CopyConstants.h"
+#include "copyengine/SCopyResult.h"
+#include "document/CKORDEXDoc.h"
+#include "platform/Clock.h"
+#include "platform/FileSystem.h"
+#include "transfer/TransferConstants.h"
+
+using namespace qtransfer;
+
+namespace {
+enum { kColSource = 0, kColTarget = 1, kColNewer = 2, kColStatus = 3 };
+
+QString TimeText(qplat::FileTime t) {
+  if (t <= 0) return QStringLiteral("-");
+  const qint64 ms = (t - 116444736000000000LL) / 10000;
+  return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+}
+}  // namespace
+
+// The restore worker's reports, queued to the view's thread.
+class CRestoreSink : public ICopySink {
+ public:
+  explicit CRestoreSink(CCopyToPCView* v) : m_View(v) {}
+  void OnResult(SCopyResult* r) override { Post(0, -1, r); }
+  void OnItemStatus(int code, CFileInfo* item) override { Post(code, item ? item->m_FolderIndex : -1, nullptr); }
+  void OnThreadStatus(int code, int) override { Post(code == qcopy::kStatusThreadExit ? -22 : code, -1, nullptr); }
+  void OnWaiting(int) override { Post(-5, -1, nullptr); }
+
+ private:
+  void Post(int code, int row, SCopyResult* r) {
+    QPointer<CCopyToPCView> v = m_View;
+    QMetaObject::invokeMethod(
+        m_View, [v, code, row, r] {
+          if (v) v->OnWorkerEvent(code, row, r);
+        },
+        Qt::QueuedConnection);
+  }
+  CCopyToPCView* m_View;
+};
+
+CCopyToPCView::CCopyToPCView(CKORDEXDoc* doc, const QString& start, const QString& home, QWidget* parent)
+    : QWidget(parent), m_Doc(doc), m_Home(home), m_Plan(*doc, home.toStdString()) {
+  setObjectName(QStringLiteral("CCopyToPCView"));
+  m_Sink = std::make_unique<CRestoreSink>(this);
+  auto* top = new QHBoxLayout;
+  auto* title = new QLabel(QStringLiteral("Copy to PC"), this);
+  QFont bold = title->font();
+  bold.setBold(true);
+  title->setFont(bold);
+  m_Sets = new QComboBox(this);
+  m_Sets->setObjectName(QStringLiteral("Sets1014"));
+  m_Sets->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  m_Select = new QPushButton(QString::fromLatin1(kTextSelectNewer), this);
+  m_Select->setObjectName(QStringLiteral("Select118"));
+  m_Restore = new QPushButton(QString::fromLatin1(kTextRestore), this);
+  m_Restore->setObjectName(QStringLiteral("All117"));
+  top->addWidget(title);
+  top->addWidget(m_Sets, 1);
+  top->addWidget(m_Select);
+  top->addWidget(m_Restore);
+  m_List = new QTreeWidget(this);
+  m_List->setObjectName(QStringLiteral("List152"));
+  m_List->setRootIsDecorated(false);
+  m_List->setHeaderLabels({QStringLiteral("Copy Source"), QStringLiteral("Copy Destination"),
+                           QStringLiteral("Newer"), QStringLiteral("Status")});
+  m_List->header()->setStretchLastSection(true);
+  m_Status = new QLabel(this);
+  m_Status->setObjectName(QStringLiteral("RestoreStatus"));
+  auto* lay = new QVBoxLayout(this);
+  lay->setContentsMargins(2, 2, 2, 2);
+  lay->addLayout(top);
+  lay->addWidget(m_List, 1);
+  lay->addWidget(m_Status);
+  connect(m_Sets, &QComboBox::currentIndexChanged, this, [this](int i) {
+    if (!m_Filling) LoadSet(i);
+  });
+  connect(m_Select, &QPushButton::clicked, this, [this] { SelectNewer(); });
+  connect(m_Restore, &QPushButton::clicked, this, [this] { Restore(); });
+  connect(m_List, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* it, int column) {
+    if (m_Filling || column != kColSource) return;
+    const int row = m_List->indexOfTopLevelItem(it);
+    m_Plan.SetTicked(std::size_t(row), it->checkState(0) == Qt::Checked);
+  });
+  // another candidate for a row: chosen from the places the store and the log know
+  connect(m_List, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* it, int column) {
+    const int row = m_List->indexOfTopLevelItem(it);
+    if (column != kColTarget || row < 0 || std::size_t(row) >= m_Plan.Rows().size()) return;
+    QMenu menu(this);
+    for (const std::string& c : m_Plan.Rows()[std::size_t(row)].candidates) menu.addAction(QString::fromStdString(c));
+    if (QAction* a = menu.exec(QCursor::pos())) {
+      m_Plan.SetDestination(std::size_t(row), a->text().toStdString());
+      FillRows();
+    }
+  });
+
+  std::string from = start.toStdString();
+  if (from.empty() && doc) from = doc->m_DataFolder;
+  m_SetList = FindTransferSets(from);
+  m_Filling = true;
+  // newest first in the box
+  for (auto it = m_SetList.rbegin(); it != m_SetList.rend(); ++it)
+    m_Sets->addItem(QStringLiteral("%1  (%2)").arg(QString::fromStdString(it->path), TimeText(it->time)));
+  std::reverse(m_SetList.begin(), m_SetList.end());
+  m_Filling = false;
+  if (m_SetList.empty()) {
+    m_Status->setText(QStringLiteral("No transfer set was found on ") + QString::fromStdString(from) + '.');
+  } else {
+    LoadSet(0);
+  }
+}
+
+CCopyToPCView::~CCopyToPCView() {
+  m_Stop.store(true);
+  if (m_Checker.joinable()) m_Checker.join();
+  if (m_Worker) {
+    m_Worker->Stop();
+    m_Worker->Join();
+  }
+  m_Worker.reset();
+}
+
+void CCopyToPCView::LoadSet(int index, const QString& password) {
+  if (index < 0 || std::size_t(index) >= m_SetList.size() || Running()) return;
+  const STransferSet& set = m_SetList[std::size_t(index)];
+  m_Password = password;
+  if (m_Plan.Load(set, password.toStdString()) != 0) {
+    bool encrypted = false;
+    if (set.archive) {
+      CZipReader r;
+      if (r.Open(set.path) == kZipOk)
+        for (const auto& e : r.Entries()) encrypted |= e.encrypted;
+    }
+    m_List->clear();
+    if (encrypted && password.isEmpty()) {
+      auto* in = new QInputDialog(this);
+      in->setObjectName(QStringLiteral("Password215"));
+      in->setAttribute(Qt::WA_DeleteOnClose);
+      in->setWindowTitle(QStringLiteral("Password"));
+      in->setLabelText(QStringLiteral("Password of the archive:"));
+      in->setTextEchoMode(QLineEdit::Password);
+      connect(in, &QInputDialog::finished, this, [this, in, index](int r) {
+        if (r == QDialog::Accepted && !in->textValue().isEmpty()) LoadSet(index, in->textValue());
+      });
+      in->open();
+      return;
+    }
+    m_Status->setText(QStringLiteral("This set holds no readable transfer log."));
+    return;
+  }
+  m_Status->clear();
+  FillRows();
+}
+
+void CCopyToPCView::FillRows() {
+  m_Filling = true;
+  m_List->clear();
+  for (const SRestoreRow& r : m_Plan.Rows()) {
+    auto* it = new QTreeWidgetItem(m_List);
+    it->setText(kColSource, QString::fromStdString(r.source));
+    it->setText(kColTarget, QString::fromStdString(r.destination));
+    it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
+    it->setCheckState(kColSource, r.ticked ? Qt::Checked : Qt::Unchecked);
+    QString newer;
+    switch (r.newer) {
+      case kNewerDrive: newer = QStringLiteral("drive newer"); break;
+      case kNewerComputer: newer = QStringLiteral("computer newer"); break;
+      case kNewerSame: newer = QStringLiteral("same time"); break;
+      default: newer = QStringLiteral("not on this computer"); break;
+    }
+    it->setText(kColNewer, newer);
+    it->setToolTip(kColNewer, QStringLiteral("drive: %1\ncomputer: %2").arg(TimeText(r.time), TimeText(r.destinationTime)));
+    QString status;
+    if (!r.damaged.empty()) status = QString::fromStdString(r.damaged);
+    else if (!r.guard.empty()) status = QStringLiteral("\u26A0 ") + QString::fromStdString(r.guard) + QStringLiteral(" Tick it only if you mean it.");
+    else if (r.unknown) status = QStringLiteral("\u26A0 This computer never recorded this place.");
+    it->setText(kColStatus, status);
+    if (!r.guard.empty() || !r.damaged.empty()) {
+      for (int c = 0; c < 4; ++c) it->setForeground(c, QColor(180, 0, 0));
+    } else if (r.unknown) {
+      it->setForeground(kColTarget, QColor(176, 96, 0));
+      it->setForeground(kColStatus, QColor(176, 96, 0));
+    }
+  }
+  m_Filling = false;
+}
+
+void CCopyToPCView::SelectNewer() {
+  if (Running()) return;
+  m_Plan.ToggleAll();
+  FillRows();
+}
+
+void CCopyToPCView::Restore() {
+  if (Running() || m_Plan.Rows().empty()) return;
+  m_Stop.store(false);
+  m_Checking.store(true);
+  m_Status->setText(QStringLiteral("Checking the copies on the drive\u2026"));
+  if (m_Checker.joinable()) m_Checker.join();
+  QPointer<CCopyToPCView> self = this;
+  m_Checker = std::thread([this, self] {
+    const int damaged = m_Plan.CheckDamage(m_Stop);
+    QMetaObject::invokeMethod(
+        this, [this, self, damaged] {
+          if (!self) return;
+          m_Checking.store(false);
+          if (damaged > 0) FillRows();
+          StartWorker();
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void CCopyToPCView::StartWorker() {
+  if (m_Stop.load()) return;
+  m_Results = std::make_unique<CCopyResults>();
+  m_Worker = m_Plan.MakeWorker(m_Sink.get(), m_Sink.get(), m_Results.get(), m_Password.toStdString());
+  if (!m_Worker) {
+    m_Status->setText(QStringLiteral("No row is ticked: nothing was restored."));
+    emit RestoreFinished();
+    return;
+  }
+  m_Status->setText(QStringLiteral("Restoring\u2026"));
+  if (!m_Worker->Start()) {
+    m_Worker.reset();
+    m_Status->setText(QStringLiteral("The restore could not be started."));
+  }
+}
+
+void CCopyToPCView::OnWorkerEvent(int code, int row, SCopyResult* r) {
+  auto rowItem = [this](int i) -> QTreeWidgetItem* {
+    return i >= 0 && i < m_List->topLevelItemCount() ? m_List->topLevelItem(i) : nullptr;
+  };
+  if (code == qcopy::kStatusListStarted) {
+    if (auto* it = rowItem(row)) it->setText(kColStatus, QStringLiteral("Processing..."));
+  } else if (code == qcopy::kStatusListDone) {
+    if (auto* it = rowItem(row)) it->setText(kColStatus, QStringLiteral("OK"));
+  } else if (code == 0 && r && r->m_Item) {
+    QTreeWidgetItem* it = rowItem(r->m_Item->m_FolderIndex);
+    if (!it || (r->m_Kind & qcopy::kKindInsideFolder) == qcopy::kKindInsideFolder) {
+      it = new QTreeWidgetItem(m_List, {QString::fromStdString(r->m_Item->m_Path),
+                                        QString::fromStdString(r->m_Item->m_SecondPath), QString(), QString()});
+    }
+    it->setText(kColStatus, r->m_State == qcopy::kStateDone ? QStringLiteral("OK") : QString::fromStdString(r->m_Message));
+    if (r->m_State == qcopy::kStateFailed && std::find(m_Pending.begin(), m_Pending.end(), r) == m_Pending.end())
+      m_Pending.push_back(r);
+  } else if (code == -5) {
+    AskDecisions();
+  } else if (code == -22) {
+    Finished();
+  }
+}
+
+void CCopyToPCView::AskDecisions() {
+  if (m_Pending.empty() || m_Decision || !m_Worker) return;
+  QString list;
+  for (std::size_t i = 0; i < m_Pending.size() && i < 8; ++i)
+    list += QString::fromStdString(m_Pending[i]->m_Item->m_SecondPath) + ": " +
+            QString::fromStdString(m_Pending[i]->m_Message) + '\n';
+  auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Copy to PC"),
+                              QStringLiteral("%1 item(s) were not restored:\n%2").arg(m_Pending.size()).arg(list),
+                              QMessageBox::NoButton, this);
+  box->setObjectName(QStringLiteral("Decisions238"));
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  QPushButton* keep = box->addButton(QStringLiteral("Overwrite(Restorable)"), QMessageBox::AcceptRole);
+  box->addButton(QStringLiteral("Ignore"), QMessageBox::RejectRole);
+  m_Decision = box;
+  connect(box, &QMessageBox::finished, this, [this, box, keep] {
+    std::vector<SCopyResult*> pending;
+    pending.swap(m_Pending);
+    for (SCopyResult* r : pending) {
+      const bool folder = r->m_Item && r->m_Item->IsFolder();
+      r->m_State = box->clickedButton() == keep ? (folder ? qcopy::kDecBackupFolder : qcopy::kDecOverwriteRestorable)
+                                                : qcopy::kDecIgnore;
+    }
+    if (m_Worker) m_Worker->PostDecisions(int(pending.size()));
+  });
+  box->open();
+}
+
+void CCopyToPCView::Finished() {
+  if (m_Worker) m_Worker->Join();
+  m_Worker.reset();
+  m_Status->setText(QStringLiteral("Restore ended."));
+  emit RestoreFinished();
+}

@@ -1,0 +1,202 @@
+// The way back from a drive: transfer sets are found, and a hostile "tallow.log" decides
+// nothing on this computer: hidden places, places outside the home and places reached
+// through a link start unticked and stay so in bulk; unknown places start unticked; a copy
+// the manifest calls damaged is refused.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "TransferHelpers.h"
+#include "copyengine/CCopyResults.h"
+#include "copyengine/CZipWriter.h"
+#include "document/CDataLogFile.h"
+#include "support/TempDir.h"
+#include "transfer/CHashManifest.h"
+#include "transfer/CRestorePlan.h"
+#include "transfer/TransferConstants.h"
+
+using namespace qtransfer;
+using qtest::TempDir;
+
+namespace {
+
+void WriteLog(const std::string& path, const std::vector<std::string>& sources) {
+  CDataLogFile log;
+  for (const auto& s : sources) {
+    CFileInfo f;
+    f.m_Path = s;
+    log.AddItem(f);
+  }
+  ASSERT_TRUE(log.SaveToFile(path));
+}
+
+const SRestoreRow* RowOf(CRestorePlan& plan, const std::string& name) {
+  for (const auto& r : plan.Rows())
+    if (qplat::FileNameOf(qplat::StripTrailingSeparator(r.source)) == name) return &r;
+  return nullptr;
+}
+
+}  // namespace
+
+TEST(TransferSets, FoldersWithALogAndArchivesAreFoundElseTheParentIsSearched) {
+  TempDir drive;
+  drive.Write("set1/tallow.log", "");
+  drive.Write("nolog/a.txt", "a");
+  drive.Write("fake.zip", "not an archive");
+  {
+    CZipWriter w;
+    ASSERT_EQ(w.Create(drive / "set2.zip", ""), 0);
+    w.Close();
+  }
+  auto sets = FindTransferSets(drive.path());
+  ASSERT_EQ(sets.size(), 2u);
+  std::vector<std::string> paths{sets[0].path, sets[1].path};
+  std::sort(paths.begin(), paths.end());
+  EXPECT_EQ(paths, (std::vector<std::string>{drive / "set1", drive / "set2.zip"}));
+  // from a folder holding no set, the sets beside it are listed
+  sets = FindTransferSets(drive / "nolog");
+  EXPECT_EQ(sets.size(), 2u);
+}
+
+TEST(RestorePlan, HostileLogDecidesNothingOnThisComputer) {
+  TempDir home, drive, data, outside;
+  CKORDEXDoc doc(data.path());
+  home.MakeDir("Docs");
+  home.MakeDir(".config/autostart");
+  home.MakeDir(".local/share/applications");
+  ASSERT_EQ(::symlink(outside.path().c_str(), (home / "Docs/escape").c_str()), 0);
+  home.Write("Docs/inside/keep.txt", "k");
+  ASSERT_EQ(::symlink((home / "Docs/inside").c_str(), (home / "Docs/near").c_str()), 0);
+  // this computer knows report.txt: it collected it
+  home.Write("Docs/report.txt", "old");
+  qtest::AddResult(doc, home / "Docs/report.txt");
+
+  const std::string set = drive.MakeDir("set");
+  const char* names[] = {"report.txt", "x.desktop", ".bashrc", "evil.desktop", "passwd", "loot.txt", "new.txt",
+                         "near.txt", "dots.txt"};
+  for (const char* n : names) drive.Write(std::string("set/") + n, std::string("payload ") + n);
+  WriteLog(set + "/tallow.log", {home / "Docs/report.txt", home / ".config/autostart/x.desktop", home / ".bashrc",
+                                 home / ".local/share/applications/evil.desktop", "/etc/passwd",
+                                 home / "Docs/escape/loot.txt", home / "Docs/new.txt", home / "Docs/near/near.txt",
+                                 home / "Docs/../.profile/dots.txt"});
+  CRestorePlan plan(doc, home.path());
+  ASSERT_EQ(plan.Load({set, 0, false}), 0);
+  ASSERT_EQ(plan.Rows().size(), 9u);  // .bashrc is a hidden entry of the set: no row
+  const struct {
+    const char* name;
+    bool ticked, guarded, unknown;
+  } expect[] = {
+      {"report.txt", true, false, false},   {"x.desktop", false, true, true},  {"evil.desktop", false, true, true},
+      {"passwd", false, true, true},        {"loot.txt", false, true, true},   {"new.txt", false, false, true},
+      {"near.txt", false, false, true},     {"dots.txt", false, true, true},
+  };
+  for (const auto& e : expect) {
+    const SRestoreRow* r = RowOf(plan, e.name);
+    ASSERT_TRUE(r) << e.name;
+    EXPECT_EQ(r->ticked, e.ticked) << e.name;
+    EXPECT_EQ(!r->guard.empty(), e.guarded) << e.name << ": " << r->guard;
+    EXPECT_EQ(r->unknown, e.unknown) << e.name;
+  }
+  // "Sellect Newer" ticks in bulk everything but the guarded rows, then unticks all
+  plan.ToggleAll();
+  for (const auto& r : plan.Rows()) EXPECT_EQ(r.ticked, r.guard.empty()) << r.source;
+  plan.ToggleAll();
+  for (const auto& r : plan.Rows()) EXPECT_FALSE(r.ticked) << r.source;
+
+  // only the rows ticked are restored; a guarded row only when ticked on purpose
+  plan.ToggleAll();
+  CCopyResults results;
+  qtest::IgnoringView view;
+  auto worker = plan.MakeWorker(nullptr, &view, &results);
+  ASSERT_TRUE(worker);
+  std::vector<std::string> targets;
+  for (const auto& i : worker->Items()) targets.push_back(i->m_SecondPath);
+  for (const auto& t : targets) EXPECT_TRUE(t.find("/.") == std::string::npos && t.find(outside.path()) == std::string::npos) << t;
+  EXPECT_EQ(targets.size(), 3u);  // report, new, near
+
+  std::size_t autostart = 0;
+  for (std::size_t i = 0; i < plan.Rows().size(); ++i)
+    if (qplat::FileNameOf(plan.Rows()[i].source) == "x.desktop") autostart = i;
+  plan.SetTicked(autostart, true);
+  auto deliberate = plan.MakeWorker(nullptr, &view, &results);
+  ASSERT_TRUE(deliberate);
+  EXPECT_EQ(deliberate->Items().size(), 4u);
+  // nothing was written yet
+  EXPECT_FALSE(qplat::Exists(home / ".config/autostart/x.desktop"));
+}
+
+TEST(RestorePlan, GuardRules) {
+  TempDir home;
+  const struct {
+    std::string dest;
+    bool guarded;
+  } cases[] = {
+      {home / "Docs/a.txt", false},          {home / ".profile", true},
+      {home / ".config/autostart/x", true},  {home / "Docs/.git/config", true},
+      {"/etc/cron.d/x", true},               {home.path(), true},
+      {"relative/path", true},               {home / "Docs/../../x", true},
+      {home / "a//b", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(!CRestorePlan::GuardReason(c.dest, home.path()).empty(), c.guarded) << c.dest;
+}
+
+TEST(RestorePlan, NewerSideAndDamagedCopiesAreShown) {
+  TempDir home, drive, data;
+  CKORDEXDoc doc(data.path());
+  home.Write("Docs/older.txt", "computer");
+  home.Write("Docs/newer.txt", "computer");
+  qtest::AddResult(doc, home / "Docs/older.txt");
+  qtest::AddResult(doc, home / "Docs/newer.txt");
+  qtest::AddResult(doc, home / "Docs/gone.txt");
+  qtest::AddResult(doc, home / "Docs/bad.txt");
+  const std::string set = drive.MakeDir("set");
+  drive.Write("set/older.txt", "drive");
+  drive.Write("set/newer.txt", "drive");
+  drive.Write("set/gone.txt", "drive");
+  drive.Write("set/bad.txt", "drive copy");
+  qtest::SetMtime(home / "Docs/older.txt", 1700000000);
+  qtest::SetMtime(set + "/older.txt", 1700001000);   // the drive's copy is newer
+  qtest::SetMtime(home / "Docs/newer.txt", 1700005000);
+  qtest::SetMtime(set + "/newer.txt", 1700000000);   // the computer's file is newer
+  WriteLog(set + "/tallow.log", {home / "Docs/older.txt", home / "Docs/newer.txt", home / "Docs/gone.txt",
+                                 home / "Docs/bad.txt"});
+  CHashManifest m;
+  SManifestEntry good;
+  std::uint64_t size = 0;
+  qplat::HashFile(set + "/gone.txt", good.hash, size);
+  good.size = size;
+  m.Add("gone.txt", good);
+  SManifestEntry bad = good;  // the hash of another content: the drive's bad.txt is damaged
+  m.Add("bad.txt", bad);
+  ASSERT_TRUE(m.Save(set + "/" + kManifestName));
+
+  CRestorePlan plan(doc, home.path());
+  ASSERT_EQ(plan.Load({set, 0, false}), 0);
+  EXPECT_EQ(RowOf(plan, "older.txt")->newer, kNewerDrive);
+  EXPECT_EQ(RowOf(plan, "newer.txt")->newer, kNewerComputer);
+  EXPECT_EQ(RowOf(plan, "gone.txt")->newer, kNewerMissing);
+  EXPECT_NE(RowOf(plan, "newer.txt")->destinationTime, 0);
+  std::atomic<bool> stop{false};
+  EXPECT_EQ(plan.CheckDamage(stop), 1);
+  EXPECT_FALSE(RowOf(plan, "bad.txt")->damaged.empty());
+  EXPECT_FALSE(RowOf(plan, "bad.txt")->ticked);
+  EXPECT_TRUE(RowOf(plan, "gone.txt")->damaged.empty());
+  plan.TickNewer();
+  std::vector<std::string> ticked;
+  for (const auto& r : plan.Rows())
+    if (r.ticked) ticked.push_back(std::string(qplat::FileNameOf(r.source)));
+  std::sort(ticked.begin(), ticked.end());
+  EXPECT_EQ(ticked, (std::vector<std::string>{"gone.txt", "older.txt"}));
+}
+
+TEST(HashManifest, UntrustedLinesArePassedOver) {
+  const std::string h(32, 'a');
+  CHashManifest m;
+  const std::string text = std::string(kManifestHeader) + "\n" + h + " 5 10 ok/file name.txt\n" + h +
+                           " 5 10 ../escape\n" + h + " 5 10 /abs\n" + "zz 5 10 short-hash\n" + h +
+                           " 99999999999999999999999 10 huge\n" + h + " 5 10 a//b\n" + h + " 5 10 \n";
+  EXPECT_EQ(m.Parse(text), 1);
+  ASSERT_TRUE(m.Find("ok/file name.txt"));
+  EXPECT_EQ(m.Find("ok/file name.txt")->size, 5u);
+  CHashManifest back;
+  EXPECT_EQ(back.Parse(m.Text()), 1);
+}

@@ -1,0 +1,148 @@
+// The drive control bar and the two transfer views in the real main frame: a folder declared
+// removable serves as the drive; the collected files go to it (copy with Verify), the bar's
+// buttons follow drives of the double, and Fast Restore brings a file back.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include "UiTestSupport.h"
+#include "app/CommandIds.h"
+#include "copyengine/ui/CDiaCopyFiles.h"
+#include "support/FakeDrives.h"
+#include "transfer/TransferConstants.h"
+#include "transfer/ui/CCopyToPCView.h"
+#include "transfer/ui/CCopyToUSBView.h"
+#include "transfer/ui/CUSBControl.h"
+
+using namespace uitest;
+
+namespace {
+
+void AddResult(CKORDEXDoc& doc, const std::string& path) {
+  auto r = std::make_unique<CFileInfo>();
+  qplat::SFileData d;
+  qplat::GetFileData(path, d);
+  r->SetFindData(d);
+  r->m_Path = path;
+  r->m_Listed = 1;
+  std::lock_guard lock(doc.Lock());
+  doc.m_ResultBytes += d.size;
+  doc.m_Results.push_back(std::move(r));
+  doc.m_ResultCount = std::int32_t(doc.m_Results.size());
+}
+
+}  // namespace
+
+class TstTransfer : public QObject {
+  Q_OBJECT
+ private slots:
+  void initTestCase() { InitUiTests(); }
+
+  void barFollowsDrivesOfTheDouble() {
+    qtest::TempDir data;
+    CKORDEXDoc doc(data.path());
+    auto fake = std::make_unique<qtest::FakeDrives>();
+    qtest::FakeDrives* drives = fake.get();
+    CUSBControl bar(&doc, {}, nullptr, std::move(fake));
+    bar.resize(900, 40);
+    bar.show();
+    QCOMPARE(bar.DriveButtons().size(), 1);
+    QCOMPARE(bar.DriveButtons()[0]->text(), QStringLiteral("Folder"));
+    drives->Plug("/media/u/STICK", 1000ull << 20, 400ull << 20);
+    bar.UpdateDrives();
+    QCOMPARE(bar.DriveButtons().size(), 1);
+    QCOMPARE(bar.DriveButtons()[0]->text(), QStringLiteral("STICK"));
+    QVERIFY(bar.InfoText().contains(QStringLiteral("Free space: 400.0 MB    419,430,400 bytes")));
+    {
+      std::lock_guard lock(doc.Lock());
+      doc.m_ResultBytes = 600ull << 20;
+    }
+    bar.RefreshCapacity();
+    QCOMPARE(bar.CapacityCaption(), QStringLiteral("600.0 MB Ready Transfer \\ 200.0 MB Over Size"));
+    // Encrypt ticks ZIP; ZIP off takes Encrypt with it
+    bar.findChild<QCheckBox*>(QStringLiteral("Encrypt1004"))->setChecked(true);
+    QVERIFY(bar.Options().zip);
+    bar.findChild<QCheckBox*>(QStringLiteral("Zip1003"))->setChecked(false);
+    QVERIFY(!bar.Options().encrypt);
+    // pulled out
+    drives->Unplug("/media/u/STICK", false);
+    bar.UpdateDrives();
+    QCOMPARE(bar.InfoText(), QString::fromLatin1(qtransfer::kTextPulledOut));
+    QCOMPARE(bar.DriveButtons()[0]->text(), QStringLiteral("Folder"));
+  }
+
+  void copyToDeclaredDriveAndRestore() {
+    qtest::TempDir dir;
+    const std::string dataFolder = dir.MakeDir("data");
+    const std::string stick = dir.MakeDir("STICK");
+    qtest::WriteFile(dataFolder + "/removable-drives.conf", "# a card reader\n" + stick + "\n");
+    auto doc = std::make_unique<CKORDEXDoc>(dataFolder);
+    doc->OnNewDocument();
+    const std::string home = dir.MakeDir("home");
+    const std::string a = dir.Write("home/Docs/a.txt", "alpha");
+    dir.Write("home/Docs/F/x.txt", "x");
+    AddResult(*doc, a);
+    AddResult(*doc, dir / "home/Docs/F");
+    qtest::ScopedEnv homeEnv("HOME", home);
+    auto frame = std::make_unique<CMainFrame>(doc.get());
+    frame->resize(1200, 800);
+    frame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(frame.get()));
+    CUSBControl* bar = frame->USBControl();
+    QVERIFY(bar);
+    QCOMPARE(bar->SelectedRoot(), QString::fromStdString(stick));
+    bar->SetOptions({false, false, true, false});
+    const std::string dest = stick + "/set1";
+    OnNextModal([&](QWidget* w) {
+      auto* d = qobject_cast<CDiaCopyFiles*>(w);
+      QVERIFY(d);
+      QVERIFY(d->Target().startsWith(QString::fromStdString(stick + "/Quillet_")));
+      d->Combo()->setEditText(QString::fromStdString(dest));
+      d->accept();
+    });
+    QSignalSpy finished(bar, &CUSBControl::TransferFinished);
+    QTest::mouseClick(bar->CopyButton(), Qt::LeftButton);
+    QVERIFY(WaitFor([&] { return finished.count() > 0; }, 60000));
+    QCOMPARE(frame->LeftViewMode(), int(kViewCopyToDrive));
+    auto* view = frame->findChild<CCopyToUSBView*>();
+    QVERIFY(view);
+    QVERIFY2(view->Caption().startsWith(QStringLiteral("Copy completed")), qPrintable(view->Caption()));
+    QCOMPARE(view->List()->topLevelItem(0)->text(2), QStringLiteral("OK"));
+    QCOMPARE(qtest::ReadFile(dest + "/a.txt"), std::string("alpha"));
+    QCOMPARE(qtest::ReadFile(dest + "/F/x.txt"), std::string("x"));
+    QVERIFY(qplat::IsFile(dest + "/tallow.log"));
+    QVERIFY(qplat::IsFile(dest + "/tallow.sum"));
+    QVERIFY(bar->LastSummary().verified);
+
+    // the original goes; Fast Restore brings it back
+    qplat::RemoveFile(a);
+    frame->OnCommand(ID_FAST_RESTORE);
+    QCOMPARE(frame->LeftViewMode(), int(kViewCopyToComputer));
+    auto* pc = frame->findChild<CCopyToPCView*>();
+    QVERIFY(pc);
+    QCOMPARE(pc->Sets()->count(), 1);
+    QCOMPARE(pc->List()->topLevelItemCount(), 2);
+    QTreeWidgetItem* rowA = pc->List()->findItems(QString::fromStdString(dest + "/a.txt"), Qt::MatchExactly).value(0);
+    QVERIFY(rowA);
+    QCOMPARE(rowA->text(1), QString::fromStdString(a));
+    QCOMPARE(rowA->checkState(0), Qt::Checked);
+    QSignalSpy restored(pc, &CCopyToPCView::RestoreFinished);
+    // the folder exists on the computer: it is left as it is
+    OnNextModal([](QWidget* w) {
+      if (auto* box = qobject_cast<QMessageBox*>(w)) box->button(QMessageBox::Cancel) ? box->reject() : box->reject();
+    });
+    QTest::mouseClick(pc->RestoreButton(), Qt::LeftButton);
+    QVERIFY(WaitFor([&] { return restored.count() > 0; }, 60000));
+    QCOMPARE(qtest::ReadFile(a), std::string("alpha"));
+    frame.reset();
+  }
+};
+
+QTEST_MAIN(TstTransfer)
+#include "tst_transfer.moc"
