@@ -1,6 +1,7 @@
 #include "transfer/CTransferSequence.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 #include "copyengine/CThreadCopy.h"
@@ -231,7 +232,9 @@ int CTransferSequence::VerifyArchive() {
 }
 
 void CTransferSequence::Finish() {
-  if (m_Worker) m_Worker->Join();
+  // the worker's thread ends right after telling its end (the zip worker closes its archive
+  // then); it is joined by whoever waits for the sequence, so here it is only waited for
+  while (m_Worker && !m_Worker->HasEnded()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   const int step = m_Options.zip ? kStepZip : kStepCopy;
   m_Report.OnStep(step, false);
   if (m_Options.zip && m_Options.encrypt) m_Report.OnStep(kStepEncrypt, false);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/Drives.h"
+#include "platform/FileSystem.h"
 
 namespace qtest {
 
@@ -29,7 +30,8 @@ class FakeDrives : public qplat::IDriveFacility {
         totalBytes = d.total;
         return 0;
       }
-    return 3;
+    // the data folder and other plain folders: their real volume
+    return qplat::VolumeSpace(root, freeBytes, totalBytes);
   }
   int Eject(const qplat::SDriveInfo& d, bool powerOff, std::string& message) override {
     std::lock_guard lock(m_Lock);

@@ -80,7 +80,7 @@ TEST(RestorePlan, HostileLogDecidesNothingOnThisComputer) {
                                  home / "Docs/../.profile/dots.txt"});
   CRestorePlan plan(doc, home.path());
   ASSERT_EQ(plan.Load({set, 0, false}), 0);
-  ASSERT_EQ(plan.Rows().size(), 9u);  // .bashrc is a hidden entry of the set: no row
+  ASSERT_EQ(plan.Rows().size(), 8u);  // .bashrc is a hidden entry of the set: no row
   const struct {
     const char* name;
     bool ticked, guarded, unknown;

@@ -135,7 +135,7 @@ class TstTransfer : public QObject {
     QSignalSpy restored(pc, &CCopyToPCView::RestoreFinished);
     // the folder exists on the computer: it is left as it is
     OnNextModal([](QWidget* w) {
-      if (auto* box = qobject_cast<QMessageBox*>(w)) box->button(QMessageBox::Cancel) ? box->reject() : box->reject();
+      if (auto* box = qobject_cast<QMessageBox*>(w)) box->reject();
     });
     QTest::mouseClick(pc->RestoreButton(), Qt::LeftButton);
     QVERIFY(WaitFor([&] { return restored.count() > 0; }, 60000));
