@@ -37,6 +37,12 @@ void AddResult(CKORDEXDoc& doc, const std::string& path) {
   doc.m_ResultCount = std::int32_t(doc.m_Results.size());
 }
 
+// With QUILLET_TRANSFER_SHOTS set to a folder, the test leaves pictures of what it saw there.
+void Shot(QWidget* w, const char* name) {
+  const QString dir = qEnvironmentVariable("QUILLET_TRANSFER_SHOTS");
+  if (!dir.isEmpty()) w->grab().save(dir + '/' + QString::fromLatin1(name));
+}
+
 }  // namespace
 
 class TstTransfer : public QObject {
@@ -119,6 +125,14 @@ class TstTransfer : public QObject {
     QVERIFY(qplat::IsFile(dest + "/tallow.log"));
     QVERIFY(qplat::IsFile(dest + "/tallow.sum"));
     QVERIFY(bar->LastSummary().verified);
+    {
+      std::lock_guard lock(doc->Lock());
+      doc->m_ResultBytes = 3ull << 20;
+    }
+    bar->ShowDrive();
+    QTest::qWait(50);
+    Shot(frame.get(), "screenshot-transfer.png");
+    Shot(bar, "screenshot-drivebar.png");
 
     // the original goes; Fast Restore brings it back
     qplat::RemoveFile(a);
@@ -132,6 +146,8 @@ class TstTransfer : public QObject {
     QVERIFY(rowA);
     QCOMPARE(rowA->text(1), QString::fromStdString(a));
     QCOMPARE(rowA->checkState(0), Qt::Checked);
+    QTest::qWait(50);
+    Shot(frame.get(), "screenshot-restore.png");
     QSignalSpy restored(pc, &CCopyToPCView::RestoreFinished);
     // the folder exists on the computer: it is left as it is
     OnNextModal([](QWidget* w) {

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QHBoxLayout>
+#include <algorithm>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>

@@ -1,6 +1,7 @@
 #include "transfer/ui/CCopyToUSBView.h"
 
 #include <QHBoxLayout>
+#include <algorithm>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
