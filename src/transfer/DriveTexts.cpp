@@ -54,7 +54,8 @@ std::string FormatSize(std::uint64_t bytes, bool exact) {
 
 std::string FormatSizePlain(std::uint64_t bytes) {
   int unit = 0;
-  return Scaled(bytes, false, unit) + kUnits[unit];
+  const std::string text = Scaled(bytes, false, unit);
+  return text + kUnits[unit];
 }
 
 SCapacityBar ComputeCapacityBar(std::uint64_t capacity, std::uint64_t freeBytes, std::uint64_t toTransfer) {

@@ -39,6 +39,7 @@ bool WaitFor(const std::function<bool()>& done, int seconds = 30) {
 TEST(Drives, DeclaredFolderServesAsDriveUntilItGoes) {
   TempDir t;
   const std::string root = t.MakeDir("CARD");
+  t.Write("CARD/photo.jpg", "jpeg");
   auto f = CreateDriveFacility();
   for (const auto& d : f->Drives()) EXPECT_NE(d.root, root);
   f->SetDeclaredRoots({root + "/"});
@@ -51,7 +52,7 @@ TEST(Drives, DeclaredFolderServesAsDriveUntilItGoes) {
   EXPECT_GT(card.total, 0u);
   EXPECT_LE(card.free, card.total);
   EXPECT_TRUE(f->DeviceAttached(card.deviceId));
-  RemoveFolder(root);
+  RemoveTree(root);
   EXPECT_FALSE(f->DeviceAttached(card.deviceId));
   for (const auto& d : f->Drives()) EXPECT_NE(d.root, root);
   EXPECT_FALSE(f->DeviceAttached(""));

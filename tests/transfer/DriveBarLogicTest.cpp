@@ -73,7 +73,8 @@ TEST(DriveList, FolderWithoutDrivesThenDrivesArriveAreEjectedAndPulledOut) {
   ASSERT_EQ(n.size(), 2u);
   EXPECT_EQ(n[0].event, EDriveEvent::Arrived);
   ASSERT_TRUE(list.Select(1));
-  EXPECT_EQ(list.InfoText(), "CARD (/media/u/CARD)    Free space: 1.0 GB    1,073,741,824 bytes    Capacity: 2.0 GB    "
+  // exactly 1 GiB stays in MB: the unit goes up only above 1024
+  EXPECT_EQ(list.InfoText(), "CARD (/media/u/CARD)    Free space: 1,024.0 MB    1,073,741,824 bytes    Capacity: 2.0 GB    "
                              "2,147,483,648 bytes");
   EXPECT_EQ(list.EjectTip(), "Safely remove /media/u/CARD");
 

@@ -45,6 +45,7 @@ TEST(TransferSets, FoldersWithALogAndArchivesAreFoundElseTheParentIsSearched) {
   {
     CZipWriter w;
     ASSERT_EQ(w.Create(drive / "set2.zip", ""), 0);
+    ASSERT_EQ(w.AddFolderEntry("d/"), 0);
     w.Close();
   }
   auto sets = FindTransferSets(drive.path());

@@ -87,6 +87,7 @@ class TstTransfer : public QObject {
     qtest::TempDir dir;
     const std::string dataFolder = dir.MakeDir("data");
     const std::string stick = dir.MakeDir("STICK");
+    dir.Write("STICK/readme.txt", "a card reader's folder serves while it holds something");
     qtest::WriteFile(dataFolder + "/removable-drives.conf", "# a card reader\n" + stick + "\n");
     auto doc = std::make_unique<CKORDEXDoc>(dataFolder);
     doc->OnNewDocument();

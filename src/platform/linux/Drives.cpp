@@ -110,13 +110,19 @@ QString BlockObject(const std::string& device) {
   return out;
 }
 
-// A private connection to the system bus for one operation, so that the bus named by the
-// environment at that moment is the one used.
+// The system bus's address: the environment's, else the standard socket. It is read for
+// every operation (the D-Bus library would keep the first one it saw for the process).
+QString SystemBusAddress() {
+  const char* env = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
+  return env && *env ? QString::fromLocal8Bit(env) : QStringLiteral("unix:path=/var/run/dbus/system_bus_socket");
+}
+
+// A private connection to the system bus for one operation.
 class CSystemBus {
  public:
   CSystemBus()
       : m_Name(QStringLiteral("quillet-drives-") + QUuid::createUuid().toString(QUuid::WithoutBraces)),
-        m_Bus(QDBusConnection::connectToBus(QDBusConnection::SystemBus, m_Name)) {}
+        m_Bus(QDBusConnection::connectToBus(SystemBusAddress(), m_Name)) {}
   ~CSystemBus() { QDBusConnection::disconnectFromBus(m_Name); }
   QDBusConnection& Bus() { return m_Bus; }
 
@@ -191,12 +197,14 @@ class CLinuxDrives : public IDriveFacility {
       if (Space(d.root, d.free, d.total) != 0) continue;
       out.push_back(std::move(d));
     }
-    // a declared folder that is no mount point of its own still serves (a card reader's
-    // folder, a test's image): it lives on the volume that holds it
+    // a declared folder that is no mount point of its own still serves while it holds
+    // something (a card reader's folder, a synchronised folder); an empty one is a mount
+    // point whose volume is gone
     for (const std::string& root : declared) {
       bool dup = false;
       for (const std::string& s : seen) dup |= SamePath(s, root);
-      if (dup || !IsFolder(root)) continue;
+      std::vector<SFileData> entries;
+      if (dup || !IsFolder(root) || ListFolder(root, entries) != 0 || entries.empty()) continue;
       SDriveInfo d;
       d.root = StripTrailingSeparator(root);
       d.declared = true;

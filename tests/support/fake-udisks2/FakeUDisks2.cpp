@@ -32,6 +32,14 @@ struct SBlock {
 
 }  // namespace
 
+// An exported object: QtDBus hands the call's context to it, not to its adaptors.
+class CObject : public QObject, public QDBusContext {
+  Q_OBJECT
+ public:
+  using QObject::QObject;
+  void Fail(const QString& name, const QString& text) { sendErrorReply(name, text); }
+};
+
 class CBlockAdaptor : public QDBusAbstractAdaptor {
   Q_OBJECT
   Q_CLASSINFO("D-Bus Interface", "org.freedesktop.UDisks2.Block")
@@ -44,7 +52,7 @@ class CBlockAdaptor : public QDBusAbstractAdaptor {
   SBlock m_B;
 };
 
-class CFilesystemAdaptor : public QDBusAbstractAdaptor, protected QDBusContext {
+class CFilesystemAdaptor : public QDBusAbstractAdaptor {
   Q_OBJECT
   Q_CLASSINFO("D-Bus Interface", "org.freedesktop.UDisks2.Filesystem")
  public:
@@ -54,19 +62,19 @@ class CFilesystemAdaptor : public QDBusAbstractAdaptor, protected QDBusContext {
   void Unmount(const QVariantMap&) {
     Note("Unmount " + m_B.name);
     if (m_B.flags.contains("busy")) {
-      sendErrorReply("org.freedesktop.UDisks2.Error.DeviceBusy",
+      static_cast<CObject*>(parent())->Fail("org.freedesktop.UDisks2.Error.DeviceBusy",
                      "Error unmounting /dev/" + m_B.name + ": target is busy");
       return;
     }
     if (m_B.flags.contains("real") && umount2(m_B.mountPoint.toLocal8Bit().constData(), 0) != 0 &&
         umount2(m_B.mountPoint.toLocal8Bit().constData(), MNT_DETACH) != 0)
-      sendErrorReply("org.freedesktop.UDisks2.Error.Failed", "Error unmounting: cannot unmount");
+      static_cast<CObject*>(parent())->Fail("org.freedesktop.UDisks2.Error.Failed", "Error unmounting: cannot unmount");
   }
   QString Mount(const QVariantMap&) {
     Note("Mount " + m_B.name);
     if (m_B.flags.contains("real")) {
       const int rc = QProcess::execute("mount.exfat-fuse", {"/dev/" + m_B.name, m_B.mountPoint});
-      if (rc != 0) sendErrorReply("org.freedesktop.UDisks2.Error.Failed", "Error mounting");
+      if (rc != 0) static_cast<CObject*>(parent())->Fail("org.freedesktop.UDisks2.Error.Failed", "Error mounting");
     }
     return m_B.mountPoint;
   }
@@ -75,7 +83,7 @@ class CFilesystemAdaptor : public QDBusAbstractAdaptor, protected QDBusContext {
   SBlock m_B;
 };
 
-class CDriveAdaptor : public QDBusAbstractAdaptor, protected QDBusContext {
+class CDriveAdaptor : public QDBusAbstractAdaptor {
   Q_OBJECT
   Q_CLASSINFO("D-Bus Interface", "org.freedesktop.UDisks2.Drive")
  public:
@@ -85,7 +93,7 @@ class CDriveAdaptor : public QDBusAbstractAdaptor, protected QDBusContext {
   void PowerOff(const QVariantMap&) {
     Note("PowerOff " + m_B.drive);
     if (m_B.flags.contains("nopower"))
-      sendErrorReply("org.freedesktop.UDisks2.Error.Failed", "Error powering off drive: not supported");
+      static_cast<CObject*>(parent())->Fail("org.freedesktop.UDisks2.Error.Failed", "Error powering off drive: not supported");
   }
 
  private:
@@ -110,11 +118,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   for (const SBlock& b : blocks) {
-    auto* block = new QObject(&app);
+    auto* block = new CObject(&app);
     new CBlockAdaptor(block, b);
     new CFilesystemAdaptor(block, b);
     bus.registerObject("/org/freedesktop/UDisks2/block_devices/" + b.name, block, QDBusConnection::ExportAdaptors);
-    auto* drive = new QObject(&app);
+    auto* drive = new CObject(&app);
     new CDriveAdaptor(drive, b);
     bus.registerObject("/org/freedesktop/UDisks2/drives/" + b.drive, drive, QDBusConnection::ExportAdaptors);
   }
