@@ -54,9 +54,10 @@ void CMainFrame::CreateDriveControl() {
   STransferHost host;
   host.setLeftView = [this](int mode) { return SetLeftView(mode); };
   host.showPath = [this](const QString& path) { NavigatePane(kNavActive, path, qplat::IsFile(path.toStdString())); };
-  host.driveChanged = [this](int event, const QString& root) {
+  host.driveChanged = [this](bool added, const QString& root) {
     // volumes below the usual mount folders reach the panes through the mount table already
-    if (!m_Volumes.contains(root)) OnShellChange(event, root, QString());
+    if (!m_Volumes.contains(root))
+      OnShellChange(added ? panes::kEvDriveAdded : panes::kEvDriveRemoved, root, QString());
   };
   host.driveGoingAway = [this](const QString& root) {
     // panes leave the drive before it goes, so that nothing of it is held open

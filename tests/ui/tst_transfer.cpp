@@ -13,7 +13,7 @@
 
 #include "UiTestSupport.h"
 #include "app/CommandIds.h"
-#include "copyengine/ui/CDiaCopyFiles.h"
+#include <QInputDialog>
 #include "support/FakeDrives.h"
 #include "transfer/TransferConstants.h"
 #include "transfer/ui/CCopyToPCView.h"
@@ -107,10 +107,10 @@ class TstTransfer : public QObject {
     bar->SetOptions({false, false, true, false});
     const std::string dest = stick + "/set1";
     OnNextModal([&](QWidget* w) {
-      auto* d = qobject_cast<CDiaCopyFiles*>(w);
+      auto* d = qobject_cast<QInputDialog*>(w);
       QVERIFY(d);
-      QVERIFY(d->Target().startsWith(QString::fromStdString(stick + "/Quillet_")));
-      d->Combo()->setEditText(QString::fromStdString(dest));
+      QVERIFY(d->textValue().startsWith(QString::fromStdString(stick + "/Quillet_")));
+      d->setTextValue(QString::fromStdString(dest));
       d->accept();
     });
     QSignalSpy finished(bar, &CUSBControl::TransferFinished);

@@ -16,9 +16,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "copyengine/ui/CDiaCopyFiles.h"
 #include "document/CKORDEXDoc.h"
-#include "panes/PaneConstants.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "transfer/CPreflight.h"
@@ -185,7 +183,7 @@ void CUSBControl::UpdateDrives() {
   for (const SDriveNotice& n : notices) {
     const QString root = QString::fromStdString(n.root);
     if (m_Host.driveChanged)
-      m_Host.driveChanged(n.event == EDriveEvent::Arrived ? panes::kEvDriveAdded : panes::kEvDriveRemoved, root);
+      m_Host.driveChanged(n.event == EDriveEvent::Arrived, root);
     if (!n.text.empty()) Notice(QString::fromStdString(n.text));
   }
   emit DrivesChanged();
@@ -315,23 +313,22 @@ void CUSBControl::CopyTo() {
   if (!b || b->state == kButtonEjected || !m_Doc) return;
   const STransferOptions options = Normalise(Options());
   m_Preparing = true;
-  auto* dlg = new CDiaCopyFiles(this);
+  auto* dlg = new QInputDialog(this);
   dlg->setObjectName(QStringLiteral("Destination233"));
   dlg->setAttribute(Qt::WA_DeleteOnClose);
-  dlg->SetCaption(QStringLiteral("Copy to"));
-  dlg->SetLabel(options.zip ? QStringLiteral("Pack the collected files into this archive on the drive:")
-                            : QStringLiteral("Copy the collected files into this folder on the drive:"));
+  dlg->setWindowTitle(QStringLiteral("Copy to"));
+  dlg->setLabelText(options.zip ? QStringLiteral("Pack the collected files into this archive on the drive:")
+                                : QStringLiteral("Copy the collected files into this folder on the drive:"));
+  dlg->resize(560, dlg->sizeHint().height());
   const std::string proposed =
       CTransferSequence::DefaultDestination(b->root, options.zip, qplat::Now());
-  QStringList targets{QString::fromStdString(proposed)};
-  dlg->SetTargets(targets, 0);
-  dlg->SetTarget(QString::fromStdString(proposed));
+  dlg->setTextValue(QString::fromStdString(proposed));
   connect(dlg, &QDialog::finished, this, [this, dlg, options](int result) {
-    if (result != QDialog::Accepted || dlg->Target().trimmed().isEmpty()) {
+    if (result != QDialog::Accepted || dlg->textValue().trimmed().isEmpty()) {
       m_Preparing = false;
       return;
     }
-    const QString destination = dlg->Target().trimmed();
+    const QString destination = dlg->textValue().trimmed();
     m_Destination = destination;
     RequestView(kViewCopyToDrive);
     const SDriveButton* drive = m_List.SelectedButton();
