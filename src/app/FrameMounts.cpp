@@ -36,7 +36,8 @@ CMainFrame::~CMainFrame() {
 void CMainFrame::WatchMountTable() {
   m_Volumes = UserVolumes();
   m_MountWatch = std::make_unique<qplat::CDriveWatch>([this] {
-    QMetaObject::invokeMethod(this, [this] { OnMountTableChanged(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { OnMountTableChanged(); }, Qt::QueuedConnection);
   });
 }
 

@@ -25,9 +25,9 @@ struct SDriveInfo {
 // Results of Eject and Remount.
 enum : int {
   kDriveOk = 0,
-  kDriveNoService = 1,   // UDisks2 cannot be reached (no system bus, or the service is not there)
-  kDriveRefused = 2,     // the service refused (busy, not authorised ...); the message says why
-  kDriveNotFound = 3,    // the service knows no such volume
+  kDriveNoService = 1,  // UDisks2 cannot be reached (no system bus, or the service is not there)
+  kDriveRefused = 2,    // the service refused (busy, not authorised ...); the message says why
+  kDriveNotFound = 3,   // the service knows no such volume
 };
 
 // Texts of the drive facility's own.

@@ -32,9 +32,9 @@ void CDriveList::EnsureFolderButton() {
   const bool anyDrive =
       std::any_of(m_Buttons.begin(), m_Buttons.end(), [](const SDriveButton& b) { return b.kind == kKindDrive; });
   if (anyDrive) {
-    m_Buttons.erase(std::remove_if(m_Buttons.begin(), m_Buttons.end(),
-                                   [](const SDriveButton& b) { return b.kind == kKindFolder; }),
-                    m_Buttons.end());
+    m_Buttons.erase(
+        std::remove_if(m_Buttons.begin(), m_Buttons.end(), [](const SDriveButton& b) { return b.kind == kKindFolder; }),
+        m_Buttons.end());
   } else if (m_Buttons.empty() && !m_DataFolder.empty()) {
     qplat::SDriveInfo folder;
     folder.root = m_DataFolder;

@@ -13,8 +13,8 @@ namespace qtransfer {
 struct SDriveButton {
   std::uint64_t total = 0;
   std::uint64_t free = 0;
-  int kind = 0;    // kKindDrive, or kKindFolder for the data folder
-  int state = 0;   // kButtonPresent, kButtonEjected
+  int kind = 0;   // kKindDrive, or kKindFolder for the data folder
+  int state = 0;  // kButtonPresent, kButtonEjected
   std::string root;
   std::string caption;
   qplat::SDriveInfo info;  // the drive as last seen

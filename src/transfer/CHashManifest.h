@@ -11,9 +11,9 @@
 namespace qtransfer {
 
 struct SManifestEntry {
-  std::string hash;    // 32 hex digits (XXH3, 128 bits)
+  std::string hash;  // 32 hex digits (XXH3, 128 bits)
   std::uint64_t size = 0;
-  std::int64_t time = 0;   // last-write time of the source, 100-ns units since 1601
+  std::int64_t time = 0;  // last-write time of the source, 100-ns units since 1601
 };
 
 class CHashManifest {

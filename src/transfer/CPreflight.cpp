@@ -65,10 +65,15 @@ std::string NameProblem(const std::string& name) {
   for (unsigned char c : name) {
     if (c < 0x20) return "The name holds a control character, which the drive does not accept.";
     switch (c) {
-      case ':': case '*': case '?': case '"': case '<': case '>': case '|': case '\\':
-        return std::string("The name holds '") + char(c) + "', which the drive does not accept.";
-      default:
-        break;
+      case ':':
+      case '*':
+      case '?':
+      case '"':
+      case '<':
+      case '>':
+      case '|':
+      case '\\': return std::string("The name holds '") + char(c) + "', which the drive does not accept.";
+      default: break;
     }
   }
   if (!name.empty() && (name.back() == '.' || name.back() == ' '))
@@ -119,8 +124,7 @@ SPreflightResult RunPreflight(CKORDEXDoc& doc, const std::string& destination, c
       std::string why;
       if (!f.folder && IsFat(fsType) && f.size > kFatLimit)
         why = "The file is " + FormatSize(f.size, false) + "; a FAT32 drive holds files below 4 GB.";
-      else if (windowsNames)
-        why = NameProblem(name);
+      else if (windowsNames) why = NameProblem(name);
       if (why.empty() && name.size() > kNameMax) why = "The name is too long for the drive.";
       if (why.empty() && destLength + f.relative.size() > kPathMax) why = "The path on the drive would be too long.";
       if (!why.empty()) out.problems.push_back({f.source, why});

@@ -11,7 +11,7 @@ class CKORDEXDoc;
 namespace qtransfer {
 
 struct SPreflightProblem {
-  std::string path;   // the source file or folder; empty for the transfer as a whole
+  std::string path;  // the source file or folder; empty for the transfer as a whole
   std::string text;
 };
 
@@ -24,7 +24,7 @@ struct SPreflightFile {
 
 struct SPreflightResult {
   std::uint64_t totalBytes = 0;
-  std::vector<SPreflightFile> files;   // every file and folder the transfer will write
+  std::vector<SPreflightFile> files;  // every file and folder the transfer will write
   std::vector<SPreflightProblem> problems;
 };
 

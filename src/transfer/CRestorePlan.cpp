@@ -37,7 +37,8 @@ qplat::FileTime NewestTime(const std::string& path, int& budget) {
     if (--budget < 0) break;
     if (e.name.empty() || e.name[0] == '.') continue;
     if (e.IsFolder()) {
-      if (!(e.attributes & qplat::kAttrSymlink)) newest = std::max(newest, NewestTime(qplat::JoinPath(path, e.name), budget));
+      if (!(e.attributes & qplat::kAttrSymlink))
+        newest = std::max(newest, NewestTime(qplat::JoinPath(path, e.name), budget));
     } else {
       newest = std::max(newest, e.lastWriteTime);
     }
@@ -174,7 +175,8 @@ std::vector<std::string> CRestorePlan::Candidates(const std::string& key) {
 }
 
 void CRestorePlan::Evaluate(SRestoreRow& row) {
-  row.guard = row.destination.empty() ? "No place on this computer is known for it." : GuardReason(row.destination, m_Home);
+  row.guard =
+      row.destination.empty() ? "No place on this computer is known for it." : GuardReason(row.destination, m_Home);
   row.unknown = !row.destination.empty() && !RecordedHere(m_Doc, row.destination);
   int budget = kMaxWalk;
   qplat::SFileData d;
@@ -218,8 +220,7 @@ int CRestorePlan::FillArchive(const std::string& password) {
     const SZipEntry& e = r.Entries()[std::size_t(i)];
     if (e.name == qdoc::kTransferLogName) {
       std::string bytes;
-      if (r.ExtractToMemory(i, bytes, kMaxLogBytes) == kZipOk &&
-          m_Log.LoadFromMemory(bytes.data(), bytes.size()) == 1)
+      if (r.ExtractToMemory(i, bytes, kMaxLogBytes) == kZipOk && m_Log.LoadFromMemory(bytes.data(), bytes.size()) == 1)
         haveLog = true;
       continue;
     }

@@ -34,19 +34,19 @@ std::vector<STransferSet> FindTransferSets(const std::string& start);
 enum : int { kNewerSame = 0, kNewerDrive = 1, kNewerComputer = -1, kNewerMissing = 2 };
 
 struct SRestoreRow {
-  int kind = 0;                 // kRowFile, or kRowArchiveFolder for a folder of an archive
+  int kind = 0;  // kRowFile, or kRowArchiveFolder for a folder of an archive
   std::uint32_t attributes = 0;
   std::uint64_t size = 0;
-  qplat::FileTime time = 0;     // the drive's copy (newest file inside for a folder)
-  std::string source;           // full path on the drive, or the entry name in an archive
+  qplat::FileTime time = 0;  // the drive's copy (newest file inside for a folder)
+  std::string source;        // full path on the drive, or the entry name in an archive
   std::vector<std::string> candidates;
   std::string destination;
   bool ticked = false;
-  bool unknown = false;         // this computer's store never recorded the destination
-  std::string guard;            // why the row is never restored without a deliberate tick
+  bool unknown = false;  // this computer's store never recorded the destination
+  std::string guard;     // why the row is never restored without a deliberate tick
   int newer = kNewerMissing;
   qplat::FileTime destinationTime = 0;
-  std::string damaged;          // the manifest says the drive's copy is damaged
+  std::string damaged;  // the manifest says the drive's copy is damaged
   bool IsFolder() const { return (attributes & qplat::kAttrDirectory) != 0; }
 };
 

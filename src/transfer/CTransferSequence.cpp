@@ -35,8 +35,8 @@ std::string CTransferSequence::DefaultDestination(const std::string& root, bool 
   const qplat::SLocalTime t = qplat::ToLocalTime(unixSeconds);
   char name[64];
   // no ':' in the name: the drives' file systems refuse it
-  std::snprintf(name, sizeof name, "Quillet_%04d-%02d-%02d_%02d%02d%02d%s", t.year % 10000, t.month % 100,
-                t.day % 100, t.hour % 100, t.minute % 100, t.second % 100, zip ? ".zip" : "");
+  std::snprintf(name, sizeof name, "Quillet_%04d-%02d-%02d_%02d%02d%02d%s", t.year % 10000, t.month % 100, t.day % 100,
+                t.hour % 100, t.minute % 100, t.second % 100, zip ? ".zip" : "");
   return qplat::JoinPath(root, name);
 }
 
@@ -197,10 +197,8 @@ int CTransferSequence::VerifyCopy(const CHashManifest& manifest) {
     const int rc = qplat::HashFileUncached(target, hash, size, [this](std::uint64_t) { return !Stopped(); });
     std::string why;
     if (rc == qplat::kErrCancelled) break;
-    if (rc != 0)
-      why = "Verify failed: the copy on the drive cannot be read (" + qplat::ErrorText(rc) + ").";
-    else if (size != e.size || hash != e.hash)
-      why = "Verify failed: the copy on the drive differs from the file sent.";
+    if (rc != 0) why = "Verify failed: the copy on the drive cannot be read (" + qplat::ErrorText(rc) + ").";
+    else if (size != e.size || hash != e.hash) why = "Verify failed: the copy on the drive differs from the file sent.";
     if (why.empty()) continue;
     ++failures;
     m_Report.OnVerifyFailed(SourceOf(target), target, why);

@@ -32,13 +32,13 @@ STransferOptions Normalise(STransferOptions o);
 
 struct STransferSummary {
   bool stopped = false;
-  int written = 0;          // listed items that reached the drive whole
-  int notWritten = 0;       // items left failed, ignored or not reached
+  int written = 0;     // listed items that reached the drive whole
+  int notWritten = 0;  // items left failed, ignored or not reached
   int verifyFailures = 0;
-  bool verified = false;    // Verify ran over everything written
-  bool removed = false;     // the drive was removed safely
+  bool verified = false;  // Verify ran over everything written
+  bool removed = false;   // the drive was removed safely
   std::string removeMessage;
-  std::string text;         // the caption the view shows at the end
+  std::string text;  // the caption the view shows at the end
 };
 
 // What the sequence tells the bar and the view; called on the sequence's and the worker's
@@ -114,7 +114,7 @@ class CTransferSequence : private ICopySink, private ICopyPanel {
   STransferOptions m_Options;
   qplat::SDriveInfo m_Drive;
   std::string m_Destination;
-  std::string m_Password;  // kept in memory for Verify of an encrypted archive, cleared at the end
+  std::string m_Password;             // kept in memory for Verify of an encrypted archive, cleared at the end
   std::vector<std::string> m_Listed;  // sources of the listed results when the transfer began
 
   mutable std::mutex m_Lock;

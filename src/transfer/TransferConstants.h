@@ -28,10 +28,10 @@ enum : int { kRowFile = 2048, kRowArchiveFolder = 2064 };
 inline constexpr std::uint32_t kFirstDriveButton = 1111;
 
 // Colours of the capacity bar (RGB).
-inline constexpr std::uint32_t kColourUsed = 0x6464C4;      // 100,100,196
-inline constexpr std::uint32_t kColourPlanned = 0x64EC64;   // 100,236,100
-inline constexpr std::uint32_t kColourRest = 0xD6DF15;      // 214,223,21
-inline constexpr std::uint32_t kColourOver = 0xE16464;      // 225,100,100
+inline constexpr std::uint32_t kColourUsed = 0x6464C4;     // 100,100,196
+inline constexpr std::uint32_t kColourPlanned = 0x64EC64;  // 100,236,100
+inline constexpr std::uint32_t kColourRest = 0xD6DF15;     // 214,223,21
+inline constexpr std::uint32_t kColourOver = 0xE16464;     // 225,100,100
 
 inline constexpr const char* kTextFolder = "Folder";
 inline constexpr const char* kTextFreeSpace = "    Free space: ";

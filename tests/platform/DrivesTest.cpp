@@ -115,9 +115,8 @@ TEST(Drives, SafeRemovalGoesThroughTheDiskService) {
   EXPECT_EQ(f->Remount(FakeBlock("sdx1"), root, message), kDriveOk);
   EXPECT_EQ(root, "/media/test/sdx1");
   // a busy drive is not switched off; unmounting alone does not switch off
-  EXPECT_EQ(bus.Calls(), (std::vector<std::string>{"Unmount sdx1", "PowerOff Stick_1", "Unmount sdy1",
-                                                   "Unmount sdz1", "PowerOff Card_1", "Unmount mmcblk0p1",
-                                                   "Mount sdx1"}));
+  EXPECT_EQ(bus.Calls(), (std::vector<std::string>{"Unmount sdx1", "PowerOff Stick_1", "Unmount sdy1", "Unmount sdz1",
+                                                   "PowerOff Card_1", "Unmount mmcblk0p1", "Mount sdx1"}));
 }
 
 TEST(Drives, LoopVolumeDeclaredIsADriveAndItsRemovalIsNoticed) {

@@ -74,8 +74,9 @@ TEST(DriveList, FolderWithoutDrivesThenDrivesArriveAreEjectedAndPulledOut) {
   EXPECT_EQ(n[0].event, EDriveEvent::Arrived);
   ASSERT_TRUE(list.Select(1));
   // exactly 1 GiB stays in MB: the unit goes up only above 1024
-  EXPECT_EQ(list.InfoText(), "CARD (/media/u/CARD)    Free space: 1,024.0 MB    1,073,741,824 bytes    Capacity: 2.0 GB    "
-                             "2,147,483,648 bytes");
+  EXPECT_EQ(list.InfoText(),
+            "CARD (/media/u/CARD)    Free space: 1,024.0 MB    1,073,741,824 bytes    Capacity: 2.0 GB    "
+            "2,147,483,648 bytes");
   EXPECT_EQ(list.EjectTip(), "Safely remove /media/u/CARD");
 
   // ejected: the volume goes, the device stays; the selection stays with its drive
@@ -125,8 +126,8 @@ TEST(Preflight, NamesSizesAndSpaceAreCheckedBeforeAnythingIsWritten) {
   const struct {
     const char* name;
     bool refused;
-  } names[] = {{"report.doc", false}, {"a:b.txt", true},  {"what?.txt", true}, {"x<y", true},
-               {"trail.", true},      {"trail ", true},   {"CON", true},       {"con.txt", true},
+  } names[] = {{"report.doc", false}, {"a:b.txt", true},    {"what?.txt", true},    {"x<y", true},
+               {"trail.", true},      {"trail ", true},     {"CON", true},          {"con.txt", true},
                {"com1.log", true},    {"com10.log", false}, {"Console.txt", false}, {"back\\slash", true},
                {"pipe|d", true},      {"tab\tname", true}};
   for (const auto& c : names) EXPECT_EQ(!NameProblem(c.name).empty(), c.refused) << c.name;

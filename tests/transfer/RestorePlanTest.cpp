@@ -72,13 +72,13 @@ TEST(RestorePlan, HostileLogDecidesNothingOnThisComputer) {
   qtest::AddResult(doc, home / "Docs/report.txt");
 
   const std::string set = drive.MakeDir("set");
-  const char* names[] = {"report.txt", "x.desktop", ".bashrc", "evil.desktop", "passwd", "loot.txt", "new.txt",
-                         "near.txt", "dots.txt"};
+  const char* names[] = {"report.txt", "x.desktop", ".bashrc",  "evil.desktop", "passwd",
+                         "loot.txt",   "new.txt",   "near.txt", "dots.txt"};
   for (const char* n : names) drive.Write(std::string("set/") + n, std::string("payload ") + n);
-  WriteLog(set + "/tallow.log", {home / "Docs/report.txt", home / ".config/autostart/x.desktop", home / ".bashrc",
-                                 home / ".local/share/applications/evil.desktop", "/etc/passwd",
-                                 home / "Docs/escape/loot.txt", home / "Docs/new.txt", home / "Docs/near/near.txt",
-                                 home / "Docs/../.profile/dots.txt"});
+  WriteLog(set + "/tallow.log",
+           {home / "Docs/report.txt", home / ".config/autostart/x.desktop", home / ".bashrc",
+            home / ".local/share/applications/evil.desktop", "/etc/passwd", home / "Docs/escape/loot.txt",
+            home / "Docs/new.txt", home / "Docs/near/near.txt", home / "Docs/../.profile/dots.txt"});
   CRestorePlan plan(doc, home.path());
   ASSERT_EQ(plan.Load({set, 0, false}), 0);
   ASSERT_EQ(plan.Rows().size(), 8u);  // .bashrc is a hidden entry of the set: no row
@@ -86,9 +86,9 @@ TEST(RestorePlan, HostileLogDecidesNothingOnThisComputer) {
     const char* name;
     bool ticked, guarded, unknown;
   } expect[] = {
-      {"report.txt", true, false, false},   {"x.desktop", false, true, true},  {"evil.desktop", false, true, true},
-      {"passwd", false, true, true},        {"loot.txt", false, true, true},   {"new.txt", false, false, true},
-      {"near.txt", false, false, true},     {"dots.txt", false, true, true},
+      {"report.txt", true, false, false}, {"x.desktop", false, true, true}, {"evil.desktop", false, true, true},
+      {"passwd", false, true, true},      {"loot.txt", false, true, true},  {"new.txt", false, false, true},
+      {"near.txt", false, false, true},   {"dots.txt", false, true, true},
   };
   for (const auto& e : expect) {
     const SRestoreRow* r = RowOf(plan, e.name);
@@ -111,7 +111,8 @@ TEST(RestorePlan, HostileLogDecidesNothingOnThisComputer) {
   ASSERT_TRUE(worker);
   std::vector<std::string> targets;
   for (const auto& i : worker->Items()) targets.push_back(i->m_SecondPath);
-  for (const auto& t : targets) EXPECT_TRUE(t.find("/.") == std::string::npos && t.find(outside.path()) == std::string::npos) << t;
+  for (const auto& t : targets)
+    EXPECT_TRUE(t.find("/.") == std::string::npos && t.find(outside.path()) == std::string::npos) << t;
   EXPECT_EQ(targets.size(), 3u);  // report, new, near
 
   std::size_t autostart = 0;
@@ -131,11 +132,9 @@ TEST(RestorePlan, GuardRules) {
     std::string dest;
     bool guarded;
   } cases[] = {
-      {home / "Docs/a.txt", false},          {home / ".profile", true},
-      {home / ".config/autostart/x", true},  {home / "Docs/.git/config", true},
-      {"/etc/cron.d/x", true},               {home.path(), true},
-      {"relative/path", true},               {home / "Docs/../../x", true},
-      {home / "a//b", true},
+      {home / "Docs/a.txt", false},      {home / ".profile", true},     {home / ".config/autostart/x", true},
+      {home / "Docs/.git/config", true}, {"/etc/cron.d/x", true},       {home.path(), true},
+      {"relative/path", true},           {home / "Docs/../../x", true}, {home / "a//b", true},
   };
   for (const auto& c : cases) EXPECT_EQ(!CRestorePlan::GuardReason(c.dest, home.path()).empty(), c.guarded) << c.dest;
 }
@@ -155,11 +154,11 @@ TEST(RestorePlan, NewerSideAndDamagedCopiesAreShown) {
   drive.Write("set/gone.txt", "drive");
   drive.Write("set/bad.txt", "drive copy");
   qtest::SetMtime(home / "Docs/older.txt", 1700000000);
-  qtest::SetMtime(set + "/older.txt", 1700001000);   // the drive's copy is newer
+  qtest::SetMtime(set + "/older.txt", 1700001000);  // the drive's copy is newer
   qtest::SetMtime(home / "Docs/newer.txt", 1700005000);
-  qtest::SetMtime(set + "/newer.txt", 1700000000);   // the computer's file is newer
-  WriteLog(set + "/tallow.log", {home / "Docs/older.txt", home / "Docs/newer.txt", home / "Docs/gone.txt",
-                                 home / "Docs/bad.txt"});
+  qtest::SetMtime(set + "/newer.txt", 1700000000);  // the computer's file is newer
+  WriteLog(set + "/tallow.log",
+           {home / "Docs/older.txt", home / "Docs/newer.txt", home / "Docs/gone.txt", home / "Docs/bad.txt"});
   CHashManifest m;
   SManifestEntry good;
   std::uint64_t size = 0;

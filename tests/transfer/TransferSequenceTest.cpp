@@ -107,8 +107,8 @@ TEST(TransferSequence, ZipWithEncryptRunsOnlyTheZipWorkerAndVerifiesEveryEntry) 
   std::vector<std::string> steps;
   for (const auto& e : f.report.Events())
     if (e.rfind("step", 0) == 0) steps.push_back(e);
-  EXPECT_EQ(steps, (std::vector<std::string>{"step 1 active", "step 1 done", "step 2 done", "step 4 active",
-                                             "step 4 done"}));
+  EXPECT_EQ(steps,
+            (std::vector<std::string>{"step 1 active", "step 1 done", "step 2 done", "step 4 active", "step 4 done"}));
   if (qtest::HaveProgram("unzip")) {
     auto t = qtest::RunProgram({"unzip", "-t", "-P", "s3cret", archive});
     EXPECT_EQ(t.exitCode, 0) << t.output;

@@ -156,8 +156,8 @@ int Outcome(const QDBusMessage& reply, std::string& message) {
 
 QDBusMessage Call(QDBusConnection& bus, const QString& object, const char* interface, const char* method,
                   const QVariantList& args) {
-  QDBusMessage m = QDBusMessage::createMethodCall(QString::fromLatin1(kService), object,
-                                                  QString::fromLatin1(interface), QString::fromLatin1(method));
+  QDBusMessage m = QDBusMessage::createMethodCall(QString::fromLatin1(kService), object, QString::fromLatin1(interface),
+                                                  QString::fromLatin1(method));
   m.setArguments(args);
   return bus.call(m, QDBus::Block, kCallTimeoutMs);
 }
@@ -332,8 +332,7 @@ void CDriveWatch::Loop() {
   auto drainMounts = [&] {
     if (m_Mounts < 0) return;
     ::lseek(m_Mounts, 0, SEEK_SET);
-    while (::read(m_Mounts, buf, sizeof buf) > 0) {
-    }
+    while (::read(m_Mounts, buf, sizeof buf) > 0) {}
   };
   drainMounts();
   for (;;) {
@@ -350,8 +349,7 @@ void CDriveWatch::Loop() {
       changed = true;
     }
     if (fds[2].revents & POLLIN) {
-      while (::recv(m_Uevent, buf, sizeof buf, 0) > 0) {
-      }
+      while (::recv(m_Uevent, buf, sizeof buf, 0) > 0) {}
       changed = true;
     }
     if (!changed) continue;
@@ -362,8 +360,7 @@ void CDriveWatch::Loop() {
       if (more[0].revents) return;
       if (more[1].revents & (POLLPRI | POLLERR)) drainMounts();
       if (more[2].revents & POLLIN)
-        while (::recv(m_Uevent, buf, sizeof buf, 0) > 0) {
-        }
+        while (::recv(m_Uevent, buf, sizeof buf, 0) > 0) {}
     }
     if (m_Changed) m_Changed();
   }

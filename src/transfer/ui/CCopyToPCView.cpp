@@ -47,7 +47,8 @@ class CRestoreSink : public ICopySink {
   void Post(int code, int row, SCopyResult* r) {
     QPointer<CCopyToPCView> v = m_View;
     QMetaObject::invokeMethod(
-        m_View, [v, code, row, r] {
+        m_View,
+        [v, code, row, r] {
           if (v) v->OnWorkerEvent(code, row, r);
         },
         Qt::QueuedConnection);
@@ -78,8 +79,8 @@ CCopyToPCView::CCopyToPCView(CKORDEXDoc* doc, const QString& start, const QStrin
   m_List = new QTreeWidget(this);
   m_List->setObjectName(QStringLiteral("List152"));
   m_List->setRootIsDecorated(false);
-  m_List->setHeaderLabels({QStringLiteral("Copy Source"), QStringLiteral("Copy Destination"),
-                           QStringLiteral("Newer"), QStringLiteral("Status")});
+  m_List->setHeaderLabels({QStringLiteral("Copy Source"), QStringLiteral("Copy Destination"), QStringLiteral("Newer"),
+                           QStringLiteral("Status")});
   m_List->header()->setStretchLastSection(true);
   m_Status = new QLabel(this);
   m_Status->setObjectName(QStringLiteral("RestoreStatus"));
@@ -185,10 +186,13 @@ void CCopyToPCView::FillRows() {
       default: newer = QStringLiteral("not on this computer"); break;
     }
     it->setText(kColNewer, newer);
-    it->setToolTip(kColNewer, QStringLiteral("drive: %1\ncomputer: %2").arg(TimeText(r.time), TimeText(r.destinationTime)));
+    it->setToolTip(kColNewer,
+                   QStringLiteral("drive: %1\ncomputer: %2").arg(TimeText(r.time), TimeText(r.destinationTime)));
     QString status;
     if (!r.damaged.empty()) status = QString::fromStdString(r.damaged);
-    else if (!r.guard.empty()) status = QStringLiteral("\u26A0 ") + QString::fromStdString(r.guard) + QStringLiteral(" Tick it only if you mean it.");
+    else if (!r.guard.empty())
+      status =
+          QStringLiteral("\u26A0 ") + QString::fromStdString(r.guard) + QStringLiteral(" Tick it only if you mean it.");
     else if (r.unknown) status = QStringLiteral("\u26A0 This computer never recorded this place.");
     it->setText(kColStatus, status);
     if (!r.guard.empty() || !r.damaged.empty()) {
@@ -217,7 +221,8 @@ void CCopyToPCView::Restore() {
   m_Checker = std::thread([this, self] {
     const int damaged = m_Plan.CheckDamage(m_Stop);
     QMetaObject::invokeMethod(
-        this, [this, self, damaged] {
+        this,
+        [this, self, damaged] {
           if (!self) return;
           m_Checking.store(false);
           if (damaged > 0) FillRows();
@@ -257,7 +262,8 @@ void CCopyToPCView::OnWorkerEvent(int code, int row, SCopyResult* r) {
       it = new QTreeWidgetItem(m_List, {QString::fromStdString(r->m_Item->m_Path),
                                         QString::fromStdString(r->m_Item->m_SecondPath), QString(), QString()});
     }
-    it->setText(kColStatus, r->m_State == qcopy::kStateDone ? QStringLiteral("OK") : QString::fromStdString(r->m_Message));
+    it->setText(kColStatus,
+                r->m_State == qcopy::kStateDone ? QStringLiteral("OK") : QString::fromStdString(r->m_Message));
     if (r->m_State == qcopy::kStateFailed && std::find(m_Pending.begin(), m_Pending.end(), r) == m_Pending.end())
       m_Pending.push_back(r);
   } else if (code == -5) {

@@ -41,8 +41,7 @@ enum { kColSource = 0, kColTarget = 1, kColStatus = 2 };
 constexpr int kItemRole = Qt::UserRole + 1;
 }  // namespace
 
-CCopyToUSBView::CCopyToUSBView(CUSBControl* bar, QWidget* parent)
-    : QWidget(parent), m_Bar(bar) {
+CCopyToUSBView::CCopyToUSBView(CUSBControl* bar, QWidget* parent) : QWidget(parent), m_Bar(bar) {
   setObjectName(QStringLiteral("CCopyToUSBView"));
   auto* top = new QHBoxLayout;
   auto* title = new QLabel(QStringLiteral("Copy to Mobile Storage"), this);
@@ -69,8 +68,8 @@ CCopyToUSBView::CCopyToUSBView(CUSBControl* bar, QWidget* parent)
   m_List->setObjectName(QStringLiteral("List152"));
   m_List->setRootIsDecorated(false);
   m_List->setUniformRowHeights(true);
-  m_List->setHeaderLabels({QStringLiteral("Copy Source Files"), QStringLiteral("Copy Destination Files"),
-                           QStringLiteral("Status")});
+  m_List->setHeaderLabels(
+      {QStringLiteral("Copy Source Files"), QStringLiteral("Copy Destination Files"), QStringLiteral("Status")});
   m_List->header()->setStretchLastSection(true);
   auto* lay = new QVBoxLayout(this);
   lay->setContentsMargins(2, 2, 2, 2);
@@ -215,8 +214,7 @@ void CCopyToUSBView::HandleResult(SCopyResult* r) {
       }
     }
   }
-  if (r->m_State == qcopy::kStateFailed &&
-      std::find(m_Pending.begin(), m_Pending.end(), r) == m_Pending.end())
+  if (r->m_State == qcopy::kStateFailed && std::find(m_Pending.begin(), m_Pending.end(), r) == m_Pending.end())
     m_Pending.push_back(r);
 }
 

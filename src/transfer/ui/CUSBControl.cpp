@@ -75,9 +75,10 @@ QToolButton* RoundButton(const QString& text, const QString& name, QWidget* pare
   b->setToolButtonStyle(Qt::ToolButtonTextOnly);
   b->setAutoRaise(false);
   b->setMinimumHeight(24);
-  b->setStyleSheet(QStringLiteral("QToolButton{border:1px solid #6a6ab0;border-radius:11px;padding:2px 10px;"
-                                  "background:#eef0fb}QToolButton:checked{background:#6464c4;color:white}"
-                                  "QToolButton:disabled{color:#999;border-color:#bbb}"));
+  b->setStyleSheet(
+      QStringLiteral("QToolButton{border:1px solid #6a6ab0;border-radius:11px;padding:2px 10px;"
+                     "background:#eef0fb}QToolButton:checked{background:#6464c4;color:white}"
+                     "QToolButton:disabled{color:#999;border-color:#bbb}"));
   return b;
 }
 
@@ -144,7 +145,8 @@ CUSBControl::CUSBControl(CKORDEXDoc* doc, STransferHost host, QWidget* parent,
   LoadDeclaredRoots();
   Rescan();
   m_Watch = std::make_unique<qplat::CDriveWatch>([this] {
-    QMetaObject::invokeMethod(this, [this] { UpdateDrives(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { UpdateDrives(); }, Qt::QueuedConnection);
   });
 }
 
@@ -182,8 +184,7 @@ void CUSBControl::UpdateDrives() {
   ShowDrive();
   for (const SDriveNotice& n : notices) {
     const QString root = QString::fromStdString(n.root);
-    if (m_Host.driveChanged)
-      m_Host.driveChanged(n.event == EDriveEvent::Arrived, root);
+    if (m_Host.driveChanged) m_Host.driveChanged(n.event == EDriveEvent::Arrived, root);
     if (!n.text.empty()) Notice(QString::fromStdString(n.text));
   }
   emit DrivesChanged();
@@ -195,11 +196,13 @@ void CUSBControl::RebuildButtons() {
   const auto& buttons = m_List.Buttons();
   for (std::size_t i = 0; i < buttons.size(); ++i) {
     const SDriveButton& d = buttons[i];
-    auto* b = RoundButton(QString::fromStdString(d.caption), QStringLiteral("Drive%1").arg(kFirstDriveButton + i), this);
+    auto* b =
+        RoundButton(QString::fromStdString(d.caption), QStringLiteral("Drive%1").arg(kFirstDriveButton + i), this);
     b->setCheckable(true);
     b->setChecked(int(i) == m_List.Selected());
     b->setToolTip(QString::fromStdString(d.root));
-    if (d.state == kButtonEjected) b->setStyleSheet(b->styleSheet() + QStringLiteral("QToolButton{color:#888;font-style:italic}"));
+    if (d.state == kButtonEjected)
+      b->setStyleSheet(b->styleSheet() + QStringLiteral("QToolButton{color:#888;font-style:italic}"));
     b->installEventFilter(this);
     connect(b, &QToolButton::clicked, this, [this, i] { SelectDrive(int(i)); });
     m_ButtonRow->addWidget(b);
@@ -320,8 +323,7 @@ void CUSBControl::CopyTo() {
   dlg->setLabelText(options.zip ? QStringLiteral("Pack the collected files into this archive on the drive:")
                                 : QStringLiteral("Copy the collected files into this folder on the drive:"));
   dlg->resize(560, dlg->sizeHint().height());
-  const std::string proposed =
-      CTransferSequence::DefaultDestination(b->root, options.zip, qplat::Now());
+  const std::string proposed = CTransferSequence::DefaultDestination(b->root, options.zip, qplat::Now());
   dlg->setTextValue(QString::fromStdString(proposed));
   connect(dlg, &QDialog::finished, this, [this, dlg, options](int result) {
     if (result != QDialog::Accepted || dlg->textValue().trimmed().isEmpty()) {
@@ -402,11 +404,11 @@ void CUSBControl::StartTransfer(const QString& destination, const QString& passw
 
 void CUSBControl::MarkStep(int step, bool active) {
   m_ActiveStep = active ? step : 0;
-  QCheckBox* box = step == kStepZip ? m_Zip
+  QCheckBox* box = step == kStepZip       ? m_Zip
                    : step == kStepEncrypt ? m_Encrypt
-                   : step == kStepVerify ? m_Verify
-                   : step == kStepRemove ? m_Remove
-                                         : nullptr;
+                   : step == kStepVerify  ? m_Verify
+                   : step == kStepRemove  ? m_Remove
+                                          : nullptr;
   if (!box) return;
   const QString base = box->text().remove(QStringLiteral("\u25B6 ")).remove(QStringLiteral(" \u2713"));
   box->setText(active ? QStringLiteral("\u25B6 ") + base : base + QStringLiteral(" \u2713"));
@@ -414,13 +416,15 @@ void CUSBControl::MarkStep(int step, bool active) {
 }
 
 void CUSBControl::OnStep(int step, bool active) {
-  QMetaObject::invokeMethod(this, [this, step, active] { MarkStep(step, active); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this, step, active] { MarkStep(step, active); }, Qt::QueuedConnection);
 }
 
 void CUSBControl::OnStage(const std::string& text) {
   const QString t = QString::fromStdString(text);
   QMetaObject::invokeMethod(
-      this, [this, t] {
+      this,
+      [this, t] {
         if (m_View) m_View->OnStage(t);
       },
       Qt::QueuedConnection);
@@ -429,7 +433,8 @@ void CUSBControl::OnStage(const std::string& text) {
 void CUSBControl::OnVerifyFailed(const std::string& source, const std::string& target, const std::string& why) {
   const QString s = QString::fromStdString(source), t = QString::fromStdString(target), w = QString::fromStdString(why);
   QMetaObject::invokeMethod(
-      this, [this, s, t, w] {
+      this,
+      [this, s, t, w] {
         if (m_View) m_View->OnVerifyFailed(s, t, w);
       },
       Qt::QueuedConnection);
@@ -437,7 +442,8 @@ void CUSBControl::OnVerifyFailed(const std::string& source, const std::string& t
 
 void CUSBControl::OnFinished(const STransferSummary& summary) {
   QMetaObject::invokeMethod(
-      this, [this, summary] {
+      this,
+      [this, summary] {
         m_Summary = summary;
         m_ActiveStep = 0;
         for (QCheckBox* c : {m_Zip, m_Encrypt, m_Verify, m_Remove}) {
@@ -458,9 +464,12 @@ void CUSBControl::RunInBackground(std::function<void()> work, std::function<void
   QPointer<CUSBControl> self = this;
   m_Background = std::thread([self, work, done, this] {
     work();
-    QMetaObject::invokeMethod(this, [self, done] {
-      if (self) done();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [self, done] {
+          if (self) done();
+        },
+        Qt::QueuedConnection);
   });
 }
 

@@ -23,10 +23,10 @@ class CCopyToPCView;
 
 // What the bar asks of the main window.
 struct STransferHost {
-  std::function<int(int mode)> setLeftView;                    // 1705
-  std::function<void(const QString& path)> showPath;           // 1695
+  std::function<int(int mode)> setLeftView;                           // 1705
+  std::function<void(const QString& path)> showPath;                  // 1695
   std::function<void(bool added, const QString& root)> driveChanged;  // volumes come and go
-  std::function<void(const QString& root)> driveGoingAway;     // 1744: panes leave the drive
+  std::function<void(const QString& root)> driveGoingAway;            // 1744: panes leave the drive
   std::function<void(const QString& text)> statusText;
 };
 

@@ -63,7 +63,7 @@ class CFilesystemAdaptor : public QDBusAbstractAdaptor {
     Note("Unmount " + m_B.name);
     if (m_B.flags.contains("busy")) {
       static_cast<CObject*>(parent())->Fail("org.freedesktop.UDisks2.Error.DeviceBusy",
-                     "Error unmounting /dev/" + m_B.name + ": target is busy");
+                                            "Error unmounting /dev/" + m_B.name + ": target is busy");
       return;
     }
     if (m_B.flags.contains("real") && umount2(m_B.mountPoint.toLocal8Bit().constData(), 0) != 0 &&
@@ -93,7 +93,8 @@ class CDriveAdaptor : public QDBusAbstractAdaptor {
   void PowerOff(const QVariantMap&) {
     Note("PowerOff " + m_B.drive);
     if (m_B.flags.contains("nopower"))
-      static_cast<CObject*>(parent())->Fail("org.freedesktop.UDisks2.Error.Failed", "Error powering off drive: not supported");
+      static_cast<CObject*>(parent())->Fail("org.freedesktop.UDisks2.Error.Failed",
+                                            "Error powering off drive: not supported");
   }
 
  private:
