@@ -64,7 +64,9 @@ class TstTransfer : public QObject {
     bar.UpdateDrives();
     QCOMPARE(bar.DriveButtons().size(), 1);
     QCOMPARE(bar.DriveButtons()[0]->text(), QStringLiteral("STICK"));
-    QVERIFY(bar.InfoText().contains(QStringLiteral("Free space: 400.0 MB    419,430,400 bytes")));
+    QVERIFY(bar.InfoText().contains(QStringLiteral("STICK is ready")));  // the notice first
+    QVERIFY(QString::fromStdString(bar.DriveList().InfoText())
+                .contains(QStringLiteral("Free space: 400.0 MB    419,430,400 bytes")));
     {
       std::lock_guard lock(doc.Lock());
       doc.m_ResultBytes = 600ull << 20;
@@ -106,15 +108,13 @@ class TstTransfer : public QObject {
     QCOMPARE(bar->SelectedRoot(), QString::fromStdString(stick));
     bar->SetOptions({false, false, true, false});
     const std::string dest = stick + "/set1";
-    OnNextModal([&](QWidget* w) {
-      auto* d = qobject_cast<QInputDialog*>(w);
-      QVERIFY(d);
-      QVERIFY(d->textValue().startsWith(QString::fromStdString(stick + "/Quillet_")));
-      d->setTextValue(QString::fromStdString(dest));
-      d->accept();
-    });
     QSignalSpy finished(bar, &CUSBControl::TransferFinished);
     QTest::mouseClick(bar->CopyButton(), Qt::LeftButton);
+    QInputDialog* d = nullptr;
+    QVERIFY(WaitFor([&] { return (d = bar->findChild<QInputDialog*>(QStringLiteral("Destination233"))) != nullptr; }));
+    QVERIFY(d->textValue().startsWith(QString::fromStdString(stick + "/Quillet_")));
+    d->setTextValue(QString::fromStdString(dest));
+    d->accept();
     QVERIFY(WaitFor([&] { return finished.count() > 0; }, 60000));
     QCOMPARE(frame->LeftViewMode(), int(kViewCopyToDrive));
     auto* view = frame->findChild<CCopyToUSBView*>();
@@ -150,11 +150,12 @@ class TstTransfer : public QObject {
     QTest::qWait(50);
     Shot(frame.get(), "screenshot-restore.png");
     QSignalSpy restored(pc, &CCopyToPCView::RestoreFinished);
-    // the folder exists on the computer: it is left as it is
-    OnNextModal([](QWidget* w) {
-      if (auto* box = qobject_cast<QMessageBox*>(w)) box->reject();
-    });
     QTest::mouseClick(pc->RestoreButton(), Qt::LeftButton);
+    // the folder exists on the computer: it is left as it is
+    QMessageBox* box = nullptr;
+    QVERIFY(WaitFor([&] { return (box = pc->findChild<QMessageBox*>(QStringLiteral("Decisions238"))) != nullptr; },
+                    60000));
+    box->reject();
     QVERIFY(WaitFor([&] { return restored.count() > 0; }, 60000));
     QCOMPARE(qtest::ReadFile(a), std::string("alpha"));
     frame.reset();
