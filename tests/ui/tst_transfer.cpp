@@ -153,8 +153,8 @@ class TstTransfer : public QObject {
     QTest::mouseClick(pc->RestoreButton(), Qt::LeftButton);
     // the folder exists on the computer: it is left as it is
     QMessageBox* box = nullptr;
-    QVERIFY(WaitFor([&] { return (box = pc->findChild<QMessageBox*>(QStringLiteral("Decisions238"))) != nullptr; },
-                    60000));
+    QVERIFY(
+        WaitFor([&] { return (box = pc->findChild<QMessageBox*>(QStringLiteral("Decisions238"))) != nullptr; }, 60000));
     box->reject();
     QVERIFY(WaitFor([&] { return restored.count() > 0; }, 60000));
     QCOMPARE(qtest::ReadFile(a), std::string("alpha"));
