@@ -79,6 +79,22 @@ CMainFrame::CMainFrame(CKORDEXDoc* doc, QWidget* parent) : QMainWindow(parent), 
   UpdateCommandStates();
   CreateDriveControl();
   WatchMountTable();
+  ShowStartNotices();
+}
+
+void CMainFrame::ShowStartNotices() {
+  // Files of the data folder kept aside because they could not be read whole: said once, in
+  // the status bar and in a box that does not hold up the start.
+  if (!m_Doc) return;
+  QStringList texts;
+  for (const std::string& n : m_Doc->TakeNotices()) texts << QString::fromStdString(n);
+  if (texts.isEmpty()) return;
+  SetStatusText(texts.join(QLatin1Char(' ')));
+  auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Quillet"), texts.join(QLatin1Char('\n')),
+                              QMessageBox::Ok, this);
+  box->setObjectName(QStringLiteral("StartNotice"));
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->open();
 }
 
 // ------------------------------------------------------------------ actions and menus

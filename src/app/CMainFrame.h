@@ -71,6 +71,8 @@ class CMainFrame : public QMainWindow, public IPaneHost, public IStartupFrame,
   QWidget* DriveBarPlace() const { return m_DriveBarPlace; }
   CUSBControl* USBControl() const { return m_USBControl; }
   QString StatusText() const;
+  // Shows what the document has to tell once at start (files kept aside); called by the constructor.
+  void ShowStartNotices();
 
   QMenu* MarkedMenu() const { return m_MarkedMenu; }
   QMenu* ActiveDirMenu() const { return m_ActiveDirMenu; }

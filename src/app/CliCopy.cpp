@@ -280,9 +280,12 @@ int RunCopy(const std::vector<std::string>& args) {
       SCopyResult* r = results.At(i);
       if (r->m_State != kStateFailed) continue;
       const SCopyAskRow row = CCopyAskRows::MakeRow(*r);
-      // the decision dialog's information: what the comparison found, else the failure's text
+      // the decision dialog's information: what the comparison found, else the failure's text;
+      // a conflict also shows both sides
       const std::string info = row.m_Information != r->m_Message ? row.m_Information : Explain(*r);
       std::printf("ask      %s | %s | %s\n", row.m_Process.c_str(), row.m_State.c_str(), info.c_str());
+      if (r->m_Error == qplat::kErrFileExists || r->m_Error == kErrFolderExists)
+        std::printf("         %s\n", CCopyAskRows::SidesText(*r).c_str());
       int d = kDecIgnore;
       if (++tries[r] > 3) d = kDecIgnore;  // a decision that keeps failing is given up
       else if (!word.empty()) d = DecisionOfWord(word, *r);

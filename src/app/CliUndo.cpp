@@ -1,14 +1,14 @@
 // quillet --undo [--yes] [--force]
 // Lists the last transfer's undo rows; with --yes undoes them: files and folders the
-// transfer made go to the Trash, replaced files get their backups back. Rows whose file
-// changed after the transfer began are skipped unless --force is given.
+// transfer made are deleted (what others put into its folders stays), replaced files get
+// their backups back. Rows whose file changed after the transfer began are skipped unless
+// --force is given; such files then go to a usable Trash, or stay.
 #include <cstdio>
 
 #include "app/CliVerbs.h"
 #include "copyengine/CUndoList.h"
 #include "copyengine/CopyConstants.h"
 #include "document/CKORDEXDoc.h"
-#include "platform/Trash.h"
 
 namespace {
 
@@ -25,7 +25,6 @@ int RunUndo(const std::vector<std::string>& args) {
   CKORDEXDoc doc;
   doc.OnNewDocument();
   CUndoList undo(&doc);
-  undo.m_Delete = [](const std::string& path) { return qplat::MoveToTrash(path); };
   undo.m_Ask = [force](const SUndoRow&) { return force ? CUndoList::kAnswerYesToAll : CUndoList::kAnswerNoToAll; };
   undo.Fill();
   if (undo.Rows().empty()) {

@@ -9,6 +9,7 @@
 #include "app/CliDocs.h"
 #include "app/CliVerbs.h"
 #include "app/StartUp.h"
+#include "document/CKORDEXDoc.h"
 
 namespace {
 
@@ -44,6 +45,10 @@ int main(int argc, char** argv) {
     for (const SCliVerb& v : CliVerbs()) {
       if (verb == v.name) {
         QCoreApplication core(argc, argv);
+        // said once, on the terminal, before the verb's own output
+        CKORDEXDoc::NoticeHandler() = [](const std::string& text) {
+          std::fprintf(stderr, "quillet: %s\n", text.c_str());
+        };
         std::vector<std::string> args(argv + 2, argv + argc);
         return v.run(args);
       }

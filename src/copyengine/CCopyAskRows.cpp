@@ -2,7 +2,11 @@
 
 #include "copyengine/CopyConstants.h"
 #include "document/CFileInfo.h"
+#include "platform/Clock.h"
 #include "platform/Errors.h"
+#include "platform/FileSystem.h"
+
+#include <cstdio>
 
 using namespace qcopy;
 
@@ -69,4 +73,25 @@ int CCopyAskRows::DecisionOfText(const std::string& text) {
   for (int d = kDecOverwrite; d <= kDecBackupFolder; ++d)
     if (text == DecisionText(d)) return d;
   return kDecBackupFolder + 1;
+}
+
+namespace {
+
+std::string SideText(const std::string& path) {
+  qplat::SFileData d;
+  if (path.empty() || qplat::GetFileData(path, d) != qplat::kErrNone) return "missing";
+  const qplat::SLocalTime t = qplat::ToLocalTime(qplat::UnixFromFileTime(d.lastWriteTime));
+  const long long ticks = ((d.lastWriteTime % 10000000) + 10000000) % 10000000;
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%07lld", t.year, t.month, t.day, t.hour, t.minute,
+                t.second, ticks);
+  if (d.IsFolder()) return std::string("folder, ") + buf;
+  return std::to_string(d.size) + " bytes, " + buf;
+}
+
+}  // namespace
+
+std::string CCopyAskRows::SidesText(const SCopyResult& r) {
+  if (!r.m_Item) return {};
+  return "source: " + SideText(r.m_Item->m_Path) + "; target: " + SideText(r.m_Item->m_SecondPath);
 }

@@ -23,5 +23,8 @@ class CCopyAskRows {
   // The decision number of a text, or 1106 when it names none.
   static int DecisionOfText(const std::string& text);
   static bool IsFolderExists(const SCopyResult& result);
+  // Both sides of a conflict as they are now: "source: 5 bytes, 2024-03-05 12:00:00.1234567;
+  // target: 3 bytes, 2024-03-04 09:30:00.0000000" (local time, to the file system's 100 ns).
+  static std::string SidesText(const SCopyResult& result);
   static bool IsDriveSide(const SCopyResult& result);
 };

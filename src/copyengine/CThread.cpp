@@ -192,7 +192,7 @@ std::unique_ptr<CFileInfo> CThread::MakeItem(const std::string& source, const st
 
 CFileInfo* CThread::AddFailedItem(const std::string& source, const std::string& target, int tag, int owner) {
   bool ok = false;
-  auto item = MakeItem(source, target, tag, owner, ok);
+  auto item = MakeItem(qplat::AbsolutePath(source), qplat::AbsolutePath(target), tag, owner, ok);
   if (!item || !m_Results) return nullptr;
   return m_Results->AddFailed(std::move(item));
 }
@@ -250,6 +250,45 @@ void CThread::RecordTarget(const std::string& path, int code) {
     if (made && !afterBackup) return;
   }
   m_Doc->RecordChange(path, code);
+}
+
+namespace {
+
+// Removes a folder tree that holds nothing but folders; true when it is gone.
+bool RemoveEmptyFolders(const std::string& folder) {
+  qplat::SFileData d;
+  if (qplat::GetLinkData(folder, d) != 0) return true;
+  if (!d.IsFolder() || (d.attributes & qplat::kAttrSymlink)) return false;
+  std::vector<qplat::SFileData> entries;
+  qplat::ListFolder(folder, entries);
+  bool empty = true;
+  for (const auto& e : entries) empty = RemoveEmptyFolders(qplat::JoinPath(folder, e.name)) && empty;
+  return empty && qplat::RemoveFolder(folder) == qplat::kErrNone;
+}
+
+}  // namespace
+
+bool CThread::GiveBackBackup(const std::string& target, const std::string& backup) {
+  if (backup.empty() || !m_Doc) return false;
+  if (!RemoveEmptyFolders(target)) return false;  // the copy left files: undo restores it
+  if (qplat::RenameNoReplace(backup, target) != qplat::kErrNone) return false;
+  std::lock_guard lock(m_Doc->Lock());
+  const int pos = m_Doc->FindRecords(backup, qdoc::kFindBackupPath).m_Position;
+  if (pos >= 0) m_Doc->m_BackupItems.erase(m_Doc->m_BackupItems.begin() + pos);
+  // folders the failed copy made and removed again are no change of this transfer
+  auto& list = m_Doc->m_ChangeRecords;
+  const std::size_t before = list.size();
+  for (std::size_t i = 0; i < list.size();) {
+    const std::string& r = list[i];
+    if (r.size() > qdoc::kChangePathOffset && r.compare(0, 5, qdoc::kChangePrefix) == 0 &&
+        qplat::PathIsWithin(std::string_view(r).substr(qdoc::kChangePathOffset), target))
+      list.erase(list.begin() + std::ptrdiff_t(i));
+    else
+      ++i;
+  }
+  if (list.size() != before) m_Doc->ChangeRecordsEdited();
+  m_Doc->SetModified();
+  return true;
 }
 
 bool CThread::HasChildSelection(const std::string& folder) {

@@ -103,6 +103,10 @@ class CThread {
   // (undoing it is then deleting it, whatever happened to it since).
   void RecordTarget(const std::string& path, int code);
   bool HasChildSelection(const std::string& folder);
+  // The copy that was to replace a backed-up target failed: the old file or folder goes back
+  // under its own name (after what the failed copy made, empty folders only, is gone), so a
+  // failure never leaves the name empty. True when it is back.
+  bool GiveBackBackup(const std::string& target, const std::string& backup);
   std::set<std::string> m_CleanedFolders;   // folders already rid of killed copies' leftovers
 
   ICopySink* m_Owner;

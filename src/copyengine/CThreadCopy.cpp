@@ -40,7 +40,8 @@ CThreadCopy::~CThreadCopy() {
 
 int CThreadCopy::AddItem(const std::string& source, const std::string& target, int tag, int owner) {
   bool ok = false;
-  auto item = MakeItem(source, target, tag, owner, ok);
+  // Absolute paths: what the transfer records must name the same files from any folder.
+  auto item = MakeItem(qplat::AbsolutePath(source), qplat::AbsolutePath(target), tag, owner, ok);
   if (!item) return ok ? -1 : 0;
   m_TotalSize += item->IsFolder() ? FolderSize(source) : item->Size();
   m_Items.push_back(std::move(item));
@@ -295,6 +296,7 @@ void CThreadCopy::ProcessDecisions(int, int) {
     if (!r || !r->m_Item) continue;
     m_ChangeCode = 0;
     const std::string target = r->m_Item->m_SecondPath;
+    std::string backup;  // the backup this decision made
     switch (r->m_State) {
       case kDecOverwrite:
       case kDecRetry:
@@ -303,7 +305,7 @@ void CThreadCopy::ProcessDecisions(int, int) {
       case kDecOverwriteRestorable:
         // Nothing at the target means nothing to keep: the copy goes ahead without a backup.
         if ((r->m_Kind & kKindToComputer) && qplat::Exists(target)) {
-          if (!m_Doc || m_Doc->BackupFile(target, true) == 0) {
+          if (!m_Doc || m_Doc->BackupFile(target, true, &backup) == 0) {
             r->m_State = kStateNotDone;
             r->m_Message = kTextBackupFail;
             PostResult(r);
@@ -311,7 +313,7 @@ void CThreadCopy::ProcessDecisions(int, int) {
           }
           m_ChangeCode = kChangeFolderMade;
         }
-        PerformDecision(r);
+        if (PerformDecision(r) < 0) GiveBackBackup(target, backup);
         break;
       case kDecIgnore:
         r->m_State = kStateNotDone;
@@ -321,7 +323,7 @@ void CThreadCopy::ProcessDecisions(int, int) {
       case kDecBackupFolder:
       case kDecUpdates: {
         if (r->m_State == kDecBackupFolder && (r->m_Kind & kKindToComputer) && qplat::Exists(target)) {
-          if (!m_Doc || m_Doc->BackupFile(target, false) == 0) {
+          if (!m_Doc || m_Doc->BackupFile(target, false, &backup) == 0) {
             // The old folder stays in place and nothing is copied; the record goes back
             // to the dialog as failed so that another decision can be made.
             r->m_Error = qplat::kErrAccessDenied;
@@ -345,6 +347,7 @@ void CThreadCopy::ProcessDecisions(int, int) {
           r->m_Error = m_Error;
           r->m_Compare = m_Compare;
           r->m_Message = m_Message;
+          GiveBackBackup(target, backup);
         } else {
           r->m_State = kStateDone;
           if ((r->m_Kind & kKindToComputer) && (m_ChangeCode & kChangeFolderMade))

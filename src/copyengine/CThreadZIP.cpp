@@ -35,7 +35,7 @@ int CThreadZIP::AddItem(const std::string& source, const std::string& target, in
     return -1;
   auto item = std::make_unique<CFileInfo>();
   item->m_Path = source.substr(m_Text.size() + 1);
-  item->m_SecondPath = target;
+  item->m_SecondPath = qplat::AbsolutePath(target);  // recorded for undo: from any folder the same file
   item->m_Tag = tag;
   item->m_FolderIndex = owner;
   if (!item->m_Path.empty() && (item->m_Path.back() == '/' || item->m_Path.back() == '\\'))
@@ -349,13 +349,14 @@ void CThreadZIP::ProcessDecisions(int, int) {
     m_ChangeCode = 0;
     CFileInfo* item = r->m_Item;
     const int state = r->m_State;
+    std::string backup;  // the backup this decision made, given back when the extraction fails
     switch (state) {
       case kDecOverwrite:
       case kDecOverwriteRestorable:
       case kDecRetry: {
         const bool replace = state != kDecRetry;
         if (state == kDecOverwriteRestorable && (r->m_Kind & kKindToComputer) && qplat::Exists(item->m_SecondPath)) {
-          if (!m_Doc || m_Doc->BackupFile(item->m_SecondPath, true) == 0) {
+          if (!m_Doc || m_Doc->BackupFile(item->m_SecondPath, true, &backup) == 0) {
             r->m_State = kStateNotDone;
             r->m_Message = kTextBackupFail;
             PostResult(r);
@@ -390,6 +391,7 @@ void CThreadZIP::ProcessDecisions(int, int) {
           r->m_Error = m_Error;
           r->m_Compare = m_Compare;
           r->m_Message = m_Message;
+          GiveBackBackup(item->m_SecondPath, backup);
         } else {
           r->m_State = kStateDone;
         }
@@ -404,7 +406,7 @@ void CThreadZIP::ProcessDecisions(int, int) {
       case kDecBackupFolder:
       case kDecUpdates: {
         if (state == kDecBackupFolder && (r->m_Kind & kKindToComputer) && qplat::Exists(item->m_SecondPath)) {
-          if (!m_Doc || m_Doc->BackupFile(item->m_SecondPath, false) == 0) {
+          if (!m_Doc || m_Doc->BackupFile(item->m_SecondPath, false, &backup) == 0) {
             r->m_Error = qplat::kErrAccessDenied;
             r->m_Message = kTextBackupFail;
             r->m_State = kStateFailed;
@@ -423,6 +425,7 @@ void CThreadZIP::ProcessDecisions(int, int) {
         if (n <= 0) {
           r->m_Error = m_Error;
           r->m_Message = m_Message;
+          GiveBackBackup(item->m_SecondPath, backup);
         } else if ((r->m_Kind & kKindToComputer) && m_ChangeCode) {
           RecordTarget(item->m_SecondPath, kChangeBackedUpFolder);
         }

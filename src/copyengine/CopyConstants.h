@@ -123,6 +123,10 @@ inline constexpr const char* kUndoTextUnrecoverable = "Overwrite file and no bac
 inline constexpr const char* kUndoTextDeleteFail = "Delete Fail.";
 inline constexpr const char* kUndoTextRestoreNoBackup = "Fail, Cannot find the backup file.";
 inline constexpr const char* kUndoTextOk = "OK";
+// A backup of this transfer whose file is gone (its replacement failed): undo puts it back.
+inline constexpr const char* kUndoTextOnlyBackup = "The file is gone; its backup is the only copy.";
+inline constexpr const char* kCleanTextOnlyCopy = "The file is gone: this backup is its only copy.";
+inline constexpr const char* kCleanTextOnlyCopyKept = "Kept: the file is gone and this backup is its only copy.";
 inline constexpr const char* kCleanTextFail = "Fail";
 inline constexpr const char* kCleanTextCannotDelete = "Cannot delete file: Cannot read form the source file or disk.";
 

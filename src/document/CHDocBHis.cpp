@@ -85,6 +85,10 @@ bool CHDocBHis::Load() {
   if (m_Path.empty() || qplat::ReadWholeFile(m_Path, data) != 0) return false;
   m_Modified = true;
   const int r = LoadFromBytes(data);
+  // What was read stays and is written back at the next save: the whole file goes aside
+  // first, so the records after the damage are not lost with it. (A file of another kind is
+  // never written over.)
+  if (r != kLoadOk && r != kLoadBadMagic) m_KeptAside = qplat::KeepAsideDamaged(m_Path);
   if (r != kLoadOk) return false;
   m_Modified = false;
   return true;

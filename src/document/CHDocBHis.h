@@ -33,6 +33,8 @@ class CHDocBHis {
   bool IsModified() const { return m_Modified; }
   void SetModified(bool modified = true) { m_Modified = modified; }
   int LastError() const { return m_LastError; }
+  // Where Load put a file it could not read whole (empty when it did not).
+  const std::string& KeptAside() const { return m_KeptAside; }
 
   // Header fields as last read or written.
   std::uint32_t m_Magic = 0;
@@ -47,4 +49,5 @@ class CHDocBHis {
   std::string m_Path;
   bool m_Modified = false;
   int m_LastError = 0;
+  std::string m_KeptAside;
 };

@@ -110,10 +110,18 @@ std::string CKORDEXDoc::ChangeRecordFor(const std::string& path, int code) {
   return record;
 }
 
-int CKORDEXDoc::RecordChange(const std::string& path, int code) {
+std::string CKORDEXDoc::LocalPath(const std::string& path) const {
+  // Paths of another style (tests of the Windows rules) are taken as they are.
+  if (path.empty() || m_PathStyle.separator != qplat::kSeparator) return path;
+  return qplat::AbsolutePath(path);
+}
+
+int CKORDEXDoc::RecordChange(const std::string& pathIn, int code) {
   // Codes are a byte of flags; anything else (also a negative value) records nothing.
   if (code < 0 || code >= kMaxChangeCode) return -1;
   std::lock_guard lock(m_Lock);
+  // Undo may run from any folder: a record names its file whatever the current folder.
+  const std::string path = LocalPath(pathIn);
   std::string record = ChangeRecordFor(path, code);
   const int found = FindChangeRecord(path);
   if (found >= 0) {
@@ -144,7 +152,41 @@ bool HasPrefix(std::string_view s, std::string_view prefix, bool ignoreCase) {
   return s.size() >= prefix.size() && qplat::EqualNames(s.substr(0, prefix.size()), prefix, ignoreCase);
 }
 
+constexpr std::size_t kBackupMarkLength = 3;   // ".tw"
+constexpr std::size_t kBackupDateLength = 8;   // "%Y%m%d"
+
+bool AllDigits(std::string_view s) {
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+// A counter appended to a taken backup name: 1 to 201, written without leading zeros.
+bool IsBackupCounter(std::string_view s) {
+  if (s.empty() || s.size() > 3 || s[0] == '0' || !AllDigits(s)) return false;
+  return std::stoi(std::string(s)) <= kMaxBackupCounter;
+}
+
 }  // namespace
+
+bool CKORDEXDoc::IsBackupSuffix(std::string_view suffix, bool ignoreCase) {
+  if (suffix.size() < kBackupMarkLength + kBackupDateLength) return false;
+  if (!qplat::EqualNames(suffix.substr(0, kBackupMarkLength), kBackupMark, ignoreCase)) return false;
+  if (!AllDigits(suffix.substr(kBackupMarkLength, kBackupDateLength))) return false;
+  // then at most one day digit '1' to '9', then at most a counter
+  const std::string_view rest = suffix.substr(kBackupMarkLength + kBackupDateLength);
+  if (rest.empty() || IsBackupCounter(rest)) return true;
+  return rest[0] >= '1' && rest[0] <= '9' && (rest.size() == 1 || IsBackupCounter(rest.substr(1)));
+}
+
+std::string CKORDEXDoc::OriginalOfBackup(std::string_view backup, bool ignoreCase) {
+  // The last mark that starts a valid suffix; what goes before it is the backed-up path.
+  for (std::size_t pos = backup.size(); pos-- > 0;) {
+    if (backup[pos] != '.') continue;
+    if (pos > 0 && IsBackupSuffix(backup.substr(pos), ignoreCase)) return std::string(backup.substr(0, pos));
+  }
+  return {};
+}
 
 void CKORDEXDoc::ChangeRecordsEdited() {
   std::lock_guard lock(m_Lock);
@@ -183,9 +225,10 @@ int CKORDEXDoc::FindChangeRecord(const std::string& path) {
   return -1;
 }
 
-SFindResult CKORDEXDoc::FindRecords(const std::string& path, int mode) {
+SFindResult CKORDEXDoc::FindRecords(const std::string& pathIn, int mode) {
   std::lock_guard lock(m_Lock);
   SFindResult result;
+  const std::string path = mode == kFindRecentName ? pathIn : LocalPath(pathIn);
   const bool ignoreCase = m_PathStyle.ignoreCase;
   switch (mode) {
     case kFindChange:
@@ -209,8 +252,11 @@ SFindResult CKORDEXDoc::FindRecords(const std::string& path, int mode) {
       break;
     case kFindBackupsOf:
       for (const auto& b : m_BackupItems) {
+        // Exactly the path and a backup suffix: "a.txt.old.tw20240305" is no backup of "a.txt".
         if (b->m_Path.size() <= path.size() || !HasPrefix(b->m_Path, path, ignoreCase)) continue;
-        if (b->m_Path.find(DateDigits(b->m_Time), path.size()) == std::string::npos) continue;
+        const std::string_view suffix = std::string_view(b->m_Path).substr(path.size());
+        if (!IsBackupSuffix(suffix, ignoreCase)) continue;
+        if (suffix.substr(kBackupMarkLength, kBackupDateLength) != DateDigits(b->m_Time)) continue;
         auto it = result.m_Backups.begin();
         while (it != result.m_Backups.end() && (*it)->m_Time >= b->m_Time) ++it;
         result.m_Backups.insert(it, b.get());
@@ -242,6 +288,14 @@ int CKORDEXDoc::AddRecentDestination(const std::string& folder) {
   return 0;
 }
 
+qplat::FileTime CKORDEXDoc::TransferStart() const {
+  std::lock_guard lock(m_Lock);
+  const qplat::FileTime precise = m_StoreHeader.TransferStart();
+  // Only when it belongs to this header's second (stores of before hold something else there).
+  if (qplat::UnixFromFileTime(precise) == m_TransferHeader.m_Time) return precise;
+  return qplat::FileTimeFromUnix(m_TransferHeader.m_Time);
+}
+
 int CKORDEXDoc::AdoptTransfer(const STransferHeader& header) {
   std::lock_guard lock(m_Lock);
   if (m_StoreHeader.m_Magic != kStoreMagic) m_StoreHeader.Reset();
@@ -252,7 +306,11 @@ int CKORDEXDoc::AdoptTransfer(const STransferHeader& header) {
     ChangeRecordsEdited();
   }
   m_TransferHeader = header;
-  m_TransferHeader.m_Time = qplat::Now();
+  // The header keeps whole seconds; the store header keeps the start at full precision too,
+  // so that undo can tell a change made in the start's own second.
+  const qplat::FileTime now = qplat::NowFileTime();
+  m_TransferHeader.m_Time = qplat::UnixFromFileTime(now);
+  m_StoreHeader.SetTransferStart(now);
   m_TransferHeader.m_Count = static_cast<std::uint32_t>(m_ChangeRecords.size());
   return static_cast<int>(m_ChangeRecords.size());
 }

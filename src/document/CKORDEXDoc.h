@@ -33,6 +33,7 @@
 #include "document/SSelectionRule.h"
 #include "document/SStoreHeader.h"
 #include "document/STransferHeader.h"
+#include "platform/FileTypes.h"
 #include "platform/PathStyle.h"
 
 class CCollectThread;
@@ -75,6 +76,14 @@ class CKORDEXDoc {
   // Error code of the last save (0 = saved); a save without a data folder fails with kErrPathNotFound.
   int LastSaveError() const { return m_LastSaveError; }
   int LastLoadStatus() const { return m_LastLoadStatus; }
+  // What the user is to be told once, at start: files of the data folder that could not be
+  // read whole and were kept aside. Taken by the terminal or the window; empty afterwards.
+  std::vector<std::string> TakeNotices();
+  void AddNotice(std::string text);
+  // Where notices go at once when set (the terminal verbs print them); otherwise they wait.
+  static std::function<void(const std::string&)>& NoticeHandler();
+  // Where a store that could not be read whole was kept (empty when none was).
+  const std::string& DamagedStoreCopy() const { return m_DamagedStoreCopy; }
   bool IsModified() const { return m_Modified; }
   void SetModified(bool modified = true) { m_Modified = modified; }
 
@@ -86,13 +95,22 @@ class CKORDEXDoc {
   SFindResult FindRecords(const std::string& path, int mode);
   int AddRecentDestination(const std::string& folder);
   int AdoptTransfer(const STransferHeader& header);
+  // When the current transfer began, at full precision where the store kept it, else the
+  // whole second of m_TransferHeader.m_Time.
+  qplat::FileTime TransferStart() const;
   // Code that edits m_ChangeRecords other than through RecordChange calls this afterwards.
   void ChangeRecordsEdited();
 
   // ---- backups and comparison (CKORDEXDocBackup.cpp) ----
-  int BackupFile(const std::string& path, bool checkExisting);
+  // backupPath receives the new backup's path (result 1).
+  int BackupFile(const std::string& path, bool checkExisting, std::string* backupPath = nullptr);
   std::string FindLatestBackup(const std::string& path);
   int CompareFiles(const std::string& source, const std::string& target);
+  // A backup of P is named P + suffix: ".tw", eight date digits, at most one digit '1' to '9',
+  // at most a counter 1 to 201.
+  static bool IsBackupSuffix(std::string_view suffix, bool ignoreCase = false);
+  // The path a backup name was made from, or empty when the name is no backup name.
+  static std::string OriginalOfBackup(std::string_view backup, bool ignoreCase = false);
 
   // ---- shortcut table ----
   // `modifiers` holds the modifier bits (kHotCtrl ...) of the keys that are down.
@@ -186,6 +204,8 @@ class CKORDEXDoc {
  private:
   void Init(const std::string& dataFolder);
   int FindChangeRecord(const std::string& path);
+  // The absolute, normalised form in which local paths are recorded.
+  std::string LocalPath(const std::string& path) const;
 
   // Path (folded when names ignore case) -> first position in m_ChangeRecords. A transfer records
   // every file it writes, so a linear lookup made a copy of many files quadratic. The index is
@@ -197,5 +217,8 @@ class CKORDEXDoc {
   mutable std::recursive_mutex m_Lock;
   bool m_Modified = false;
   int m_LastLoadStatus = qdoc::kLoadNoFile;
+  std::vector<std::string> m_Notices;
+  std::string m_DamagedStoreCopy;
+  bool m_HistoryNoticed = false;
   int m_LastSaveError = 0;
 };

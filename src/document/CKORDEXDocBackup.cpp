@@ -11,13 +11,6 @@ using namespace qdoc;
 
 namespace {
 
-// A backup is the replaced path followed by this mark and the date.
-constexpr const char* kBackupMark = ".tw";
-// Counters tried after a taken backup name.
-constexpr int kMaxBackupCounter = 201;
-// Backups kept per path; the oldest of them gives way to a new one.
-constexpr std::size_t kMaxBackupsPerPath = 3;
-
 std::string BackupDate(std::int64_t seconds) {
   const qplat::SLocalTime t = qplat::ToLocalTime(seconds);
   char buf[16];
@@ -44,8 +37,9 @@ int CKORDEXDoc::CompareFiles(const std::string& source, const std::string& targe
   return a.size != b.size ? -2 : 0;
 }
 
-int CKORDEXDoc::BackupFile(const std::string& path, bool checkExisting) {
+int CKORDEXDoc::BackupFile(const std::string& pathIn, bool checkExisting, std::string* backupPath) {
   std::lock_guard lock(m_Lock);
+  const std::string path = LocalPath(pathIn);
   const std::int64_t now = qplat::Now();
   const bool ignoreCase = m_PathStyle.ignoreCase;
   std::string name = path + kBackupMark + BackupDate(now);
@@ -92,6 +86,7 @@ int CKORDEXDoc::BackupFile(const std::string& path, bool checkExisting) {
   }
   if (!record) record = std::make_unique<SBackupItem>();
   record->m_Path = target;
+  if (backupPath) *backupPath = target;
   record->m_Time = now;
   record->m_Transfer = m_TransferHeader.m_TransferId;
   m_BackupItems.push_front(std::move(record));
@@ -99,8 +94,9 @@ int CKORDEXDoc::BackupFile(const std::string& path, bool checkExisting) {
   return 1;
 }
 
-std::string CKORDEXDoc::FindLatestBackup(const std::string& path) {
+std::string CKORDEXDoc::FindLatestBackup(const std::string& pathIn) {
   std::lock_guard lock(m_Lock);
+  const std::string path = LocalPath(pathIn);
   for (SBackupItem* b : FindRecords(path, kFindBackupsOf).m_Backups)
     if (b->m_Transfer == m_TransferHeader.m_TransferId && qplat::Exists(b->m_Path)) return b->m_Path;
   return {};

@@ -286,8 +286,13 @@ int CKORDEXDoc::LoadStoreBytes(std::string_view data) {
 int CKORDEXDoc::LoadStore(const std::string& path) {
   std::lock_guard lock(m_Lock);
   std::string data;
-  if (path.empty() || qplat::ReadWholeFile(path, data) != 0) {
+  if (path.empty()) {
     m_LastLoadStatus = kLoadNoFile;
+    return m_LastLoadStatus;
+  }
+  if (const int rc = qplat::ReadWholeFile(path, data); rc != 0) {
+    // There but unreadable counts as damaged: the next save must not replace it unseen.
+    m_LastLoadStatus = rc == qplat::kErrFileNotFound || rc == qplat::kErrPathNotFound ? kLoadNoFile : kLoadTruncated;
     return m_LastLoadStatus;
   }
   DeleteContents();
@@ -312,11 +317,46 @@ bool CKORDEXDoc::OnNewDocument() {
     if (!m_StorePath.empty() && qplat::IsFile(m_StorePath)) {
       LoadStore(m_StorePath);
       m_Modified = false;
+      // A store not read whole would lose the rest at the next save: it goes aside first,
+      // and what was read stays.
+      if (m_LastLoadStatus != kLoadOk && m_LastLoadStatus != kLoadNoFile) {
+        m_DamagedStoreCopy = qplat::KeepAsideDamaged(m_StorePath);
+        AddNotice(m_DamagedStoreCopy.empty()
+                      ? "The store " + m_StorePath + " cannot be read whole, and it cannot be kept aside."
+                      : "The store " + m_StorePath + " could not be read whole; it was kept as " +
+                            m_DamagedStoreCopy + " and a new one will be written.");
+      }
+    }
+    const std::string& history = m_HistoryRecords.File().KeptAside();
+    if (!history.empty() && !m_HistoryNoticed) {
+      m_HistoryNoticed = true;
+      AddNotice("The history file could not be read whole; it was kept as " + history + ".");
     }
   }
   if (m_OnStoreLoaded) m_OnStoreLoaded();
   m_Loaded = 1;
   return true;
+}
+
+std::vector<std::string> CKORDEXDoc::TakeNotices() {
+  std::lock_guard lock(m_Lock);
+  std::vector<std::string> out;
+  out.swap(m_Notices);
+  return out;
+}
+
+void CKORDEXDoc::AddNotice(std::string text) {
+  if (NoticeHandler()) {
+    NoticeHandler()(text);
+    return;
+  }
+  std::lock_guard lock(m_Lock);
+  m_Notices.push_back(std::move(text));
+}
+
+std::function<void(const std::string&)>& CKORDEXDoc::NoticeHandler() {
+  static std::function<void(const std::string&)> handler;
+  return handler;
 }
 
 bool CKORDEXDoc::SaveModified() {

@@ -2,6 +2,7 @@
 // binding of parameters %1 to %9.
 #include "document/CKORDEXDoc.h"
 #include "language/CCommandH.h"
+#include "platform/Errors.h"
 #include "platform/FileSystem.h"
 
 using namespace qlang;
@@ -85,7 +86,17 @@ int CCommandH::LoadAliases() {
   const std::string& path = m_Doc.m_AliasFilePath;
   if (path.empty()) return 0;
   std::string data;
-  if (qplat::ReadWholeFile(path, data, kMaxAliasFileBytes) != 0) return 0;
+  if (const int rc = qplat::ReadWholeFile(path, data, kMaxAliasFileBytes); rc != 0) {
+    // There but unreadable (too large, no permission): the next save would replace it with
+    // the table alone, so it goes aside first.
+    if (rc != qplat::kErrFileNotFound && rc != qplat::kErrPathNotFound && qplat::IsFile(path)) {
+      const std::string kept = qplat::KeepAsideDamaged(path);
+      m_Doc.AddNotice(kept.empty() ? "The alias file " + path + " cannot be read."
+                                   : "The alias file " + path + " could not be read whole; it was kept as " + kept +
+                                         ".");
+    }
+    return 0;
+  }
   int added = 0;
   for (auto& [name, script] : ParseAliasText(data))
     if (m_Aliases.emplace(std::move(name), std::move(script)).second) ++added;  // the first one wins

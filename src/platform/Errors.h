@@ -19,6 +19,7 @@ enum : int {
   kErrHandleEof = 38,
   kErrFileExists = 80,
   kErrInvalidParameter = 87,
+  kErrNotSupported = 50,
   kErrDiskFull = 112,
   kErrInvalidName = 123,
   kErrDirNotEmpty = 145,

@@ -60,6 +60,10 @@ class CFileReader {
 // so a crash leaves either the old file or the new one.
 int WriteFileAtomic(const std::string& path, std::string_view data);
 
+// Renames a file that cannot be read whole to "<path>.damaged-YYYYMMDD-HHMMSS" (a counter
+// when that is taken), so that nothing written afterwards replaces it. The new path, or empty.
+std::string KeepAsideDamaged(const std::string& path);
+
 // Free and total bytes of the volume holding the path.
 int VolumeSpace(const std::string& path, std::uint64_t& freeBytes, std::uint64_t& totalBytes);
 // True when both paths lie on the same volume (device).
@@ -67,6 +71,10 @@ bool SameVolume(const std::string& a, const std::string& b);
 // Resolves symbolic links and "." / ".." (realpath); empty on failure.
 std::string CanonicalPath(const std::string& path);
 std::string CurrentFolder();
+// The absolute form of a path, as recorded for undo: relative paths are taken from the current
+// folder, "." and empty names are dropped, ".." goes to the true parent of what precedes it
+// (links resolved, as the system would go), and no separator trails (except at the root).
+std::string AbsolutePath(const std::string& path);
 // The granularity, in 100-ns units, at which the volume holding the path keeps
 // last-write times (1 for most Linux file systems, 20000000 for FAT, 100000 for exFAT in the kernel,
 // 10000000 for FUSE block volumes such as exfat-fuse, which keeps whole seconds).

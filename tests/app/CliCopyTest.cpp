@@ -2,11 +2,13 @@
 // puts every replaced file back and removes what the transfer made.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <thread>
 
@@ -24,13 +26,17 @@ std::string Quote(const std::string& s) {
 
 class CliCopy : public ::testing::Test {
  protected:
-  // out: where the program's output goes.
-  int Run(const std::string& args, const std::string& out = "/dev/null") {
-    std::string cmd = "XDG_DATA_HOME=" + Quote(dir / "xdg") + " HOME=" + Quote(dir.path()) + " " +
-                      Quote(QUILLET_BINARY) + " " + args + " </dev/null >" + Quote(out) + " 2>&1";
+  // out: where the program's output goes (the file "out.txt" of the test's folder by default).
+  int Run(const std::string& args, const std::string& out = "") { return RunIn(dir.path(), args, out); }
+  // Runs in the given folder.
+  int RunIn(const std::string& folder, const std::string& args, const std::string& out = "") {
+    std::string cmd = "cd " + Quote(folder) + " && XDG_DATA_HOME=" + Quote(dir / "xdg") + " HOME=" +
+                      Quote(dir.path()) + " " + Quote(QUILLET_BINARY) + " " + args + " </dev/null >" +
+                      Quote(out.empty() ? dir / "out.txt" : out) + " 2>&1";
     int st = std::system(cmd.c_str());
     return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
   }
+  std::string Output() { return dir.Read("out.txt"); }
   qtest::TempDir dir;
 };
 
@@ -75,6 +81,78 @@ TEST_F(CliCopy, FirstPassKeepsConflictsThenRestorableOverwriteIsUndone) {
   EXPECT_EQ(dir.Read("src/a.txt"), "new contents");
 }
 
+// Paths given relative to the folder the copy ran in name the same files when undo runs elsewhere.
+TEST_F(CliCopy, UndoFromAnotherFolderTouchesOnlyWhatTheCopyMade) {
+  dir.Write("work/src/a.txt", "new a");
+  dir.Write("work/src/b.txt", "new b");
+  dir.Write("work/dest/b.txt", "old b");
+  dir.Write("other/dest/a.txt", "someone else's a");
+  dir.Write("other/dest/b.txt", "someone else's b");
+  EXPECT_EQ(RunIn(dir / "work", "--copy --decide=restorable src/a.txt ./src/b.txt dest/"), 0) << Output();
+  EXPECT_EQ(dir.Read("work/dest/a.txt"), "new a");
+  EXPECT_EQ(dir.Read("work/dest/b.txt"), "new b");
+  EXPECT_EQ(RunIn(dir / "other", "--undo --yes"), 0) << Output();
+  EXPECT_EQ(dir.Read("other/dest/a.txt"), "someone else's a");
+  EXPECT_EQ(dir.Read("other/dest/b.txt"), "someone else's b");
+  EXPECT_FALSE(qplat::Exists(dir / "work/dest/a.txt"));
+  EXPECT_EQ(dir.Read("work/dest/b.txt"), "old b");
+  std::vector<qplat::SFileData> left;
+  qplat::ListFolder(dir / "other/dest", left);
+  EXPECT_EQ(left.size(), 2u);
+}
+
+// A conflict row reads as the decision dialog's does, with both sides' size and time.
+TEST_F(CliCopy, ConflictRowsSayWhichFileIsNewerAndShowBothSides) {
+  const std::pair<const char*, std::int64_t> cases[] = {
+      {"older.txt", 1500000000}, {"same.txt", 1600000000}, {"newer.txt", 1700000000}};
+  std::string sources;
+  for (const auto& [name, targetTime] : cases) {
+    const std::string s = dir.Write(std::string("src/") + name, "source");
+    qtest::SetMtime(s, 1600000000);
+    qtest::SetMtime(dir.Write(std::string("dest/") + name, "target"), targetTime);
+    sources += Quote(s) + " ";
+  }
+  EXPECT_EQ(Run("--copy --decide=ignore " + sources + Quote(dir / "dest")), 1);
+  const std::string out = Output();
+  for (const char* text : {"The older file exists.", "The same file exists.", "The newer file exists."})
+    EXPECT_NE(out.find(text), std::string::npos) << text << "\n" << out;
+  EXPECT_EQ(out.find("File exists"), std::string::npos) << out;
+  EXPECT_NE(out.find("source: 6 bytes, "), std::string::npos) << out;
+  EXPECT_NE(out.find("; target: 6 bytes, "), std::string::npos) << out;
+}
+
+// "--decide=restorable" onto a full volume: the copy fails and the old file is back under its
+// own name; a backup whose file the user deleted later is kept by cleaning unless forced.
+TEST_F(CliCopy, RestorableOntoAFullVolumeLosesNothing) {
+  const std::string mnt = dir.MakeDir("mnt");
+  if (mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=64k") != 0) GTEST_SKIP() << "cannot mount a tmpfs here";
+  dir.Write("src/a.bin", std::string(1 << 20, 'n'));
+  qtest::WriteFile(mnt + "/a.bin", "old");
+  EXPECT_EQ(Run("--copy --decide=restorable " + Quote(dir / "src/a.bin") + " " + Quote(mnt)), 1) << Output();
+  std::vector<qplat::SFileData> left;
+  qplat::ListFolder(mnt, left);
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(qtest::ReadFile(mnt + "/a.bin"), "old");
+  EXPECT_EQ(Run("--clean-backups --yes"), 0);
+  EXPECT_EQ(qtest::ReadFile(mnt + "/a.bin"), "old");
+  umount2(mnt.c_str(), MNT_DETACH);
+
+  dir.Write("src/b.txt", "new b");
+  dir.Write("dest/b.txt", "old b");
+  EXPECT_EQ(Run("--copy --decide=restorable " + Quote(dir / "src/b.txt") + " " + Quote(dir / "dest")), 0);
+  qplat::RemoveFile(dir / "dest/b.txt");
+  EXPECT_EQ(Run("--clean-backups --yes"), 0);
+  EXPECT_NE(Output().find("only copy"), std::string::npos) << Output();
+  left.clear();
+  qplat::ListFolder(dir / "dest", left);
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(dir.Read("dest/" + left[0].name), "old b");
+  EXPECT_EQ(Run("--clean-backups --yes --force"), 0);
+  left.clear();
+  qplat::ListFolder(dir / "dest", left);
+  EXPECT_TRUE(left.empty());
+}
+
 // The same round trip onto what a USB drive usually is: an exFAT volume (exfat-fuse here), whose
 // names ignore case and whose times are coarse.
 TEST_F(CliCopy, RoundTripOntoAnExfatVolume) {
@@ -92,15 +170,27 @@ TEST_F(CliCopy, RoundTripOntoAnExfatVolume) {
   EXPECT_EQ(qtest::ReadFile(stick + "/docs/a.txt"), "a");
   EXPECT_EQ(qtest::ReadFile(stick + "/docs/sub/b.txt"), "b");
 
-  // undo takes away what the transfer made (into the volume's own Trash), and nothing else
+  // undo takes away what the transfer made, and nothing else; untouched copies are deleted for
+  // good (their sources hold the data), so no Trash on the stick keeps them
   EXPECT_EQ(Run("--undo --yes"), 0);
   std::vector<qplat::SFileData> left;
   qplat::ListFolder(stick, left);
   std::vector<std::string> names;
-  for (const auto& e : left)
-    if (e.name.rfind(".Trash-", 0) != 0) names.push_back(e.name);
+  for (const auto& e : left) names.push_back(e.name);
   EXPECT_EQ(names, std::vector<std::string>{"c.txt"});
   EXPECT_EQ(qtest::ReadFile(stick + "/c.txt"), "old c");
+
+  // a copy changed after the transfer goes, when forced, to the stick's own Trash
+  EXPECT_EQ(Run("--copy " + Quote(dir / "src/docs") + " " + Quote(stick)), 0);
+  qtest::WriteFile(stick + "/docs/a.txt", "edited on the stick");
+  // the stick keeps whole seconds: the edit is seen from the next second on
+  qtest::SetMtime(stick + "/docs/a.txt", std::time(nullptr) + 2);
+  EXPECT_EQ(Run("--undo --yes"), 1);
+  EXPECT_EQ(qtest::ReadFile(stick + "/docs/a.txt"), "edited on the stick");
+  EXPECT_EQ(qtest::ReadFile(stick + "/docs/sub/b.txt"), "b");
+  EXPECT_EQ(Run("--undo --yes --force"), 0) << Output();
+  EXPECT_FALSE(qplat::Exists(stick + "/docs"));
+  EXPECT_EQ(qtest::ReadFile(stick + "/.Trash-" + std::to_string(getuid()) + "/files/a.txt"), "edited on the stick");
 }
 
 // Ctrl+C in the middle of a copy: the program stops after the file in hand, says so, and what

@@ -73,6 +73,28 @@ TEST(Backup, NamesDigitsAndAtMostThreePerPath) {
   EXPECT_EQ(doc.FindLatestBackup(f), base + "2");
 }
 
+// "a.txt.old" begins with "a.txt": its backups are no backups of "a.txt", are never restored
+// in its place and never give way to its backups.
+TEST(Backup, AnotherFilesBackupsAreNeverTakenForAPathsOwn) {
+  TempDir dir, data;
+  CKORDEXDoc doc(data.path());
+  doc.m_TransferHeader.m_TransferId = 7;
+  FixedDay day(2024, 3, 5);
+  const std::string f = dir.Write("a.txt", "a0"), old = dir.Write("a.txt.old", "the old one");
+  ASSERT_EQ(doc.BackupFile(old, true), 1);
+  const std::string oldBackup = old + ".tw20240305";
+  EXPECT_EQ(doc.FindLatestBackup(f), "");
+  EXPECT_EQ(doc.FindLatestBackup(old), oldBackup);
+  for (int i = 1; i <= 4; ++i) {
+    ASSERT_EQ(doc.BackupFile(f, true), 1) << i;
+    qtest::WriteFile(f, "a" + std::to_string(i));
+  }
+  EXPECT_EQ(qtest::ReadFile(oldBackup), "the old one");
+  EXPECT_EQ(doc.FindRecords(f, qdoc::kFindBackupsOf).m_Backups.size(), 3u);
+  EXPECT_EQ(doc.FindRecords(old, qdoc::kFindBackupsOf).m_Backups.size(), 1u);
+  EXPECT_EQ(doc.FindLatestBackup(f), f + ".tw202403053");
+}
+
 TEST(Backup, SameFileTwiceInOneTransferMakesNoSecondBackup) {
   TempDir dir, data;
   CKORDEXDoc doc(data.path());

@@ -9,6 +9,7 @@
 #include "copyengine/CThreadCopy.h"
 #include "copyengine/CUndoList.h"
 #include "document/CKORDEXDoc.h"
+#include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/FileCopy.h"
 #include "platform/FileSystem.h"
@@ -383,4 +384,234 @@ TEST(CopyWorker, MissingFoldersAreMadeAndBadPathsFail) {
   EXPECT_EQ(left[0].name, "s.txt");
   EXPECT_EQ(qtest::ReadFile(mnt + "/many/s.txt"), "small");
   umount2(mnt.c_str(), MNT_DETACH);
+}
+
+// A restorable replacement whose copy fails (the volume is full) puts the old file or folder
+// back under its own name: nothing is left at a backup name, nothing is recorded.
+TEST(CopyWorker, FailedRestorableReplacementGivesTheOldBack) {
+  struct Case {
+    const char* name;
+    bool folder;
+    int decision;
+  };
+  const Case cases[] = {{"file, Overwrite(Restorable)", false, kDecOverwriteRestorable},
+                        {"folder, Overwrite(Restorable)", true, kDecOverwriteRestorable},
+                        {"folder, Copy(Entire Directory Bakcup)", true, kDecBackupFolder}};
+  TempDir src, place;
+  src.Write("t.bin", std::string(1 << 20, 'n'));
+  src.Write("d/big.bin", std::string(1 << 20, 'n'));
+  const std::string mnt = place.MakeDir("mnt");
+  if (mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=64k") != 0) GTEST_SKIP() << "cannot mount a tmpfs here";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    qplat::RemoveTree(mnt + "/t.bin");
+    qplat::RemoveTree(mnt + "/d");
+    if (c.folder) {
+      qplat::CreateFolder(mnt + "/d");
+      qtest::WriteFile(mnt + "/d/old.txt", "old contents");
+    } else {
+      qtest::WriteFile(mnt + "/t.bin", "old contents");
+    }
+    const auto before = Snapshot(mnt);
+    Job job;
+    const std::string name = c.folder ? "d" : "t.bin";
+    job.worker->AddItem(src / name, mnt + "/" + name, 1, 0);
+    ASSERT_TRUE(job.Start());
+    ASSERT_EQ(job.view.Failed().size(), 1u);
+    SCopyResult* r = job.view.Failed()[0];
+    r->m_State = c.decision;
+    job.worker->PostDecisions(1);
+    job.view.WaitIdle();
+    EXPECT_NE(r->m_State, kStateDone);
+    EXPECT_EQ(Snapshot(mnt), before);
+    EXPECT_TRUE(job.doc.m_BackupItems.empty());
+    EXPECT_TRUE(job.Records().empty());
+    job.worker->Stop();
+    job.worker->Join();
+  }
+  umount2(mnt.c_str(), MNT_DETACH);
+}
+
+// Undo of a folder the transfer made takes away the transfer's own entries; what others put
+// into it since stays, and the row says so.
+TEST(CopyWorker, UndoOfAMadeFolderKeepsWhatOthersPutIntoIt) {
+  TempDir src, dst;
+  for (auto n : {"f/x.txt", "f/sub/y.txt", "g/z.txt"}) {
+    src.Write(n, n);
+    qtest::SetMtime(src / n, 1600000000);
+  }
+  Job job;
+  job.worker->AddItem(src / "f", dst / "f", 1, 0);
+  job.worker->AddItem(src / "g", dst / "g", 1, 0);
+  EXPECT_FALSE(job.Start());
+  job.worker->Join();
+  dst.Write("f/mine.txt", "mine");
+  dst.Write("f/sub/notes/n.txt", "n");
+  CUndoList undo(&job.doc);
+  undo.Fill();
+  ASSERT_EQ(undo.Rows().size(), 2u);
+  EXPECT_EQ(undo.Rows()[0].m_Text, "Delete " + dst / "f");
+  EXPECT_EQ(undo.Rows()[0].m_StateText, "");
+  undo.UndoAll();
+  EXPECT_EQ(Snapshot(dst.path()), (std::map<std::string, std::string>{{"f", "<dir>"},
+                                                                      {"f/mine.txt", "mine"},
+                                                                      {"f/sub", "<dir>"},
+                                                                      {"f/sub/notes", "<dir>"},
+                                                                      {"f/sub/notes/n.txt", "n"}}));
+  const SUndoRow& f = undo.Rows()[0];
+  EXPECT_EQ(f.m_State, kUndoStateDeleted);
+  EXPECT_NE(f.m_StateText.find("mine.txt"), std::string::npos) << f.m_StateText;
+  EXPECT_NE(f.m_StateText.find("notes"), std::string::npos) << f.m_StateText;
+  EXPECT_NE(f.m_StateText.find("not made by this transfer"), std::string::npos) << f.m_StateText;
+  EXPECT_EQ(undo.Rows()[1].m_StateText, kUndoTextOk);
+  EXPECT_TRUE(undo.Finished());
+}
+
+// A folder replaced after a whole backup comes back only into an empty place: with something
+// of the user's in the new folder, nothing is touched and the row says where the backup is.
+TEST(CopyWorker, UndoOfAReplacedFolderHoldingTheUsersFilesTouchesNothing) {
+  TempDir src, dst;
+  src.Write("d/a", "new a");
+  dst.Write("d/a", "old a");
+  Job job;
+  job.worker->AddItem(src / "d", dst / "d", 1, 0);
+  ASSERT_TRUE(job.Start());
+  EXPECT_FALSE(job.Decide(kDecBackupFolder));
+  job.worker->Join();
+  qtest::SetMtime(dst / "d/a", 1600000000);  // an untouched copy, whatever the source's time
+  dst.Write("d/mine", "mine");
+  const auto before = Snapshot(dst.path());
+  CUndoList undo(&job.doc);
+  undo.Fill();
+  ASSERT_EQ(undo.Rows().size(), 1u);
+  undo.UndoAll();
+  EXPECT_EQ(Snapshot(dst.path()), before);
+  const SUndoRow& row = undo.Rows()[0];
+  EXPECT_EQ(row.m_State, kUndoStateFailed);
+  EXPECT_NE(row.m_StateText.find("mine"), std::string::npos) << row.m_StateText;
+  EXPECT_NE(row.m_StateText.find(row.m_Backup), std::string::npos) << row.m_StateText;
+  EXPECT_EQ(job.doc.m_BackupItems.size(), 1u);
+  // once the user's file is moved away, undo gives the old folder back
+  qplat::RemoveFile(dst / "d/mine");
+  CUndoList again(&job.doc);
+  again.Fill();
+  again.UndoAll();
+  EXPECT_EQ(Snapshot(dst.path()), (std::map<std::string, std::string>{{"d", "<dir>"}, {"d/a", "old a"}}));
+}
+
+TEST(Undo, ChangedSinceTheTransferAtFullPrecision) {
+  TempDir data;
+  CKORDEXDoc doc(data.path());
+  qplat::SetFixedClock(std::nullopt);
+  STransferHeader h;
+  h.m_Magic = qdoc::kTransferMagic;
+  h.m_TransferId = 9;
+  doc.AdoptTransfer(h);
+  const qplat::FileTime start = doc.TransferStart();
+  EXPECT_EQ(qplat::UnixFromFileTime(start), doc.m_TransferHeader.m_Time);
+  // kept by the store
+  CKORDEXDoc copy(std::string{});
+  ASSERT_EQ(copy.LoadStoreBytes(doc.StoreBytes()), qdoc::kLoadOk);
+  EXPECT_EQ(copy.TransferStart(), start);
+  // a store without it: the whole second
+  doc.m_StoreHeader.SetTransferStart(0);
+  EXPECT_EQ(doc.TransferStart(), qplat::FileTimeFromUnix(doc.m_TransferHeader.m_Time));
+  const std::pair<qplat::FileTime, bool> cases[] = {{start - 1, false}, {start, true}, {start + 1, true}};
+  for (const auto& [written, changed] : cases) {
+    qplat::SFileData d;
+    d.lastWriteTime = written;
+    EXPECT_EQ(CUndoList::ChangedSince(d, start), changed) << written - start;
+  }
+}
+
+// A copy edited within the second the transfer began is seen as changed: undo keeps it
+// unless the user forces it.
+TEST(CopyWorker, UndoSeesAChangeInTheSecondTheTransferBegan) {
+  TempDir src, dst;
+  src.Write("a.txt", "a");
+  qtest::SetMtime(src / "a.txt", 1600000000);
+  Job job;
+  job.worker->AddItem(src / "a.txt", dst / "a.txt", 1, 0);
+  EXPECT_FALSE(job.Start());
+  job.worker->Join();
+  qtest::WriteFile(dst / "a.txt", "edited");
+  qplat::SFileData d;
+  ASSERT_EQ(qplat::GetFileData(dst / "a.txt", d), 0);
+  // a start kept in whole seconds (a store of before), the edit in that very second
+  job.doc.m_TransferHeader.m_Time = qplat::UnixFromFileTime(d.lastWriteTime);
+  job.doc.m_StoreHeader.SetTransferStart(0);
+  CUndoList undo(&job.doc);
+  undo.Fill();
+  ASSERT_EQ(undo.Rows().size(), 1u);
+  EXPECT_TRUE(undo.Rows()[0].m_Flags & kUndoNewer);
+  EXPECT_EQ(undo.Rows()[0].m_StateText, kUndoTextNewer);
+  undo.UndoAll();  // nobody to ask: skipped
+  EXPECT_EQ(dst.Read("a.txt"), "edited");
+}
+
+// Undo on another volume: a copy nobody changed is deleted for good (its source still holds
+// the data, and a Trash there would free nothing); a changed copy the user forces goes to a
+// usable Trash of that volume, and a tmpfs has none, so it stays.
+TEST(CopyWorker, UndoOnAnotherVolumeDeletesUntouchedCopiesAndTrashesOnlyForcedChanges) {
+  TempDir src, place;
+  src.Write("a.txt", "a");
+  src.Write("b.txt", "b");
+  src.Write("f/c.txt", "c");
+  for (auto n : {"a.txt", "b.txt", "f/c.txt"}) qtest::SetMtime(src / n, 1600000000);
+  const std::string mnt = place.MakeDir("mnt");
+  if (mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=1m") != 0) GTEST_SKIP() << "cannot mount a tmpfs here";
+  Job job;
+  for (auto n : {"a.txt", "b.txt", "f"}) job.worker->AddItem(src / n, mnt + "/" + n, 1, 0);
+  EXPECT_FALSE(job.Start());
+  job.worker->Join();
+  qtest::WriteFile(mnt + "/b.txt", "edited");
+  CUndoList undo(&job.doc);
+  undo.m_Ask = [](const SUndoRow&) { return CUndoList::kAnswerYesToAll; };
+  undo.Fill();
+  undo.UndoAll();
+  EXPECT_EQ(Snapshot(mnt), (std::map<std::string, std::string>{{"b.txt", "edited"}}));
+  const SUndoRow& b = undo.Rows()[1];
+  EXPECT_EQ(b.m_State, kUndoStateFailed);
+  EXPECT_NE(b.m_StateText.find("no usable Trash"), std::string::npos) << b.m_StateText;
+  umount2(mnt.c_str(), MNT_DETACH);
+}
+
+// A backup whose file is gone is the only copy of it: undo offers to put it back, and
+// cleaning keeps it unless told otherwise, saying why.
+TEST(Undo, ABackupWhoseFileIsGoneIsPutBackAndNeverCleanedUnsaid) {
+  TempDir dst, data;
+  CKORDEXDoc doc(data.path());
+  doc.m_TransferHeader.m_TransferId = 5;
+  const std::string f = dst.Write("a.txt", "the only copy"), g = dst.Write("b.txt", "b");
+  ASSERT_EQ(doc.BackupFile(f, true), 1);  // moved aside, and nothing came in its place
+  ASSERT_EQ(doc.BackupFile(g, true), 1);
+  dst.Write("b.txt", "a new b");
+  CCleanList clean(&doc);
+  clean.Fill();
+  ASSERT_EQ(clean.Rows().size(), 2u);
+  EXPECT_FALSE(clean.Rows()[0].m_OnlyCopy);  // b's backup: b is there
+  EXPECT_TRUE(clean.Rows()[1].m_OnlyCopy);
+  EXPECT_EQ(clean.Rows()[1].m_StateText, kCleanTextOnlyCopy);
+  clean.CleanAll();
+  EXPECT_EQ(clean.Rows()[1].m_StateText, kCleanTextOnlyCopyKept);
+  EXPECT_EQ(doc.m_BackupItems.size(), 1u);
+  const std::string backup = doc.m_BackupItems.front()->m_Path;
+  EXPECT_EQ(qtest::ReadFile(backup), "the only copy");
+
+  CUndoList undo(&doc);
+  undo.Fill();
+  ASSERT_EQ(undo.Rows().size(), 1u);
+  EXPECT_EQ(undo.Rows()[0].m_Text, "Restore " + f);
+  EXPECT_EQ(undo.Rows()[0].m_StateText, kUndoTextOnlyBackup);
+  undo.UndoAll();
+  EXPECT_EQ(undo.Rows()[0].m_State, kUndoStateRestored);
+  EXPECT_EQ(dst.Read("a.txt"), "the only copy");
+  EXPECT_TRUE(doc.m_BackupItems.empty());
+
+  // told to, cleaning deletes an only copy too
+  ASSERT_EQ(doc.BackupFile(f, true), 1);
+  CCleanList forced(&doc);
+  forced.Fill();
+  forced.CleanAll(true);
+  EXPECT_TRUE(doc.m_BackupItems.empty());
 }

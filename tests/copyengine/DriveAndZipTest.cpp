@@ -1,6 +1,7 @@
 // Drive mode of the copy and zip workers, extraction with decisions, the encryption step.
 // Archives are checked with Info-ZIP's unzip.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
 #include <algorithm>
 #include <chrono>
@@ -341,4 +342,42 @@ TEST(ZipWorker, AnArchiveInsideAPackedFolderIsNotPackedAndAStoppedPackingLeavesN
   std::vector<qplat::SFileData> left;
   qplat::ListFolder(drive.path(), left);
   EXPECT_TRUE(left.empty());
+}
+
+// Extracting with "Overwrite(Restorable)" onto a full volume: the old file is back under its
+// own name, nothing stays at a backup name.
+TEST(ZipWorker, FailedRestorableExtractionGivesTheOldFileBack) {
+  TempDir src, place;
+  const std::string archive = src / "in.zip";
+  {
+    CZipWriter zw;
+    ASSERT_EQ(zw.Create(archive), kZipOk);
+    zw.AddData("big.bin", std::string(1 << 20, 'n'));
+    ASSERT_EQ(zw.Close(), kZipOk);
+  }
+  const std::string mnt = place.MakeDir("mnt");
+  if (mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=64k") != 0) GTEST_SKIP() << "cannot mount a tmpfs here";
+  qtest::WriteFile(mnt + "/big.bin", "old");
+  {
+    Worker w;
+    auto worker = w.Make<CThreadZIP>();
+    worker->m_Text = archive;
+    worker->AddItem(archive + "/big.bin", mnt + "/big.bin", 1, 0);
+    worker->Start();
+    ASSERT_TRUE(w.view.WaitIdle());
+    auto failed = w.view.Failed();
+    ASSERT_EQ(failed.size(), 1u);
+    failed[0]->m_State = kDecOverwriteRestorable;
+    worker->PostDecisions(1);
+    EXPECT_TRUE(w.view.WaitIdle());
+    EXPECT_EQ(failed[0]->m_State, kStateFailed);
+    worker->Stop();
+    worker->Join();
+    EXPECT_TRUE(w.doc.m_BackupItems.empty());
+  }
+  std::vector<qplat::SFileData> left;
+  qplat::ListFolder(mnt, left);
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(qtest::ReadFile(mnt + "/big.bin"), "old");
+  umount2(mnt.c_str(), MNT_DETACH);
 }

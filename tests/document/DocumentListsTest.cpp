@@ -3,6 +3,7 @@
 
 #include "document/CKORDEXDoc.h"
 #include "platform/Clock.h"
+#include "platform/FileSystem.h"
 
 using namespace qdoc;
 
@@ -25,6 +26,17 @@ TEST(ChangeRecords, SamePathIsReplacedInPlaceAndListedOnceInRecentFiles) {
   EXPECT_EQ(doc.m_ChangeRecords.size(), 2u);
   // Local paths are compared by the file system's rule: exact on this platform.
   EXPECT_EQ(doc.RecordChange("/w/A.txt", 1), 3);
+}
+
+TEST(ChangeRecords, LocalPathsAreRecordedAbsolute) {
+  CKORDEXDoc doc{std::string{}};
+  const std::string here = qplat::CurrentFolder();
+  doc.RecordChange("rel/a.txt", 1);
+  doc.RecordChange("/w/./b//c/", 8);
+  EXPECT_EQ(doc.m_ChangeRecords, (std::deque<std::string>{"[pathn]" + here + "/rel/a.txt", "[pathd]/w/b/c"}));
+  EXPECT_EQ(doc.m_RecentFiles.front(), "/w/b/c");
+  EXPECT_EQ(doc.FindRecords("./rel/a.txt", kFindChange).m_Position, 0);
+  EXPECT_EQ(doc.FindRecords("/w/b/c", kFindChange).m_Position, 1);
 }
 
 TEST(ChangeRecords, WindowsStyleComparesIgnoringCase) {
@@ -118,6 +130,42 @@ TEST(FindRecords, BackupsOfAPathNewestFirstWithTheirOwnDate) {
   EXPECT_EQ(doc.FindRecords(doc.m_BackupItems[2]->m_Path, kFindBackupPath).m_Position, 2);
   EXPECT_FALSE(doc.FindRecords("/w/report", kFindBackupsOf).Found() &&
                doc.FindRecords("/w/report", kFindBackupsOf).m_Backups.size() != 4u);
+}
+
+TEST(FindRecords, OnlyExactBackupNamesAreBackupsOfAPath) {
+  CKORDEXDoc doc{std::string{}};
+  const std::int64_t day = 1709640000;  // 5 March 2024
+  const qplat::SLocalTime t = qplat::ToLocalTime(day);
+  char date[16];
+  std::snprintf(date, sizeof date, "%04d%02d%02d", t.year, t.month, t.day);
+  const std::string d = date;
+  const std::pair<std::string, bool> names[] = {
+      {"/w/a.txt.tw" + d, true},            {"/w/a.txt.tw" + d + "1", true},
+      {"/w/a.txt.tw" + d + "9", true},      {"/w/a.txt.tw" + d + "201", true},   // a counter
+      {"/w/a.txt.tw" + d + "3201", true},   {"/w/a.txt.tw" + d + "117", true},   // day digit and counter
+      {"/w/a.txt.old.tw" + d, false},       {"/w/a.txt.old.tw" + d + "1", false}, // another file's backups
+      {"/w/a.txtx.tw" + d, false},          {"/w/a.txt.tw" + d + "0", false},
+      {"/w/a.txt.tw" + d + "9202", false},  {"/w/a.txt.tw" + d + "01", false},
+      {"/w/a.txt.tw" + d + "12345", false}, {"/w/a.txt.tw" + d + ".bak", false},
+      {"/w/a.txt.tw" + d.substr(1), false}, {"/w/a.txt.TW" + d, false},
+      {"/w/a.txt/x.tw" + d, false},         {"/w/a.txt.tw" + d + "x", false},
+  };
+  for (const auto& [name, backup] : names) {
+    auto b = std::make_unique<SBackupItem>();
+    b->m_Time = day;
+    b->m_Path = name;
+    doc.m_BackupItems.push_back(std::move(b));
+  }
+  std::vector<std::string> found;
+  for (SBackupItem* b : doc.FindRecords("/w/a.txt", kFindBackupsOf).m_Backups) found.push_back(b->m_Path);
+  std::vector<std::string> want;
+  for (const auto& [name, backup] : names)
+    if (backup) want.push_back(name);
+  EXPECT_EQ(found, want);
+  // the backed-up path is found again from a backup's name
+  EXPECT_EQ(CKORDEXDoc::OriginalOfBackup("/w/a.txt.old.tw" + d + "12"), "/w/a.txt.old");
+  EXPECT_EQ(CKORDEXDoc::OriginalOfBackup("/w/x.tw" + d + ".tw" + d), "/w/x.tw" + d);
+  EXPECT_EQ(CKORDEXDoc::OriginalOfBackup("/w/a.txt.tw" + d + "x"), "");
 }
 
 TEST(RecentDestinations, ExistingKeepsOrderSeventhDropsOldest) {

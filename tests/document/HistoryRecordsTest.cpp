@@ -137,6 +137,9 @@ TEST(HistoryFile, DamagedAndForeignFiles) {
     CHistoryRecords h(dir.path());
     EXPECT_EQ(h.ByPath().size(), 1u);
     EXPECT_TRUE(h.File().IsModified());
+    // the whole file went aside before the shorter history is written
+    ASSERT_FALSE(h.File().KeptAside().empty());
+    EXPECT_EQ(qtest::ReadFile(h.File().KeptAside()), t.s);
   }
   CHistoryRecords reread(dir.path());
   EXPECT_EQ(reread.ByPath().size(), 1u);

@@ -3,6 +3,7 @@
 
 #include "ByteBuilder.h"
 #include "document/CKORDEXDoc.h"
+#include "platform/FileSystem.h"
 #include "support/TempDir.h"
 
 using qtest::ByteBuilder;
@@ -237,6 +238,52 @@ TEST(Store, SaveAtExitAndLoadAtStart) {
   EXPECT_TRUE(damaged.OnNewDocument());
   EXPECT_EQ(damaged.LastLoadStatus(), kLoadTruncated);
   EXPECT_EQ(damaged.m_DriveBarState, 1);
+}
+
+// A store that cannot be read whole goes aside before anything writes a new one, and the user
+// is told once; what was read stays.
+TEST(Store, ADamagedStoreIsKeptAsideBeforeANewOneIsWritten) {
+  qtest::TempDir dir;
+  std::string good;
+  {
+    CKORDEXDoc doc(dir.path());
+    doc.OnNewDocument();
+    doc.m_DriveBarState = 1;
+    auto b = std::make_unique<SBackupItem>();
+    b->m_Path = "/w/a.txt.tw20240305";
+    doc.m_BackupItems.push_back(std::move(b));
+    doc.SaveModified();
+    good = qtest::ReadFile(dir / "data.sur");
+  }
+  std::string badMagic = good, badTag = good;
+  badMagic[0] ^= 0x55;
+  badTag[80] ^= 0x55;
+  const std::pair<const char*, std::string> cases[] = {
+      {"ends early", good.substr(0, good.size() - 3)}, {"wrong magic", badMagic}, {"wrong first tag", badTag}};
+  for (const auto& [what, bytes] : cases) {
+    SCOPED_TRACE(what);
+    qtest::WriteFile(dir / "data.sur", bytes);
+    CKORDEXDoc doc(dir.path());
+    doc.OnNewDocument();
+    const std::string kept = doc.DamagedStoreCopy();
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(kept.rfind(dir / "data.sur.damaged-", 0), 0u) << kept;
+    EXPECT_EQ(qtest::ReadFile(kept), bytes);
+    const auto notices = doc.TakeNotices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find(kept), std::string::npos) << notices[0];
+    EXPECT_TRUE(doc.TakeNotices().empty());  // said once
+    EXPECT_TRUE(doc.SaveModified());
+    EXPECT_EQ(qtest::ReadFile(kept), bytes);
+    qplat::RemoveFile(kept);
+  }
+  // a store read whole is left where it is, with nothing to say
+  qtest::WriteFile(dir / "data.sur", good);
+  CKORDEXDoc doc(dir.path());
+  doc.OnNewDocument();
+  EXPECT_EQ(doc.DamagedStoreCopy(), "");
+  EXPECT_TRUE(doc.TakeNotices().empty());
+  EXPECT_EQ(doc.m_BackupItems.size(), 1u);
 }
 
 TEST(Store, WithoutDataFolderNothingIsReadOrWritten) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/Clock.h"
 #include "platform/Errors.h"
@@ -87,6 +88,26 @@ TEST(FileSystem, FolderTreeRenameAndRemove) {
   EXPECT_EQ(RemoveTree(dir / "a"), 0);
   EXPECT_FALSE(Exists(dir / "a"));
   EXPECT_EQ(RemoveFile(dir / "a"), kErrFileNotFound);
+}
+
+TEST(FileSystem, AbsolutePathNamesTheFileTheSystemWouldReach) {
+  TempDir dir;
+  dir.Write("real/sub/x", "x");
+  ASSERT_EQ(symlink((dir / "real/sub").c_str(), (dir / "link").c_str()), 0);
+  const std::string here = CurrentFolder();
+  const std::pair<std::string, std::string> cases[] = {
+      {"rel/a.txt", here + "/rel/a.txt"},
+      {"./rel//b/", here + "/rel/b"},
+      {"/w/./b//c/", "/w/b/c"},
+      {"/w/x/../d", "/w/d"},            // nothing there to resolve: by the names
+      {"/..", "/"},
+      {"/", "/"},
+      {"", ""},
+      // through a link, ".." is the parent of its target, as the system goes
+      {dir / "link/../f", CanonicalPath(dir / "real") + "/f"},
+      {dir / "link/./x", dir / "link/x"},
+  };
+  for (const auto& [in, want] : cases) EXPECT_EQ(AbsolutePath(in), want) << in;
 }
 
 TEST(Errors, MapsErrnoToDesignCodes) {

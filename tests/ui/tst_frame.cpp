@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProcess>
 #include <QTest>
 
@@ -77,6 +78,26 @@ class TstFrame : public QObject {
     CKORDEXDoc reread{f.dir / "data"};
     QCOMPARE(reread.LoadStore(store), int(qdoc::kLoadOk));
     QCOMPARE(reread.m_MarkedDirs, std::vector<std::string>{marked});
+  }
+
+  // A store that could not be read whole was kept aside at start: the window says so once, in
+  // the status bar and in a box that does not hold up the start.
+  void damagedStoreIsReportedOnceAtStart() {
+    qtest::TempDir dir;
+    const std::string data = dir.MakeDir("data");
+    dir.Write(std::string("data/") + qdoc::kStoreFileName, std::string("\x01\x11\x08\x00 damaged", 12));
+    CKORDEXDoc doc(data);
+    doc.OnNewDocument();
+    QVERIFY(!doc.DamagedStoreCopy().empty());
+    CMainFrame frame(&doc);
+    const QString kept = QString::fromStdString(doc.DamagedStoreCopy());
+    QVERIFY2(frame.StatusText().contains(kept), qPrintable(frame.StatusText()));
+    auto* box = frame.findChild<QMessageBox*>(QStringLiteral("StartNotice"));
+    QVERIFY(box);
+    QVERIFY(box->text().contains(kept));
+    box->close();
+    CMainFrame again(&doc);
+    QVERIFY(!again.findChild<QMessageBox*>(QStringLiteral("StartNotice")));
   }
 
   // A drive mounted while the program runs appears in the folder trees, and goes when it is

@@ -25,6 +25,7 @@ int ErrorFromErrno(int err) {
     case ECANCELED: return kErrCancelled;
     case EILSEQ: return kErrInvalidName;
     case ENODEV: case ENXIO: case ENOMEDIUM: return kErrNotReady;
+    case EOPNOTSUPP: return kErrNotSupported;
     default: return kErrGeneric;
   }
 }
@@ -49,6 +50,7 @@ std::string ErrorText(int code) {
     case kErrCancelled: return "The operation was canceled by the user.";
     case kErrInvalidName: return "The file name, directory name, or volume label syntax is incorrect.";
     case kErrNotReady: err = ENODEV; break;
+    case kErrNotSupported: err = EOPNOTSUPP; break;
     case kErrInvalidData: return "The data is invalid.";
     case kErrFileTooLarge: return "The file is too large for the destination file system.";
     case kErrSourceChanged: return "The source file changed while it was being copied.";

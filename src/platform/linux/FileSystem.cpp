@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "platform/Errors.h"
 #include "platform/PathStyle.h"
@@ -331,6 +332,47 @@ std::string CanonicalPath(const std::string& path) {
 std::string CurrentFolder() {
   char buf[PATH_MAX];
   return getcwd(buf, sizeof buf) ? std::string(buf) : std::string();
+}
+
+std::string KeepAsideDamaged(const std::string& path) {
+  const std::time_t now = std::time(nullptr);
+  struct tm lt;
+  localtime_r(&now, &lt);
+  char date[32];
+  std::strftime(date, sizeof date, "%Y%m%d-%H%M%S", &lt);
+  const std::string base = path + ".damaged-" + date;
+  for (int n = 0; n < 100; ++n) {
+    const std::string target = n == 0 ? base : base + "-" + std::to_string(n);
+    const int rc = RenameNoReplace(path, target);
+    if (rc == kErrNone) return target;
+    if (rc != kErrAlreadyExists && rc != kErrFileExists) return {};
+  }
+  return {};
+}
+
+std::string AbsolutePath(const std::string& path) {
+  if (path.empty()) return {};
+  std::string full = path[0] == '/' ? path : CurrentFolder() + "/" + path;
+  std::string out;
+  std::size_t pos = 0;
+  while (pos < full.size()) {
+    std::size_t next = full.find('/', pos);
+    if (next == std::string::npos) next = full.size();
+    const std::string_view name(full.data() + pos, next - pos);
+    pos = next + 1;
+    if (name.empty() || name == ".") continue;
+    if (name == "..") {
+      // "link/.." is the parent of the link's target, not the folder holding the link.
+      const std::string real = out.empty() ? std::string() : CanonicalPath(out);
+      if (!real.empty()) out = real;
+      const std::size_t cut = out.rfind('/');
+      out.resize(cut == std::string::npos ? 0 : cut);
+      continue;
+    }
+    out += '/';
+    out += name;
+  }
+  return out.empty() ? std::string("/") : out;
 }
 
 std::string FileSystemType(const std::string& path) {

@@ -58,38 +58,55 @@ std::string DataHome() {
   return home && home[0] == '/' ? JoinPath(home, ".local/share") : std::string();
 }
 
-}  // namespace
+// The Trash folder for a path and the top folder its names are given relative to (empty for
+// the home Trash). With `usableOnly`, only a Trash the freedesktop rules allow: no tmpfs, no
+// links, a shared .Trash only with its sticky bit, a .Trash-$uid only when it is the user's.
+int FindTrash(const std::string& path, const struct stat& st, bool usableOnly, std::string& trash,
+              std::string& topdir) {
+  const std::string uid = std::to_string(getuid());
+  std::string dataHome = DataHome();
+  struct stat hs;
+  if (!dataHome.empty() && MakeDirs(dataHome, 0700) && stat(dataHome.c_str(), &hs) == 0 && hs.st_dev == st.st_dev) {
+    trash = JoinPath(dataHome, "Trash");
+    return kErrNone;
+  }
+  // Another volume: its own Trash at the top of the volume.
+  topdir = ParentOf(path);
+  for (;;) {
+    std::string up = ParentOf(topdir);
+    struct stat us;
+    if (up == topdir || stat(up.c_str(), &us) != 0 || us.st_dev != st.st_dev) break;
+    topdir = up;
+  }
+  if (usableOnly) {
+    const std::string type = FileSystemType(topdir);
+    if (type == "tmpfs" || type == "ramfs") return kErrNotSupported;
+  }
+  std::string shared = JoinPath(topdir, ".Trash");
+  struct stat ts;
+  if (lstat(shared.c_str(), &ts) == 0 && S_ISDIR(ts.st_mode) && (ts.st_mode & S_ISVTX) &&
+      MakeDir(JoinPath(shared, uid), 0700)) {
+    trash = JoinPath(shared, uid);
+  } else {
+    trash = JoinPath(topdir, ".Trash-" + uid);
+  }
+  if (usableOnly) {
+    struct stat own;
+    if (lstat(trash.c_str(), &own) == 0 && (!S_ISDIR(own.st_mode) || own.st_uid != getuid()))
+      return kErrNotSupported;
+  }
+  return kErrNone;
+}
 
-int MoveToTrash(const std::string& pathIn, std::string* trashedPath) {
+int MoveToTrashImpl(const std::string& pathIn, std::string* trashedPath, bool usableOnly) {
   struct stat st;
   if (pathIn.empty() || lstat(pathIn.c_str(), &st) != 0) return kErrFileNotFound;
   std::string path = StripTrailingSeparator(pathIn);
   if (path[0] != '/') path = JoinPath(CurrentFolder(), path);
   if (IsRoot(path)) return kErrAccessDenied;
-  const std::string uid = std::to_string(getuid());
 
   std::string trash, topdir;
-  std::string dataHome = DataHome();
-  struct stat hs;
-  if (!dataHome.empty() && MakeDirs(dataHome, 0700) && stat(dataHome.c_str(), &hs) == 0 && hs.st_dev == st.st_dev) {
-    trash = JoinPath(dataHome, "Trash");
-  } else {
-    // Another volume: its own Trash at the top of the volume.
-    topdir = ParentOf(path);
-    for (;;) {
-      std::string up = ParentOf(topdir);
-      struct stat us;
-      if (up == topdir || stat(up.c_str(), &us) != 0 || us.st_dev != st.st_dev) break;
-      topdir = up;
-    }
-    std::string shared = JoinPath(topdir, ".Trash");
-    struct stat ts;
-    if (lstat(shared.c_str(), &ts) == 0 && S_ISDIR(ts.st_mode) && (ts.st_mode & S_ISVTX) &&
-        MakeDir(JoinPath(shared, uid), 0700))
-      trash = JoinPath(shared, uid);
-    else
-      trash = JoinPath(topdir, ".Trash-" + uid);
-  }
+  if (int rc = FindTrash(path, st, usableOnly, trash, topdir)) return rc;
   std::string files = JoinPath(trash, "files"), info = JoinPath(trash, "info");
   if (!MakeDir(trash, 0700) || !MakeDir(files, 0700) || !MakeDir(info, 0700)) return Fail();
 
@@ -122,6 +139,26 @@ int MoveToTrash(const std::string& pathIn, std::string* trashedPath) {
   }
   if (trashedPath) *trashedPath = target;
   return kErrNone;
+}
+
+}  // namespace
+
+int MoveToTrash(const std::string& path, std::string* trashedPath) {
+  return MoveToTrashImpl(path, trashedPath, false);
+}
+
+int MoveToUsableTrash(const std::string& path, std::string* trashedPath) {
+  return MoveToTrashImpl(path, trashedPath, true);
+}
+
+std::string UsableTrashFor(const std::string& pathIn) {
+  struct stat st;
+  if (pathIn.empty() || lstat(pathIn.c_str(), &st) != 0) return {};
+  std::string path = StripTrailingSeparator(pathIn);
+  if (path[0] != '/') path = JoinPath(CurrentFolder(), path);
+  std::string trash, topdir;
+  if (FindTrash(path, st, true, trash, topdir) != kErrNone) return {};
+  return trash;
 }
 
 }  // namespace qplat
