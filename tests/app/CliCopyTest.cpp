@@ -8,7 +8,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <string>
 #include <thread>
 
@@ -182,9 +181,9 @@ TEST_F(CliCopy, RoundTripOntoAnExfatVolume) {
 
   // a copy changed after the transfer goes, when forced, to the stick's own Trash
   EXPECT_EQ(Run("--copy " + Quote(dir / "src/docs") + " " + Quote(stick)), 0);
+  // the stick keeps whole seconds: an edit is told from the copy from the next second on
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
   qtest::WriteFile(stick + "/docs/a.txt", "edited on the stick");
-  // the stick keeps whole seconds: the edit is seen from the next second on
-  qtest::SetMtime(stick + "/docs/a.txt", std::time(nullptr) + 2);
   EXPECT_EQ(Run("--undo --yes"), 1);
   EXPECT_EQ(qtest::ReadFile(stick + "/docs/a.txt"), "edited on the stick");
   EXPECT_EQ(qtest::ReadFile(stick + "/docs/sub/b.txt"), "b");
