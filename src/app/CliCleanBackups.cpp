@@ -46,5 +46,4 @@ int RunCleanBackups(const std::vector<std::string>& args) {
 }  // namespace
 
 QUILLET_CLI_VERB("--clean-backups", "--clean-backups [--yes] [--force]",
-                 "list or delete the backups of replaced files (only copies with --force)",
-                 &RunCleanBackups);
+                 "list or delete the backups of replaced files (only copies with --force)", &RunCleanBackups);

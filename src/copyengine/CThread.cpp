@@ -283,8 +283,7 @@ bool CThread::GiveBackBackup(const std::string& target, const std::string& backu
     if (r.size() > qdoc::kChangePathOffset && r.compare(0, 5, qdoc::kChangePrefix) == 0 &&
         qplat::PathIsWithin(std::string_view(r).substr(qdoc::kChangePathOffset), target))
       list.erase(list.begin() + std::ptrdiff_t(i));
-    else
-      ++i;
+    else ++i;
   }
   if (list.size() != before) m_Doc->ChangeRecordsEdited();
   m_Doc->SetModified();

@@ -37,9 +37,7 @@ std::string NameList(const std::vector<std::string>& paths) {
 CUndoList::CUndoList(CKORDEXDoc* doc)
     : m_Trash([](const std::string& path) { return qplat::MoveToUsableTrash(path); }), m_Doc(doc) {}
 
-bool CUndoList::ChangedSince(const qplat::SFileData& d, qplat::FileTime start) {
-  return d.lastWriteTime >= start;
-}
+bool CUndoList::ChangedSince(const qplat::SFileData& d, qplat::FileTime start) { return d.lastWriteTime >= start; }
 
 bool CUndoList::IsChanged(const std::string&, const qplat::SFileData& d) const {
   return !d.IsFolder() && ChangedSince(d, m_Start);
@@ -303,8 +301,8 @@ int CUndoList::UndoRow(std::size_t index) {
       m_Doc->ChangeRecordsEdited();
       m_Doc->SetModified();
     }
-    const bool onlyForeign = folder && !restore && kept.m_Changed.empty() && kept.m_NoTrash.empty() &&
-                             kept.m_Failed.empty();
+    const bool onlyForeign =
+        folder && !restore && kept.m_Changed.empty() && kept.m_NoTrash.empty() && kept.m_Failed.empty();
     if (onlyForeign) {
       // The transfer's part is undone; the folder stays for what others put into it.
       DropChangeRecordsWithin(row.m_Path);
@@ -342,7 +340,8 @@ bool CUndoList::Finished() const {
   return m_Doc->m_ChangeRecords.empty();
 }
 
-CCleanList::CCleanList(CKORDEXDoc* doc) : m_Delete([](const std::string& p) { return qplat::RemoveTree(p); }), m_Doc(doc) {}
+CCleanList::CCleanList(CKORDEXDoc* doc)
+    : m_Delete([](const std::string& p) { return qplat::RemoveTree(p); }), m_Doc(doc) {}
 
 void CCleanList::Fill() {
   m_Rows.clear();

@@ -56,10 +56,10 @@ class CUndoList {
 
  private:
   struct SKept {
-    std::vector<std::string> m_Foreign;   // not made by the transfer
-    std::vector<std::string> m_Changed;   // changed since, not forced
-    std::vector<std::string> m_NoTrash;   // changed, forced, but no usable Trash
-    std::vector<std::string> m_Failed;    // could not be removed
+    std::vector<std::string> m_Foreign;  // not made by the transfer
+    std::vector<std::string> m_Changed;  // changed since, not forced
+    std::vector<std::string> m_NoTrash;  // changed, forced, but no usable Trash
+    std::vector<std::string> m_Failed;   // could not be removed
     bool Any() const { return !m_Foreign.empty() || !m_Changed.empty() || !m_NoTrash.empty() || !m_Failed.empty(); }
   };
   bool IsChanged(const std::string& path, const qplat::SFileData& d) const;
@@ -68,8 +68,7 @@ class CUndoList {
   void Dispose(const std::string& path, bool forced, SKept& kept);
   // Removes what the transfer made inside a folder and the folder when it is left empty;
   // `recorded` lists the transfer's own paths.
-  void RemoveMadeTree(const std::string& folder, bool forced, const std::vector<std::string>& recorded,
-                      SKept& kept);
+  void RemoveMadeTree(const std::string& folder, bool forced, const std::vector<std::string>& recorded, SKept& kept);
   std::vector<std::string> RecordedWithin(const std::string& folder) const;
   bool HasForeignEntries(const std::string& folder, const std::vector<std::string>& recorded,
                          std::vector<std::string>& foreign) const;

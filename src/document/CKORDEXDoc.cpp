@@ -152,8 +152,8 @@ bool HasPrefix(std::string_view s, std::string_view prefix, bool ignoreCase) {
   return s.size() >= prefix.size() && qplat::EqualNames(s.substr(0, prefix.size()), prefix, ignoreCase);
 }
 
-constexpr std::size_t kBackupMarkLength = 3;   // ".tw"
-constexpr std::size_t kBackupDateLength = 8;   // "%Y%m%d"
+constexpr std::size_t kBackupMarkLength = 3;  // ".tw"
+constexpr std::size_t kBackupDateLength = 8;  // "%Y%m%d"
 
 bool AllDigits(std::string_view s) {
   for (char c : s)

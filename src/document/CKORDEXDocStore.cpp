@@ -323,8 +323,8 @@ bool CKORDEXDoc::OnNewDocument() {
         m_DamagedStoreCopy = qplat::KeepAsideDamaged(m_StorePath);
         AddNotice(m_DamagedStoreCopy.empty()
                       ? "The store " + m_StorePath + " cannot be read whole, and it cannot be kept aside."
-                      : "The store " + m_StorePath + " could not be read whole; it was kept as " +
-                            m_DamagedStoreCopy + " and a new one will be written.");
+                      : "The store " + m_StorePath + " could not be read whole; it was kept as " + m_DamagedStoreCopy +
+                            " and a new one will be written.");
       }
     }
     const std::string& history = m_HistoryRecords.File().KeptAside();

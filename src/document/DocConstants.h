@@ -46,8 +46,8 @@ inline constexpr const char* kArchiveFileName = "tallow.zip";
 
 // ---- backups: the backed-up path, the mark, the date, a day digit, a counter ----
 inline constexpr const char* kBackupMark = ".tw";
-inline constexpr int kMaxBackupCounter = 201;          // counters tried after a taken backup name
-inline constexpr std::size_t kMaxBackupsPerPath = 3;   // the oldest of them gives way to a new one
+inline constexpr int kMaxBackupCounter = 201;         // counters tried after a taken backup name
+inline constexpr std::size_t kMaxBackupsPerPath = 3;  // the oldest of them gives way to a new one
 
 // ---- change records "[path" letter "]" path ----
 inline constexpr const char* kChangePrefix = "[path";

@@ -91,9 +91,9 @@ int CCommandH::LoadAliases() {
     // the table alone, so it goes aside first.
     if (rc != qplat::kErrFileNotFound && rc != qplat::kErrPathNotFound && qplat::IsFile(path)) {
       const std::string kept = qplat::KeepAsideDamaged(path);
-      m_Doc.AddNotice(kept.empty() ? "The alias file " + path + " cannot be read."
-                                   : "The alias file " + path + " could not be read whole; it was kept as " + kept +
-                                         ".");
+      m_Doc.AddNotice(kept.empty()
+                          ? "The alias file " + path + " cannot be read."
+                          : "The alias file " + path + " could not be read whole; it was kept as " + kept + ".");
     }
     return 0;
   }

@@ -140,15 +140,24 @@ TEST(FindRecords, OnlyExactBackupNamesAreBackupsOfAPath) {
   std::snprintf(date, sizeof date, "%04d%02d%02d", t.year, t.month, t.day);
   const std::string d = date;
   const std::pair<std::string, bool> names[] = {
-      {"/w/a.txt.tw" + d, true},            {"/w/a.txt.tw" + d + "1", true},
-      {"/w/a.txt.tw" + d + "9", true},      {"/w/a.txt.tw" + d + "201", true},   // a counter
-      {"/w/a.txt.tw" + d + "3201", true},   {"/w/a.txt.tw" + d + "117", true},   // day digit and counter
-      {"/w/a.txt.old.tw" + d, false},       {"/w/a.txt.old.tw" + d + "1", false}, // another file's backups
-      {"/w/a.txtx.tw" + d, false},          {"/w/a.txt.tw" + d + "0", false},
-      {"/w/a.txt.tw" + d + "9202", false},  {"/w/a.txt.tw" + d + "01", false},
-      {"/w/a.txt.tw" + d + "12345", false}, {"/w/a.txt.tw" + d + ".bak", false},
-      {"/w/a.txt.tw" + d.substr(1), false}, {"/w/a.txt.TW" + d, false},
-      {"/w/a.txt/x.tw" + d, false},         {"/w/a.txt.tw" + d + "x", false},
+      {"/w/a.txt.tw" + d, true},
+      {"/w/a.txt.tw" + d + "1", true},
+      {"/w/a.txt.tw" + d + "9", true},
+      {"/w/a.txt.tw" + d + "201", true},  // a counter
+      {"/w/a.txt.tw" + d + "3201", true},
+      {"/w/a.txt.tw" + d + "117", true},  // day digit and counter
+      {"/w/a.txt.old.tw" + d, false},
+      {"/w/a.txt.old.tw" + d + "1", false},  // another file's backups
+      {"/w/a.txtx.tw" + d, false},
+      {"/w/a.txt.tw" + d + "0", false},
+      {"/w/a.txt.tw" + d + "9202", false},
+      {"/w/a.txt.tw" + d + "01", false},
+      {"/w/a.txt.tw" + d + "12345", false},
+      {"/w/a.txt.tw" + d + ".bak", false},
+      {"/w/a.txt.tw" + d.substr(1), false},
+      {"/w/a.txt.TW" + d, false},
+      {"/w/a.txt/x.tw" + d, false},
+      {"/w/a.txt.tw" + d + "x", false},
   };
   for (const auto& [name, backup] : names) {
     auto b = std::make_unique<SBackupItem>();

@@ -99,7 +99,7 @@ TEST(FileSystem, AbsolutePathNamesTheFileTheSystemWouldReach) {
       {"rel/a.txt", here + "/rel/a.txt"},
       {"./rel//b/", here + "/rel/b"},
       {"/w/./b//c/", "/w/b/c"},
-      {"/w/x/../d", "/w/d"},            // nothing there to resolve: by the names
+      {"/w/x/../d", "/w/d"},  // nothing there to resolve: by the names
       {"/..", "/"},
       {"/", "/"},
       {"", ""},

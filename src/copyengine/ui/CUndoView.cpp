@@ -42,7 +42,6 @@ int CUndoView::DeleteForUndo(const std::string& path) {
 CUndoView::CUndoView(CKORDEXDoc* doc, QWidget* parent)
     : CProListView(doc, QStringLiteral("Undo"), kUndoCommand, parent), m_Undo(std::make_unique<CUndoList>(doc)) {
   setObjectName(QStringLiteral("CUndoView"));
-  m_Undo->m_Delete = &DeleteForUndo;
   SetList(MakeList(this));
   FillList();
 }

@@ -92,8 +92,7 @@ int FindTrash(const std::string& path, const struct stat& st, bool usableOnly, s
   }
   if (usableOnly) {
     struct stat own;
-    if (lstat(trash.c_str(), &own) == 0 && (!S_ISDIR(own.st_mode) || own.st_uid != getuid()))
-      return kErrNotSupported;
+    if (lstat(trash.c_str(), &own) == 0 && (!S_ISDIR(own.st_mode) || own.st_uid != getuid())) return kErrNotSupported;
   }
   return kErrNone;
 }
@@ -143,9 +142,7 @@ int MoveToTrashImpl(const std::string& pathIn, std::string* trashedPath, bool us
 
 }  // namespace
 
-int MoveToTrash(const std::string& path, std::string* trashedPath) {
-  return MoveToTrashImpl(path, trashedPath, false);
-}
+int MoveToTrash(const std::string& path, std::string* trashedPath) { return MoveToTrashImpl(path, trashedPath, false); }
 
 int MoveToUsableTrash(const std::string& path, std::string* trashedPath) {
   return MoveToTrashImpl(path, trashedPath, true);
