@@ -25,7 +25,6 @@ std::string Quote(const std::string& s) {
 
 class CliCopy : public ::testing::Test {
  protected:
-<<<<<<< HEAD
   // out: where the program's output goes (the file "out.txt" of the test's folder by default).
   int Run(const std::string& args, const std::string& out = "") { return RunIn(dir.path(), args, out); }
   // Runs in the given folder.
@@ -33,13 +32,6 @@ class CliCopy : public ::testing::Test {
     std::string cmd = "cd " + Quote(folder) + " && XDG_DATA_HOME=" + Quote(dir / "xdg") + " HOME=" +
                       Quote(dir.path()) + " " + Quote(QUILLET_BINARY) + " " + args + " </dev/null >" +
                       Quote(out.empty() ? dir / "out.txt" : out) + " 2>&1";
-=======
-  int Run(const std::string& args) { return RunIn(dir.path(), args); }
-  // Runs in the given folder; the output goes to the file "out.txt" of the test's folder.
-  int RunIn(const std::string& folder, const std::string& args) {
-    std::string cmd = "cd " + Quote(folder) + " && XDG_DATA_HOME=" + Quote(dir / "xdg") + " HOME=" + Quote(dir.path()) +
-                      " " + Quote(QUILLET_BINARY) + " " + args + " </dev/null >" + Quote(dir / "out.txt") + " 2>&1";
->>>>>>> ab2cf60 (Format the changed lines)
     int st = std::system(cmd.c_str());
     return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
   }
