@@ -29,8 +29,8 @@ class CliCopy : public ::testing::Test {
   int Run(const std::string& args, const std::string& out = "") { return RunIn(dir.path(), args, out); }
   // Runs in the given folder.
   int RunIn(const std::string& folder, const std::string& args, const std::string& out = "") {
-    std::string cmd = "cd " + Quote(folder) + " && XDG_DATA_HOME=" + Quote(dir / "xdg") + " HOME=" +
-                      Quote(dir.path()) + " " + Quote(QUILLET_BINARY) + " " + args + " </dev/null >" +
+    std::string cmd = "cd " + Quote(folder) + " && XDG_DATA_HOME=" + Quote(dir / "xdg") + " HOME=" + Quote(dir.path()) +
+                      " " + Quote(QUILLET_BINARY) + " " + args + " </dev/null >" +
                       Quote(out.empty() ? dir / "out.txt" : out) + " 2>&1";
     int st = std::system(cmd.c_str());
     return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
