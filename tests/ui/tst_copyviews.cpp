@@ -449,6 +449,9 @@ class TstCopyViews : public QObject {
     SDocFixture f;
     f.dir.Write("dst/gone.txt", "replaced");
     f.dir.Write("dst/over.txt", "over");
+    // written before the transfer began (a file written after it counts as changed since)
+    qtest::SetMtime(f.Dst("gone.txt"), 1600000000);
+    qtest::SetMtime(f.Dst("over.txt"), 1600000000);
     f.doc->RecordChange(f.Dst("gone.txt"), kChangeBackedUpFile);
     f.doc->RecordChange(f.Dst("over.txt"), kChangeDecisionFile);
     CUndoView view(f.doc.get());
