@@ -233,7 +233,7 @@ int RunCopy(const std::vector<std::string>& args) {
   }
   const std::string folder = paths.back();
   paths.pop_back();
-  if (!qplat::IsFolder(folder)) {
+  if (qplat::Exists(folder) && !qplat::IsFolder(folder)) {
     std::fprintf(stderr, "quillet: %s is not a folder\n", folder.c_str());
     return 2;
   }
@@ -269,6 +269,15 @@ int RunCopy(const std::vector<std::string>& args) {
     pairs.emplace_back(s, target);
   }
   if (pairs.empty()) return 1;
+  // A destination folder that is not there yet is made, as the engine makes missing folders;
+  // the sources were checked first, so a refused copy makes nothing.
+  if (!qplat::IsFolder(folder)) {
+    const int rc = qplat::CreateFolderTree(folder);
+    if (rc != qplat::kErrNone) {
+      std::fprintf(stderr, "quillet: cannot make the folder %s: %s\n", folder.c_str(), qplat::ErrorText(rc).c_str());
+      return 1;
+    }
+  }
 
   const bool interactive = word.empty() && isatty(0) && isatty(1);
   auto watcher = std::make_unique<CCliWatcher>(worker, sink);

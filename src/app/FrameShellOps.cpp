@@ -105,6 +105,7 @@ void CMainFrame::RunShellOp(EShellOp op, const QStringList& sources, const QStri
   struct SOutcome {
     std::vector<SShellChange> changes;
     bool reported = false;   // cancelled, or its failure already shown in the error question
+    std::string text;        // the operation's own words for its result
   };
   auto outcome = std::make_shared<SOutcome>();
   std::vector<std::string> src;
@@ -125,12 +126,13 @@ void CMainFrame::RunShellOp(EShellOp op, const QStringList& sources, const QStri
     }
     outcome->reported = shell.Aborted() || r.Cancelled() || bridge.ErrorShown();
     outcome->changes = bridge.TakeChanges();
+    outcome->text = shell.TextFor(code);
     return code;
   };
   QPointer<QWidget> from(owner);
   CWorkRunner::Start(owner, title, writesTo, work, [this, outcome, from, done](int rc) {
     if (rc != 0 && rc != kDeCancelled && !outcome->reported) {
-      std::string text = CShellFileOp::ResultText(rc);
+      const std::string& text = outcome->text;
       CWorkRunner::ShowNotice(from, QStringLiteral("Quillet"),
                               text.empty() ? QStringLiteral("The operation failed (%1).").arg(rc)
                                            : QString::fromStdString(text));

@@ -3,15 +3,15 @@
 #include "platform/Errors.h"
 #include "platform/FileCopy.h"
 #include "platform/FileSystem.h"
+#include "platform/FolderHandle.h"
 #include "platform/PathStyle.h"
+#include "platform/SpecialFolders.h"
 #include "platform/Trash.h"
 
 namespace {
 
 // Outcome of one item: carry on, or end the whole operation with a code.
 constexpr int kGoOn = 0;
-
-bool IsRegularFile(const qplat::SFileData& d) { return (d.mode & 0170000) == 0100000; }
 
 // The shell code for a platform error; `source` tells which side failed when the error cannot.
 int ShellCode(int err, bool source) {
@@ -33,6 +33,18 @@ int ShellCode(int err, bool source) {
 }
 
 std::string Strip(const std::string& p) { return qplat::StripTrailingSeparator(p); }
+
+// A source named by "." or ".." (a pasted "folder/..") stands for the folder it resolves to,
+// under that folder's own name.
+std::string SourcePath(const std::string& raw) {
+  std::string p = Strip(raw);
+  const std::string_view name = qplat::FileNameOf(p);
+  if (name == "." || name == "..") {
+    std::string resolved = qplat::CanonicalPath(p);
+    if (!resolved.empty()) return resolved;
+  }
+  return p;
+}
 
 }  // namespace
 
@@ -91,12 +103,60 @@ std::string CShellFileOp::ResultText(int code) {
     case 135: return "The source is a read-only DVD, possibly unformatted.";
     case 136: return "The source is a writable CD-ROM, possibly unformatted.";
     case 183: return "MAX_PATH was exceeded during the operation.";
-    case 1026: return "An unknown error occurred. This is typically due to an invalid path in the source or destination. This error does not occur on Windows Vista and later.";
+    case 1026: return "An unknown error occurred. This is typically due to an invalid path in the source or destination.";
     case 0x10000: return "An unspecified error occurred on the destination.";
     case 0x10074: return "Destination is a root directory and cannot be renamed.";
     case 0x11002: return "The path in destination was invalid";
+    case kDeProtectedFolder: return "The root folder, a folder right below it and the home folder cannot be deleted or moved.";
+    case kDeInvalidNewName: return "A new name cannot be empty, \".\" or \"..\", and cannot hold \"/\".";
     default: return {};
   }
+}
+
+std::string CShellFileOp::TextFor(int code) const {
+  if (code != kDeOk && code == m_LastTextCode && !m_LastText.empty()) return m_LastText;
+  return ResultText(code);
+}
+
+int CShellFileOp::CodeOf(int err, bool source) {
+  const int code = ShellCode(err, source);
+  // Codes whose table text gives no reason get the system's.
+  if (code == kDeUnknown || code == kDeErrDestination || code == kDeFileTooLong || code == kDeInvalidDestination ||
+      code == kDeAccessDeniedSrc) {
+    m_LastText = std::string(source ? "The source: " : "The destination: ") + qplat::ErrorText(err);
+    m_LastTextCode = code;
+  }
+  return code;
+}
+
+bool CShellFileOp::IsProtectedFolder(const std::string& path) {
+  const std::string p = qplat::ItemPath(path);
+  if (p.empty()) return qplat::IsRoot(Strip(path));
+  if (qplat::IsRoot(p)) return true;
+  qplat::SFileData self;
+  if (qplat::GetLinkData(p, self) != qplat::kErrNone) return false;
+  // a folder right below the root (a link there to a folder, as /bin often is, counts too)
+  if (qplat::ParentOf(p) == std::string(1, qplat::kSeparator) && qplat::IsFolder(p)) return true;
+  qplat::SFileData home;
+  const std::string homePath = qplat::GetSpecialFolder(qplat::SpecialFolder::Home);
+  return !homePath.empty() && qplat::GetFileData(homePath, home) == qplat::kErrNone && self.IsFolder() &&
+         !(self.attributes & qplat::kAttrSymlink) && home.device == self.device && home.inode == self.inode;
+}
+
+int CShellFileOp::CheckNewName(const std::string& name) {
+  if (name.empty() || name == "." || name == ".." || name.find(qplat::kSeparator) != std::string::npos ||
+      name.find('\0') != std::string::npos)
+    return kDeInvalidNewName;
+  return kDeOk;
+}
+
+int CShellFileOp::CheckSources() const {
+  for (const std::string& s : Paths(kSourceList)) {
+    if (!IsProtectedFolder(s)) continue;
+    const std::string resolved = qplat::ItemPath(s);
+    return qplat::IsRoot(resolved.empty() ? Strip(s) : resolved) ? kDeRootDir : kDeProtectedFolder;
+  }
+  return kDeOk;
 }
 
 std::string CShellFileOp::CollisionFreeName(const std::string& target) {
@@ -137,7 +197,15 @@ int CShellFileOp::Run(unsigned function) {
   m_Function = function;
   m_Results.clear();
   m_BytesDone = m_BytesTotal = 0;
+  m_LastText.clear();
+  m_LastTextCode = 0;
   if (Paths(kSourceList).empty()) return kDeInvalidFiles;
+  // Nothing of a list that names the root, a system folder or the home folder is deleted or
+  // moved: the whole list is refused before anything happens.
+  if (function != kFoCopy) {
+    const int refused = CheckSources();
+    if (refused != kDeOk) return refused;
+  }
   int rc = kDeOk;
   switch (function) {
     case kFoCopy: rc = CopyOrMove(false); break;
@@ -180,7 +248,7 @@ int CShellFileOp::AfterError(int code, const std::string& path) {
 int CShellFileOp::AskError(int code, const std::string& path) {
   if (m_Flags & kFofNoErrorUi) return kAnswerCancel;
   IShellOpCallback* cb = m_Owner ? m_Owner : &m_Default;
-  int answer = cb->Error(code, path, ResultText(code));
+  int answer = cb->Error(code, path, TextFor(code));
   return answer == kAnswerRetry || answer == kAnswerNo ? answer : kAnswerCancel;
 }
 
@@ -199,9 +267,12 @@ std::uint64_t TreeBytes(const std::string& path) {
 }
 }  // namespace
 
-int CShellFileOp::CopyOneFile(const std::string& source, const std::string& target) {
+int CShellFileOp::CopyOneFile(const qplat::CFolderHandle& from, const std::string& source,
+                              const qplat::CFolderHandle& to, const std::string& target) {
   qplat::SFileCopyOptions options;
   options.replace = true;  // callers decided about existing targets before
+  options.sourceFolderFd = from.Fd();
+  options.targetFolderFd = to.Fd();
   std::uint64_t base = m_BytesDone;
   options.progress = [&](std::uint64_t done, std::uint64_t) {
     m_BytesDone = base + done;
@@ -212,36 +283,191 @@ int CShellFileOp::CopyOneFile(const std::string& source, const std::string& targ
   return err;
 }
 
-int CShellFileOp::CopyTree(const std::string& source, const std::string& target) {
-  if (!ReportProgress(source)) return qplat::kErrCancelled;
+void CShellFileOp::NoteFailure(int err, bool sourceSide, const std::string& path, SWalk& walk) {
+  ++walk.failures;
+  if (walk.err != qplat::kErrNone) return;  // the first failure is the one reported
+  walk.err = err;
+  walk.sourceSide = sourceSide;
+  walk.path = path;
+}
+
+// One entry of a tree: copied, or moved (made at the target whole, then removed from the
+// source). Links are made again as links, not followed; named pipes and other special files
+// are made again too. Whatever fails is noted and stays in the source; the walk goes on with
+// the other entries unless it was stopped. Returns false when it was stopped.
+bool CShellFileOp::WalkEntry(const qplat::CFolderHandle& from, const std::string& name, const std::string& source,
+                             const qplat::CFolderHandle& to, const std::string& newName, const std::string& target,
+                             bool move, SWalk& walk) {
+  if (!ReportProgress(source)) {
+    NoteFailure(qplat::kErrCancelled, true, source, walk);
+    return false;
+  }
   qplat::SFileData d;
-  int err = qplat::GetFileData(source, d);
-  if (err != qplat::kErrNone) return err;
-  if (!d.IsFolder()) {
-    if (!IsRegularFile(d)) return qplat::kErrNone;  // devices, pipes and sockets are not copied
-    return CopyOneFile(source, target);
+  int err = from.Stat(name, d, false);
+  if (err != qplat::kErrNone) {
+    NoteFailure(err, true, source, walk);
+    return true;
   }
-  err = qplat::CreateFolder(target);
-  if (err != qplat::kErrNone && !(err == qplat::kErrAlreadyExists && qplat::IsFolder(target))) return err;
-  std::vector<qplat::SFileData> children;
-  err = qplat::ListFolder(source, children);
-  if (err != qplat::kErrNone) return err;
-  for (const auto& c : children) {
-    // A link to a folder is not entered: it may lead outside or in circles.
-    if (c.IsFolder() && (c.attributes & qplat::kAttrSymlink)) continue;
-    err = CopyTree(qplat::JoinPath(source, c.name), qplat::JoinPath(target, c.name));
-    if (err != qplat::kErrNone) return err;
+  if (move) {
+    // Within one volume the entry goes in one step; a folder there takes a folder's entries.
+    err = from.RenameTo(name, to, newName, !d.IsFolder());
+    if (err == qplat::kErrNone) return true;
+    if (err != qplat::kErrNotSameDevice && !(err == qplat::kErrAlreadyExists && d.IsFolder())) {
+      NoteFailure(err, false, target, walk);
+      return true;
+    }
   }
-  qplat::SetFileTimes(target, d.lastAccessTime, d.lastWriteTime);
-  return qplat::kErrNone;
+  // What the target holds under the name is replaced (the caller asked about it), unless it is
+  // a folder, which takes a folder's entries.
+  qplat::SFileData there;
+  if (!d.IsFolder() && to.Stat(newName, there, false) == qplat::kErrNone && !there.IsFolder() &&
+      !qplat::IsRegularMode(d.mode))
+    to.Remove(newName);
+  if (qplat::IsLinkMode(d.mode)) {
+    std::string linkTarget;
+    err = from.ReadLink(name, linkTarget);
+    if (err != qplat::kErrNone) {
+      NoteFailure(err, true, source, walk);
+      return true;
+    }
+    err = to.MakeLink(newName, linkTarget);
+    if (err == qplat::kErrNotSupported && !move) {
+      // A volume without links gets the file a copied link shows; a link to a folder or to
+      // nothing cannot be copied there.
+      qplat::SFileData shown;
+      if (from.Stat(name, shown, true) == qplat::kErrNone && qplat::IsRegularMode(shown.mode)) {
+        err = CopyOneFile(from, source, to, target);
+        if (err == qplat::kErrCancelled) {
+          NoteFailure(err, true, source, walk);
+          return false;
+        }
+      }
+    }
+    if (err != qplat::kErrNone) {
+      NoteFailure(err, false, target, walk);
+      return true;
+    }
+    to.SetTimes(newName, d.lastAccessTime, d.lastWriteTime, false);
+  } else if (qplat::IsSpecialMode(d.mode)) {
+    err = to.MakeSpecialLike(newName, from, name);
+    if (err != qplat::kErrNone) {
+      NoteFailure(err, false, target, walk);
+      return true;
+    }
+    to.SetMode(newName, d.mode);
+    to.SetTimes(newName, d.lastAccessTime, d.lastWriteTime, false);
+  } else if (d.IsFolder()) {
+    err = to.MakeFolder(newName);
+    if (err == qplat::kErrAlreadyExists && to.Stat(newName, there, false) == qplat::kErrNone && there.IsFolder())
+      err = qplat::kErrNone;  // merged into the folder there
+    if (err != qplat::kErrNone) {
+      NoteFailure(err, false, target, walk);
+      return true;
+    }
+    qplat::CFolderHandle sub, subTarget;
+    if ((err = sub.OpenIn(from, name)) != qplat::kErrNone) {
+      NoteFailure(err, true, source, walk);
+      return true;
+    }
+    if ((err = subTarget.OpenIn(to, newName)) != qplat::kErrNone) {
+      NoteFailure(err, false, target, walk);
+      return true;
+    }
+    std::vector<qplat::SFileData> children;
+    if ((err = sub.List(children)) != qplat::kErrNone) {
+      NoteFailure(err, true, source, walk);
+      return true;
+    }
+    const int failedBefore = walk.failures;
+    for (const qplat::SFileData& c : children)
+      if (!WalkEntry(sub, c.name, qplat::JoinPath(source, c.name), subTarget, c.name, qplat::JoinPath(target, c.name),
+                     move, walk))
+        return false;
+    subTarget.SetTimes(".", d.lastAccessTime, d.lastWriteTime, true);
+    if (move) subTarget.SetMode(".", d.mode);  // a moved folder keeps its permissions
+    // A folder leaves the source only when everything in it arrived.
+    if (move && walk.failures == failedBefore) {
+      err = from.RemoveFolder(name);
+      if (err != qplat::kErrNone) NoteFailure(err, true, source, walk);
+    }
+    return true;
+  } else {
+    err = CopyOneFile(from, source, to, target);
+    if (err == qplat::kErrCancelled) {
+      NoteFailure(err, true, source, walk);
+      return false;
+    }
+    if (err != qplat::kErrNone) {
+      const bool sourceSide = err == qplat::kErrFileNotFound || err == qplat::kErrSourceChanged;
+      NoteFailure(err, sourceSide, sourceSide ? source : target, walk);
+      return true;
+    }
+  }
+  // What arrived whole leaves the source.
+  if (move && (err = from.Remove(name)) != qplat::kErrNone) NoteFailure(err, true, source, walk);
+  return true;
+}
+
+int CShellFileOp::TransferTree(const std::string& source, const std::string& target, bool move, bool follow,
+                               bool& sourceSide) {
+  sourceSide = true;
+  m_FailPath.clear();
+  qplat::CFolderHandle from, to;
+  const std::string srcFolder = qplat::ParentOf(source), dstFolder = qplat::ParentOf(target);
+  int err = from.Open(srcFolder.empty() ? "." : srcFolder);
+  if (err != qplat::kErrNone) return err;
+  if ((err = to.Open(dstFolder.empty() ? "." : dstFolder)) != qplat::kErrNone) {
+    sourceSide = false;
+    return err;
+  }
+  std::string name(qplat::FileNameOf(source)), newName(qplat::FileNameOf(target));
+  SWalk walk;
+  qplat::CFolderHandle shown;
+  qplat::SFileData d;
+  if (follow && from.Stat(name, d, false) == qplat::kErrNone && qplat::IsLinkMode(d.mode)) {
+    // A copy of a link it was given copies what the link shows.
+    if (from.Stat(name, d, true) != qplat::kErrNone) return qplat::kErrFileNotFound;
+    if (!d.IsFolder()) {
+      err = CopyOneFile(from, source, to, target);
+      sourceSide = err == qplat::kErrFileNotFound || err == qplat::kErrSourceChanged;
+      return err;
+    }
+    if ((err = shown.Open(source)) != qplat::kErrNone) return err;
+    // walk the folder it shows as the content of a new folder
+    err = to.MakeFolder(newName);
+    if (err != qplat::kErrNone && !(err == qplat::kErrAlreadyExists && qplat::IsFolder(target))) {
+      sourceSide = false;
+      return err;
+    }
+    qplat::CFolderHandle made;
+    if ((err = made.OpenIn(to, newName)) != qplat::kErrNone) {
+      sourceSide = false;
+      return err;
+    }
+    std::vector<qplat::SFileData> children;
+    if ((err = shown.List(children)) != qplat::kErrNone) return err;
+    for (const qplat::SFileData& c : children)
+      if (!WalkEntry(shown, c.name, qplat::JoinPath(source, c.name), made, c.name, qplat::JoinPath(target, c.name),
+                     false, walk))
+        break;
+    made.SetTimes(".", d.lastAccessTime, d.lastWriteTime, true);
+  } else {
+    WalkEntry(from, name, source, to, newName, target, move, walk);
+  }
+  sourceSide = walk.sourceSide;
+  m_FailPath = walk.path;
+  return walk.err;
 }
 
 int CShellFileOp::TransferItem(const std::string& source, std::string target, bool move, bool& yesToAll) {
   IShellOpCallback* cb = m_Owner ? m_Owner : &m_Default;
   for (;;) {
     int code = kDeOk;
-    bool sourceSide = true;
     qplat::SFileData sd, td;
+    // A copy takes what a link it is given shows; a move takes the link itself.
+    const bool folder = move ? (qplat::GetLinkData(source, sd) == qplat::kErrNone && sd.IsFolder())
+                             : qplat::IsFolder(source);
+    m_FailPath.clear();
     if (qplat::GetLinkData(source, sd) != qplat::kErrNone) {
       code = kDeFileNotFound;
     } else if (move && qplat::IsRoot(source)) {
@@ -249,15 +475,16 @@ int CShellFileOp::TransferItem(const std::string& source, std::string target, bo
     } else if (qplat::SamePath(source, target)) {
       if (!move && (m_Flags & kFofRenameOnCollision)) target = CollisionFreeName(target);
       else code = kDeSameFile;
-    } else if (sd.IsFolder() && qplat::PathIsWithin(target, source)) {
-      code = kDeDestSubtree;
     }
+    // Into itself, through however the target is spelled (links, "..", a second mount).
+    if (code == kDeOk && folder && qplat::PathResolvesWithin(target, source)) code = kDeDestSubtree;
     bool replace = false;
     if (code == kDeOk && qplat::GetLinkData(target, td) == qplat::kErrNone) {
+      const bool sourceFolder = move ? sd.IsFolder() : folder;
       if (m_Flags & kFofRenameOnCollision) {
         target = CollisionFreeName(target);
-      } else if (sd.IsFolder() != td.IsFolder()) {
-        code = sd.IsFolder() ? kDeFlDestIsFile : kDeFileDestIsFolder;
+      } else if (sourceFolder != td.IsFolder()) {
+        code = sourceFolder ? kDeFlDestIsFile : kDeFileDestIsFolder;
       } else {
         int step = AskConfirm(kConfirmReplace, source, target, yesToAll);
         if (step == kStepSkip) return kGoOn;
@@ -268,30 +495,26 @@ int CShellFileOp::TransferItem(const std::string& source, std::string target, bo
     if (code == kDeOk && !ReportProgress(source)) return kDeCancelled;
     if (code == kDeOk) {
       int err = qplat::kErrNone;
-      sourceSide = false;
-      if (move) {
-        if (!replace) err = qplat::RenameNoReplace(source, target);
-        else if (!sd.IsFolder()) err = qplat::RenamePath(source, target);
-        else err = qplat::kErrNotSameDevice;  // merging folders goes the copy way
-        if (err == qplat::kErrNotSameDevice) {
-          err = CopyTree(source, target);
-          if (err == qplat::kErrNone) {
-            err = qplat::RemoveTree(source);
-            sourceSide = true;
-          }
-        }
+      bool sourceSide = true;
+      if (move && !replace) {
+        err = qplat::RenameNoReplace(source, target);
+        sourceSide = false;
+      } else if (move && !sd.IsFolder()) {
+        err = qplat::RenamePath(source, target);
+        sourceSide = false;
       } else {
-        err = CopyTree(source, target);
+        err = qplat::kErrNotSameDevice;  // merging folders goes entry by entry
       }
+      if (!move || err == qplat::kErrNotSameDevice) err = TransferTree(source, target, move, !move, sourceSide);
       if (err == qplat::kErrCancelled) return kDeCancelled;
-      code = ShellCode(err, sourceSide);
+      code = CodeOf(err, sourceSide);
     }
     if (code == kDeOk) {
       m_Results.push_back(target);
       cb->Done(m_Function, source, target);
       return kGoOn;
     }
-    int step = AfterError(code, source);
+    int step = AfterError(code, m_FailPath.empty() ? source : m_FailPath);
     if (step == kStepRetry) continue;
     if (step == kStepSkip) return kGoOn;
     return code;
@@ -320,7 +543,7 @@ int CShellFileOp::CopyOrMove(bool move) {
   }
   bool yesToAll = false;
   for (std::size_t i = 0; i < sources.size(); ++i) {
-    std::string source = Strip(sources[i]);
+    std::string source = SourcePath(sources[i]);
     std::string target = pairwise ? Strip(targets[i])
                          : intoFolder ? qplat::JoinPath(single, qplat::FileNameOf(source))
                                       : single;
@@ -385,15 +608,17 @@ int CShellFileOp::RenameAll() {
         code = kDeFileNotFound;
       } else if (qplat::IsRoot(source)) {
         code = kDeRootDir;
+      } else if (CheckNewName(std::string(qplat::FileNameOf(targets[i]))) != kDeOk) {
+        code = kDeInvalidNewName;
       } else if (!qplat::SamePath(qplat::ParentOf(source), qplat::ParentOf(target))) {
         code = kDeDiffDir;
       } else if (qplat::SamePath(source, target)) {
         m_Results.push_back(target);
         break;
       } else if (qplat::GetLinkData(target, td) == qplat::kErrNone) {
-        if (m_Flags & kFofRenameOnCollision) {
-          target = CollisionFreeName(target);
-        } else if (sd.IsFolder() || td.IsFolder()) {
+        // A rename never takes another name for the item on its own: the caller learns that
+        // the name is taken and may ask. Replacing a file needs a yes.
+        if ((m_Flags & kFofRenameOnCollision) || sd.IsFolder() || td.IsFolder()) {
           code = td.IsFolder() ? kDeFileDestIsFolder : kDeFlDestIsFile;
         } else {
           int step = AskConfirm(kConfirmReplace, source, target, yesToAll);
@@ -404,8 +629,7 @@ int CShellFileOp::RenameAll() {
       }
       if (code == kDeOk) {
         int err = replace ? qplat::RenamePath(source, target) : qplat::RenameNoReplace(source, target);
-        code = ShellCode(err, false);
-        if (err == qplat::kErrAccessDenied) code = kDeAccessDeniedSrc;
+        code = CodeOf(err, err == qplat::kErrAccessDenied);
         if (code == kDeOk) {
           m_Results.push_back(target);
           cb->Done(kFoRename, source, target);

@@ -169,11 +169,16 @@ bool CThread::SamePaths(const std::string& a, const std::string& b) const {
 std::unique_ptr<CFileInfo> CThread::MakeItem(const std::string& source, const std::string& target, int tag,
                                              int owner, bool& ok) {
   ok = false;
-  // A folder copied into itself would grow without end; it is refused like equal paths.
+  // A folder copied into itself would grow without end; it is refused like equal paths, also
+  // when the target reaches the folder through a link, ".." or a second mount of it.
   qplat::SFileData d;
   bool folder = qplat::GetFileData(source, d) == 0 && d.IsFolder();
-  if (SamePaths(source, target) || (folder && qplat::PathIsWithin(target, source))) {
+  if (SamePaths(source, target)) {
     SetFailure(0, kTextSameFolder);
+    return nullptr;
+  }
+  if (folder && qplat::PathResolvesWithin(target, source)) {
+    SetFailure(0, kTextIntoItself);
     return nullptr;
   }
   if (qplat::GetFileData(source, d) != 0) {

@@ -5,6 +5,7 @@
 #include "platform/Errors.h"
 #include "platform/FileCopy.h"
 #include "platform/FileSystem.h"
+#include "platform/FolderHandle.h"
 #include "platform/PathStyle.h"
 
 using namespace qcopy;
@@ -144,6 +145,10 @@ int CThreadCopy::CopyItem(const std::string& source, const std::string& targetFo
   if (src.find(kSep) == std::string::npos) return -1;
   const std::string target = qplat::StripTrailingSeparator(targetFolder) + kSep + std::string(qplat::FileNameOf(src));
   if (!(flags & CDF_FOLDER)) return CopyOneFile(src, target, (flags & CDF_INTO_EXISTING) != 0);
+  if (qplat::PathResolvesWithin(target, src)) {
+    SetFailure(kErrInvalidPath, kTextIntoItself);
+    return -1;
+  }
   // Ticks made in the collected list below this folder leave out the unticked children.
   int dirFlags = (flags & CDF_INTO_EXISTING) | CDF_REPORT;
   if (HasChildSelection(src)) dirFlags |= CDF_SELECTION;
@@ -160,41 +165,89 @@ int CThreadCopy::CopyDirectory(const std::string& source, const std::string& tar
   if (made == 0) return 0;
   if (made == 2 && !(flags & CDF_INTO_EXISTING)) return 0;
   const std::string src = qplat::StripTrailingSeparator(source), dst = qplat::StripTrailingSeparator(target);
+  // The tree is walked from folders held open, so its depth is not bound by the length of a
+  // whole path.
+  qplat::CFolderHandle from, to;
+  int err = from.Open(src);
+  if (err == qplat::kErrNone) err = to.Open(dst);
+  if (err != qplat::kErrNone) {
+    SetFailure(err, qplat::ErrorText(err));
+    if (flags & CDF_REPORT) ReportInside(src, dst, flags);
+    m_LastTreeResult = 0;
+    return 0;
+  }
+  const int count = CopyFolderEntries(from, src, to, dst, flags);
+  if (count == 0) {
+    m_Compare = 0;
+    m_Message = kTextNothingCopied;
+  }
+  return count;
+}
 
+int CThreadCopy::CopyFolderEntries(const qplat::CFolderHandle& from, const std::string& src,
+                                   const qplat::CFolderHandle& to, const std::string& dst, int flags) {
   std::vector<SSelectionRule> rules;
   if ((flags & CDF_SELECTION) && m_Doc) {
     int tag = 0;
     rules = m_Doc->SelectionRulesFor(src, tag);
   }
   std::vector<qplat::SFileData> entries;
-  qplat::ListFolder(src, entries);
-  // the files of the folder are reached from the two folders held open
-  const qplat::CFolderRef srcFolder(src), dstFolder(dst);
+  int err = from.List(entries);
+  if (err != qplat::kErrNone) {
+    // a folder that cannot be read is a failure of its own, never an empty success
+    SetFailure(err, qplat::ErrorText(err));
+    if (flags & CDF_REPORT) ReportInside(src, dst, flags);
+    return 0;
+  }
   int count = 0;
-  for (const qplat::SFileData& e : entries) {
+  for (qplat::SFileData& e : entries) {
     if (IsStopSet()) break;
     if (e.name.empty() || e.name[0] == '.') continue;
     const std::string childSrc = src + kSep + e.name, childDst = dst + kSep + e.name;
     if (!rules.empty() && m_Doc->ChildTag(rules, childSrc) == 0) continue;
+    // a link is judged by what it shows
+    if (e.attributes & qplat::kAttrSymlink) {
+      qplat::SFileData shown;
+      if (from.Stat(e.name, shown, true) == qplat::kErrNone) e = shown;
+    }
+    if (!View()) return 0;
     if (e.IsFolder() && !(e.attributes & qplat::kAttrSymlink)) {
       int sub = flags;
       if ((sub & CDF_SELECTION) && !HasChildSelection(childSrc)) sub &= ~CDF_SELECTION;
-      const int before = m_LastTreeResult;
-      count += CopyDirectory(childSrc, childDst, sub);
-      m_LastTreeResult = before;
+      qplat::CFolderHandle subFrom, subTo;
+      err = to.MakeFolder(e.name);
+      if (err == qplat::kErrNone) {
+        m_CleanedFolders.insert(childDst);
+        if ((flags & CDF_RECORD) && m_Doc) m_Doc->RecordChange(childDst, kChangeFolderMade);
+        if (ICopySink* v = View()) v->OnCreated(childDst);
+      } else if (err == qplat::kErrAlreadyExists && (sub & CDF_INTO_EXISTING)) {
+        err = qplat::kErrNone;
+      } else if (err == qplat::kErrAlreadyExists) {
+        SetFailure(kErrFolderExists, kTextFolderExists);
+      } else {
+        SetFailure(err, qplat::ErrorText(err));
+      }
+      if (err == qplat::kErrNone && (err = subFrom.OpenIn(from, e.name)) == qplat::kErrNone)
+        err = subTo.OpenIn(to, e.name);
+      if (err != qplat::kErrNone) {
+        if (m_Error != kErrFolderExists) SetFailure(err, qplat::ErrorText(err));
+        if (flags & CDF_REPORT) ReportInside(childSrc, childDst, flags);
+        continue;
+      }
+      count += CopyFolderEntries(subFrom, childSrc, subTo, childDst, sub);
       continue;
     }
-    if (!View()) return 0;
     if (e.IsFolder()) {
       // A link to a folder is not followed: it may lead back up the tree.
-      SetFailure(qplat::kErrAccessDenied, "A link to a folder is not copied.");
+      SetFailure(qplat::kErrAccessDenied, kTextFolderLink);
       if (flags & CDF_REPORT) ReportInside(childSrc, childDst, flags);
       continue;
     }
     PostFileSize(e.size);
     const bool overwrite = (flags & CDF_OVERWRITE) != 0;
-    const bool existed = overwrite && (flags & CDF_RECORD) && qplat::Exists(childDst);
-    if (CopyOneFile(childSrc, childDst, overwrite, srcFolder.Fd(), dstFolder.Fd()) > 0) {
+    qplat::SFileData there;
+    const bool existed = overwrite && (flags & CDF_RECORD) && to.Stat(e.name, there, false) == qplat::kErrNone;
+    if (CopyOneFile(childSrc, childDst, overwrite, from.Fd(), to.Fd()) > 0) {
       ++count;
       if (flags & CDF_RECORD) {
         int code = (m_ChangeCode & kChangeFolderMade) ? kChangeFileInBackedUpFolder : kChangeFileInFolder;
@@ -205,10 +258,6 @@ int CThreadCopy::CopyDirectory(const std::string& source, const std::string& tar
     } else if (flags & CDF_REPORT) {
       ReportInside(childSrc, childDst, flags);
     }
-  }
-  if (count == 0) {
-    m_Compare = 0;
-    m_Message = kTextNothingCopied;
   }
   return count;
 }
@@ -281,9 +330,13 @@ void CThreadCopy::CleanFolderOnce(const std::string& folder) {
 void CThreadCopy::SyncDeferred() {
   std::set<std::uint64_t> devices;
   for (const std::string& f : m_DeferredFolders) {
+    // a folder too deep for its whole path is flushed through the nearest one above it
+    std::string at = f;
     qplat::SFileData d;
-    if (qplat::GetFileData(f, d) != 0 || !devices.insert(d.device).second) continue;
-    qplat::SyncVolumeOf(f);
+    while (qplat::GetFileData(at, d) != 0 && !qplat::ParentOf(at).empty() && qplat::ParentOf(at) != at)
+      at = qplat::ParentOf(at);
+    if (!devices.insert(d.device).second) continue;
+    qplat::SyncVolumeOf(at);
   }
   m_DeferredFolders.clear();
 }

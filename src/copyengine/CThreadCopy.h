@@ -9,6 +9,10 @@
 #include "copyengine/CThread.h"
 #include "document/SSelectionRule.h"
 
+namespace qplat {
+class CFolderHandle;
+}
+
 class CThreadCopy : public CThread {
  public:
   explicit CThreadCopy(ICopySink* owner);
@@ -33,6 +37,9 @@ class CThreadCopy : public CThread {
  protected:
   int RunListMode();
   int RunDriveMode();
+  // The entries of a folder and of its subfolders, reached from the folders held open.
+  int CopyFolderEntries(const qplat::CFolderHandle& from, const std::string& src, const qplat::CFolderHandle& to,
+                        const std::string& dst, int flags);
   // A failed file inside a folder copy: a new item in the failed list and a record.
   void ReportInside(const std::string& source, const std::string& target, int flags);
   void SyncDeferred();

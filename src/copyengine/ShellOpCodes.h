@@ -51,6 +51,9 @@ enum : int {
   kDeRootDirDest = 0x10074,
   kDeInvalidDestPath = 0x11002,
   kDeInvalidDestination = 123,
+  // Codes of our own, beyond the shell's table.
+  kDeProtectedFolder = 0x20001,  // the root, a folder right below it or the home folder
+  kDeInvalidNewName = 0x20002,   // a new name that is empty, "." or "..", or holds a separator
 };
 
 // Answers of the confirmation and error questions.

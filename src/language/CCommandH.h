@@ -186,7 +186,8 @@ class CCommandH {
   int Open(const std::string& path, const std::string& parameters);
 
   // batch commands
-  void RunAlias(const std::string& name, const std::string& statement, std::optional<std::size_t> r,
+  // The status of the batch command's script: kStFailed when it failed.
+  int RunAlias(const std::string& name, const std::string& statement, std::optional<std::size_t> r,
                 int depth);
 
   CKORDEXDoc& m_Doc;

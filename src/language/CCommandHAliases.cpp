@@ -139,13 +139,13 @@ int CCommandH::SetAlias(const std::optional<std::string>& name, const std::optio
   return int(Aliases().size());
 }
 
-void CCommandH::RunAlias(const std::string& name, const std::string& statement, std::optional<std::size_t> r,
+int CCommandH::RunAlias(const std::string& name, const std::string& statement, std::optional<std::size_t> r,
                          int depth) {
   std::string script;
   {
     std::lock_guard lock(m_AliasLock);
     auto it = m_Aliases.find(name);
-    if (it == m_Aliases.end()) return;
+    if (it == m_Aliases.end()) return 0;
     script = it->second;
   }
   Log(kLogAlias + depth, name + "   " + script);
@@ -193,7 +193,8 @@ void CCommandH::RunAlias(const std::string& name, const std::string& statement, 
   std::vector<CPatternFileList> saved;
   control.swap(m_Control);
   saved.swap(m_SavedLists);
-  Execute(script, depth + 1);
+  const int status = Execute(script, depth + 1);
   m_Control.swap(control);
   m_SavedLists.swap(saved);
+  return status == kStFailed ? kStFailed : 0;
 }

@@ -212,7 +212,9 @@ int CCommandH::RunCommand(int index, const std::string& s, std::size_t r, int de
     case kCmdDelete:
     case kCmdDel:
     case kCmdMkdir:
-      return ShellCommand(index, s, r);
+      // A file command that did not do its work fails its statement, so that a list stops
+      // there: "COPY a b; DELETE a" never deletes what was not copied.
+      return ShellCommand(index, s, r) == 0 ? 0 : kStFailed;
     case kCmdSearch: return SearchCommand(s, r);
     case kCmdIf: {
       std::size_t cs, cl;
@@ -249,8 +251,8 @@ int CCommandH::RunCommand(int index, const std::string& s, std::size_t r, int de
       return kStElse;
     }
     case kCmdFor: return kStFor;
-    case kCmdZip: return ZipCommand(true, s, r);
-    case kCmdUnzip: return ZipCommand(false, s, r);
+    case kCmdZip: return ZipCommand(true, s, r) == 0 ? 0 : kStFailed;
+    case kCmdUnzip: return ZipCommand(false, s, r) == 0 ? 0 : kStFailed;
     case kCmdEcho: return EchoCommand(s, r);
     case kCmdSleep: return SleepCommand(s, r);
     default: return kStFailed;
@@ -270,6 +272,9 @@ int CCommandH::ShellCommand(int index, const std::string& s, std::size_t r) {
     return kStFailed;
   };
   if (m_Source.empty() || (twoPaths && m_Target.empty())) return fail("the command parameter is invalid. ");
+  // A zero inside a path would split it in the operation's zero-separated lists.
+  if (m_Source.find('\0') != std::string::npos || m_Target.find('\0') != std::string::npos)
+    return fail("the command parameter is invalid. ");
   if (!m_FileCommands) return fail("the file commands are switched off. ");
   if (index == kCmdMkdir) {
     int rc = qplat::CreateFolderTree(m_Source);
@@ -306,7 +311,7 @@ int CCommandH::ShellCommand(int index, const std::string& s, std::size_t r) {
       break;
   }
   if (rc != 0) {
-    m_LastError = CShellFileOp::ResultText(rc);
+    m_LastError = op.TextFor(rc);
     if (m_LastError.empty()) m_LastError = qplat::ErrorText(rc);
   }
   ResultLine(rc, withTarget);

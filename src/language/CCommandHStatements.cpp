@@ -231,6 +231,8 @@ int CCommandH::RunList(const std::string& T, int depth) {
             const std::size_t thenAt = statementAt + f.start;
             const std::size_t frames = m_Control.size();
             s = Execute(thenPart, depth + 1);
+            // A then-statement that failed ends the list like any other statement.
+            if (s == kStFailed) return fail(thenPart);
             if (s == kStBreak) {
               if (m_Control.empty()) break;
               e = m_Control.back().after - 1;
@@ -512,8 +514,9 @@ int CCommandH::RunStatement(std::string s, int depth) {
     std::unique_lock lock(m_AliasLock);
     if (m_Aliases.count(w) != 0) {
       lock.unlock();
-      RunAlias(w, s, ws + w.size() < s.size() ? std::optional<std::size_t>(r) : std::nullopt, depth);
-      return 0;
+      // A script that failed fails its caller's statement too: "BACKUP a; DELETE a" stops
+      // when the backup copy failed.
+      return RunAlias(w, s, ws + w.size() < s.size() ? std::optional<std::size_t>(r) : std::nullopt, depth);
     }
   }
 

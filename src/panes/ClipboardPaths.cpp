@@ -1,6 +1,7 @@
 #include "panes/ClipboardPaths.h"
 
 #include "panes/PaneConstants.h"
+#include "platform/FileSystem.h"
 #include "platform/Text.h"
 
 namespace panes {
@@ -57,11 +58,37 @@ bool ParseGnomeCopiedFiles(const std::string& text, SClipboardFiles& out) {
   return true;
 }
 
+std::vector<std::string> PlainPastedPaths(const std::vector<std::string>& paths) {
+  std::vector<std::string> out;
+  for (const std::string& p : paths) {
+    if (p.empty() || p.find('\0') != std::string::npos) continue;
+    bool dots = false;
+    for (std::size_t i = 0; i <= p.size() && !dots;) {
+      std::size_t j = p.find('/', i);
+      if (j == std::string::npos) j = p.size();
+      const std::string_view part = std::string_view(p).substr(i, j - i);
+      dots = part == "." || part == "..";
+      i = j + 1;
+    }
+    if (!dots) {
+      out.push_back(p);
+      continue;
+    }
+    // Only such paths are resolved: others keep their spelling, which the panes know them by.
+    const std::string resolved = qplat::ItemPath(p);
+    if (!resolved.empty()) out.push_back(resolved);
+  }
+  return out;
+}
+
 SClipboardFiles ReadClipboardFiles(const std::string& gnome, const std::string& uriList,
                                    const std::string& kdeCut) {
   SClipboardFiles files;
-  if (!gnome.empty() && ParseGnomeCopiedFiles(gnome, files) && !files.paths.empty()) return files;
-  files.paths = ParseUriList(uriList);
+  if (!gnome.empty() && ParseGnomeCopiedFiles(gnome, files) && !files.paths.empty()) {
+    files.paths = PlainPastedPaths(files.paths);
+    return files;
+  }
+  files.paths = PlainPastedPaths(ParseUriList(uriList));
   files.effect = (!kdeCut.empty() && kdeCut[0] == '1') ? kEffectMove : kEffectCopy;
   return files;
 }

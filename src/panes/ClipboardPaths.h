@@ -27,6 +27,11 @@ bool ParseGnomeCopiedFiles(const std::string& text, SClipboardFiles& out);
 SClipboardFiles ReadClipboardFiles(const std::string& gnome, const std::string& uriList,
                                    const std::string& kdeCut);
 
+// Paths as pasted or dropped, made plain before anything is checked or done with them: a path
+// with "." or ".." in it is resolved to the item it names ("/x/p/sub/.." is "/x/p"), and one
+// holding a zero byte (a "%00" in its URL) is left out.
+std::vector<std::string> PlainPastedPaths(const std::vector<std::string>& paths);
+
 // Drop effect when dragged files land on a target folder: with Shift, move between
 // volumes and copy within one; with Ctrl, copy; with Alt, move; with no key, move within
 // a volume and copy between volumes. Dropping a folder into itself gives none (0).

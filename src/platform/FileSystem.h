@@ -70,6 +70,15 @@ int VolumeSpace(const std::string& path, std::uint64_t& freeBytes, std::uint64_t
 bool SameVolume(const std::string& a, const std::string& b);
 // Resolves symbolic links and "." / ".." (realpath); empty on failure.
 std::string CanonicalPath(const std::string& path);
+// The path of the item itself with the links, "." and ".." of the folders above it resolved:
+// a final link stays the link, a final "." or ".." names the folder it stands for. Empty when
+// the folder above cannot be resolved.
+std::string ItemPath(const std::string& path);
+// True when `path` is the folder `folder` or lies below it, judged by what they are (device
+// and inode of the folder and of every folder above the path), not by their text, so links,
+// "..", bind mounts and other spellings are seen through. Missing trailing parts of `path`
+// count as folders still to be made. False when `folder` is not a folder.
+bool PathResolvesWithin(const std::string& path, const std::string& folder);
 std::string CurrentFolder();
 // The absolute form of a path, as recorded for undo: relative paths are taken from the current
 // folder, "." and empty names are dropped, ".." goes to the true parent of what precedes it

@@ -152,6 +152,18 @@ TEST_F(CliCopy, RestorableOntoAFullVolumeLosesNothing) {
   EXPECT_TRUE(left.empty());
 }
 
+// A destination folder that is not there yet is made, as the engine makes missing folders; a
+// folder is never copied into itself, also not through a link to it.
+TEST_F(CliCopy, MakesAMissingDestinationAndRefusesACopyIntoItself) {
+  dir.Write("src/tree/a.txt", "a");
+  EXPECT_EQ(Run("--copy " + Quote(dir / "src/tree") + " " + Quote(dir / "new/deeper")), 0);
+  EXPECT_EQ(dir.Read("new/deeper/tree/a.txt"), "a");
+  ASSERT_EQ(symlink((dir / "src/tree").c_str(), (dir / "link").c_str()), 0);
+  EXPECT_NE(Run("--copy " + Quote(dir / "src/tree") + " " + Quote(dir / "link/inner")), 0);
+  EXPECT_FALSE(qplat::Exists(dir / "src/tree/inner"));
+  EXPECT_NE(Run("--copy " + Quote(dir / "src/tree") + " " + Quote(dir / "src/a.txt")), 0);  // a file, not a folder
+}
+
 // The same round trip onto what a USB drive usually is: an exFAT volume (exfat-fuse here), whose
 // names ignore case and whose times are coarse.
 TEST_F(CliCopy, RoundTripOntoAnExfatVolume) {

@@ -13,7 +13,11 @@
 #include "platform/Errors.h"
 #include "platform/FileCopy.h"
 #include "platform/FileSystem.h"
+#include "platform/FolderHandle.h"
 #include "support/TempDir.h"
+#include <climits>
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace qcopy;
 using qtest::TempDir;
@@ -119,8 +123,87 @@ TEST(CopyWorker, QueueingRefusesEqualPathsFoldersIntoThemselvesAndMissingSources
   EXPECT_EQ(job.worker->AddItem(src / "f", src / "f", 1, 0), 0);
   EXPECT_EQ(job.worker->Message(), kTextSameFolder);
   EXPECT_EQ(job.worker->AddItem(src / "f", src / "f/inner", 1, 0), 0);
+  EXPECT_EQ(job.worker->Message(), kTextIntoItself);
+  // the same through a link to the folder, through "..", and from a link to it
+  ASSERT_EQ(symlink((src / "f").c_str(), (src / "link").c_str()), 0);
+  EXPECT_EQ(job.worker->AddItem(src / "f", src / "link/inner", 1, 0), 0);
+  EXPECT_EQ(job.worker->AddItem(src / "f", src / "f/a/../x", 1, 0), 0);
+  EXPECT_EQ(job.worker->AddItem(src / "link", src / "f/inner", 1, 0), 0);
+  EXPECT_EQ(job.worker->Message(), kTextIntoItself);
   EXPECT_EQ(job.worker->AddItem(src / "missing", src / "x", 1, 0), -1);
   EXPECT_TRUE(job.worker->Items().empty());
+  // drive mode: a listed folder that holds the destination is refused as well
+  EXPECT_EQ(job.worker->CopyItem(src / "f", src / "f/drive", CDF_FOLDER), -1);
+  EXPECT_EQ(job.worker->Message(), kTextIntoItself);
+  EXPECT_FALSE(qplat::Exists(src / "f/drive"));
+}
+
+// A tree whose whole paths are longer than the system allows is copied whole, from the
+// folders held open; a part that cannot be copied is a failure of its own, never a success.
+TEST(CopyWorker, TreesDeeperThanAWholePathAreCopiedWhole) {
+  TempDir src, dst;
+  const std::string name(200, 'd');
+  qplat::CFolderHandle h;
+  ASSERT_EQ(h.Open(src.path()), 0);
+  ASSERT_EQ(h.MakeFolder("top"), 0);
+  std::string rel = "top";
+  {
+    qplat::CFolderHandle next;
+    ASSERT_EQ(next.OpenIn(h, "top"), 0);
+    h = std::move(next);
+  }
+  for (int i = 0; i < 25; ++i) {
+    ASSERT_EQ(h.MakeFolder(name), 0);
+    qplat::CFolderHandle next;
+    ASSERT_EQ(next.OpenIn(h, name), 0);
+    h = std::move(next);
+    rel += "/" + name;
+  }
+  const int fd = openat(h.Fd(), "bottom.txt", O_WRONLY | O_CREAT, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, "deep", 4), 4);
+  close(fd);
+  ASSERT_GT((src / rel).size(), std::size_t(PATH_MAX));
+
+  Job job;
+  ASSERT_EQ(job.worker->AddItem(src / "top", dst / "top", 1, 0), 0);
+  EXPECT_FALSE(job.Start());
+  job.worker->Join();
+  EXPECT_EQ(job.results.Count(), 0u);
+  // read back from the held folders
+  qplat::CFolderHandle r;
+  ASSERT_EQ(r.Open(dst.path()), 0);
+  std::size_t i = 0;
+  for (;;) {
+    std::size_t j = rel.find('/', i);
+    const std::string part = rel.substr(i, j == std::string::npos ? std::string::npos : j - i);
+    qplat::CFolderHandle next;
+    ASSERT_EQ(next.OpenIn(r, part), 0) << part;
+    r = std::move(next);
+    if (j == std::string::npos) break;
+    i = j + 1;
+  }
+  qplat::SFileData d;
+  ASSERT_EQ(r.Stat("bottom.txt", d, false), 0);
+  EXPECT_EQ(d.size, 4u);
+  EXPECT_EQ(qplat::RemoveTree(src / "top"), 0);
+  EXPECT_EQ(qplat::RemoveTree(dst / "top"), 0);
+}
+
+// A subfolder that cannot be made is reported; the folder's copy is not taken for done.
+TEST(CopyWorker, ASubfolderThatCannotBeMadeIsReported) {
+  TempDir src, dst;
+  src.Write("f/ok.txt", "ok");
+  src.Write("f/sub/inner.txt", "i");
+  Job job;
+  job.worker->SetView(&job.view);
+  dst.MakeDir("f");
+  dst.Write("f/sub", "a file where the folder goes");
+  EXPECT_EQ(job.worker->CopyDirectory(src / "f", dst / "f", CDF_INTO_EXISTING | CDF_REPORT), 1);
+  ASSERT_EQ(job.results.Count(), 1u);
+  EXPECT_EQ(job.results.At(0)->m_Item->m_Path, src / "f/sub");
+  EXPECT_EQ(job.results.At(0)->m_State, kStateFailed);
+  EXPECT_EQ(dst.Read("f/ok.txt"), "ok");
 }
 
 TEST(CopyWorker, FailuresOfTheFirstPassAndTheirTexts) {

@@ -458,3 +458,54 @@ TEST(FileCopy, PermissionsAndImmutableFiles) {
   EXPECT_EQ(qtest::ReadFile(imm), "old");
   EXPECT_FALSE(HasTemp(dir.path()));
 }
+
+// A file with holes keeps them: a large, nearly empty file costs the target little room, and
+// its data land where they were. Both the new-file and the replacing way, and onto a tmpfs.
+TEST(FileCopy, SparseFilesKeepTheirHoles) {
+  TempDir dir;
+  const std::string src = dir / "sparse.img";
+  const std::uint64_t size = 256ull << 20;
+  {
+    const int fd = open(src.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(pwrite(fd, "head", 4, 0), 4);
+    ASSERT_EQ(pwrite(fd, "middle", 6, off_t(100) << 20), 6);
+    ASSERT_EQ(ftruncate(fd, off_t(size)), 0);  // a hole at the end too
+    close(fd);
+  }
+  struct stat s;
+  ASSERT_EQ(stat(src.c_str(), &s), 0);
+  if (std::uint64_t(s.st_blocks) * 512 >= size) GTEST_SKIP() << "this file system keeps no holes";
+  std::string mnt = dir.MakeDir("mnt");
+  const bool tmpfs = mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=16m") == 0;
+  std::vector<std::string> targets = {dir / "copy.img", dir / "replaced.img"};
+  if (tmpfs) targets.push_back(mnt + "/copy.img");
+  qtest::WriteFile(dir / "replaced.img", "old");
+  for (const std::string& t : targets) {
+    SCOPED_TRACE(t);
+    SFileCopyOptions o;
+    o.replace = t == dir / "replaced.img";
+    std::uint64_t last = 0;
+    o.progress = [&](std::uint64_t done, std::uint64_t total) {
+      EXPECT_EQ(total, size);
+      last = done;
+      return true;
+    };
+    ASSERT_EQ(CopyFileSafe(src, t, o), 0);
+    EXPECT_EQ(last, size);
+    struct stat c;
+    ASSERT_EQ(stat(t.c_str(), &c), 0);
+    EXPECT_EQ(std::uint64_t(c.st_size), size);
+    EXPECT_LT(std::uint64_t(c.st_blocks) * 512, std::uint64_t(4) << 20);
+    const int fd = open(t.c_str(), O_RDONLY);
+    char buf[8] = {};
+    EXPECT_EQ(pread(fd, buf, 4, 0), 4);
+    EXPECT_EQ(std::string(buf, 4), "head");
+    EXPECT_EQ(pread(fd, buf, 6, off_t(100) << 20), 6);
+    EXPECT_EQ(std::string(buf, 6), "middle");
+    EXPECT_EQ(pread(fd, buf, 1, off_t(size) - 1), 1);
+    EXPECT_EQ(buf[0], '\0');
+    close(fd);
+  }
+  if (tmpfs) umount2(mnt.c_str(), MNT_DETACH);
+}

@@ -1,10 +1,20 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "copyengine/CShellFileOp.h"
+#include "platform/Errors.h"
+#include "platform/FileSystem.h"
+#include "platform/FolderHandle.h"
+#include "support/ExfatVolume.h"
 #include "support/TempDir.h"
 #include "ZipTestTools.h"
 
@@ -157,8 +167,10 @@ TEST(ShellFileOp, RenameInPlaceAndOnCollision) {
   const unsigned flags = kFofMultiDestFiles | kFofRenameOnCollision | kFofNoConfirmMkdir;  // 521
   ASSERT_EQ(RunOp(kFoRename, flags, {d / "f/a.txt"}, {"z.txt"}), kDeOk);
   EXPECT_EQ(d.Read("f/z.txt"), "a");
-  ASSERT_EQ(RunOp(kFoRename, flags, {d / "f/z.txt"}, {d / "f/b.txt"}), kDeOk);
-  EXPECT_EQ(d.Read("f/b (2).txt"), "a");
+  // a name that is taken is refused, never quietly turned into "b (2).txt"
+  EXPECT_EQ(RunOp(kFoRename, flags, {d / "f/z.txt"}, {d / "f/b.txt"}), kDeFlDestIsFile);
+  EXPECT_FALSE(fs::exists(d / "f/b (2).txt"));
+  EXPECT_EQ(d.Read("f/z.txt"), "a");
   EXPECT_EQ(d.Read("f/b.txt"), "b");
   EXPECT_EQ(RunOp(kFoRename, flags, {d / "f/c.txt"}, {d / "elsewhere/c.txt"}), kDeDiffDir);
   EXPECT_EQ(RunOp(kFoRename, 0, {d / "f/c.txt"}, {d / "f/b.txt"}), kDeCancelled);  // not replaced unasked
@@ -214,4 +226,299 @@ TEST(ShellFileOp, DeleteGoesToTheTrashOrAsksBeforeDeletingForGood) {
   EXPECT_FALSE(fs::exists(d / "work/c.txt"));
   EXPECT_FALSE(fs::exists(trash + "/files/c.txt"));
   EXPECT_EQ(RunOp(kFoDelete, flags, {d / "work/none"}, {}), kDeFileNotFound);
+}
+
+TEST(ShellFileOp, RenameRefusesTakenAndImpossibleNames) {
+  TempDir d;
+  d.Write("f/a.txt", "a");
+  d.Write("f/b.txt", "b");
+  d.MakeDir("f/dir");
+  const unsigned flags = kFofMultiDestFiles | kFofRenameOnCollision | kFofNoConfirmMkdir;  // 521
+  CScripted ui;
+  EXPECT_EQ(RunOp(kFoRename, flags, {d / "f/a.txt"}, {d / "f/dir"}, &ui), kDeFileDestIsFolder);
+  EXPECT_EQ(ui.errors.back(), "128 The destination path is an existing folder.");
+  for (const std::string name : {".", "..", ""}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(RunOp(kFoRename, flags, {d / "f/a.txt"}, {d / "f/" + name}, &ui), kDeInvalidNewName);
+    EXPECT_EQ(RunOp(kFoRename, flags, {d / "f/a.txt"}, {name.empty() ? std::string("/") : name}), kDeInvalidNewName);
+  }
+  EXPECT_EQ(CShellFileOp::CheckNewName("x/y"), kDeInvalidNewName);
+  EXPECT_EQ(CShellFileOp::CheckNewName(std::string("x\0y", 3)), kDeInvalidNewName);
+  EXPECT_EQ(CShellFileOp::CheckNewName("..."), kDeOk);
+  EXPECT_EQ(CShellFileOp::ResultText(kDeInvalidNewName), "A new name cannot be empty, \".\" or \"..\", and cannot hold \"/\".");
+  // nothing was renamed by any of them
+  std::vector<std::string> names;
+  for (auto& e : fs::directory_iterator(d / "f")) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "b.txt", "dir"}));
+}
+
+// A folder never goes into itself, however the target is spelled: through a link, "..", or a
+// source pasted as "folder/..".
+TEST(ShellFileOp, IntoItselfIsRefusedByWhatThePathsAre) {
+  TempDir d;
+  d.Write("p/sub/f.txt", "f");
+  fs::create_directory_symlink(d / "p/sub", d / "via");
+  fs::create_directory_symlink(d / "p", d / "top");
+  const unsigned flags = kFofRenameOnCollision | kFofAllowUndo | kFofNoConfirmMkdir;  // 584
+  struct {
+    unsigned fn;
+    std::string source, target;
+  } cases[] = {
+      {kFoCopy, d / "p", d / "via"},                 // into p/sub through a link
+      {kFoMove, d / "p", d / "via"},
+      {kFoCopy, d / "p", d / "p/sub/new/../x"},      // a missing part and ".."
+      {kFoCopy, d / "p/sub/..", d / "p/sub"},        // pasted "p/sub/.." into p/sub
+      {kFoMove, d / "p/sub/..", d / "p/sub"},
+      {kFoCopy, d / "top", d / "p/sub"},             // a link to p, copied into p/sub
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source + " -> " + c.target);
+    EXPECT_EQ(RunOp(c.fn, flags, {c.source}, {c.target}), kDeDestSubtree);
+  }
+  std::vector<std::string> all;
+  for (auto& e : fs::recursive_directory_iterator(d.path())) all.push_back(e.path().string());
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(all, (std::vector<std::string>{d / "p", d / "p/sub", d / "p/sub/f.txt", d / "top", d / "via"}));
+  // a pasted "sub/.." elsewhere copies the folder under its own name
+  d.MakeDir("out");
+  CShellFileOp op;
+  ASSERT_EQ(RunOp(kFoCopy, flags, {d / "p/sub/.."}, {d / "out"}, nullptr, &op), kDeOk);
+  EXPECT_EQ(d.Read("out/p/sub/f.txt"), "f");
+  EXPECT_EQ(op.Results(), (std::vector<std::string>{d / "out/p"}));
+  // a move of the link itself into the folder it shows is no move into itself
+  EXPECT_EQ(RunOp(kFoMove, flags, {d / "top"}, {d / "p"}), kDeOk);
+  EXPECT_TRUE(fs::is_symlink(d / "p/top"));
+}
+
+TEST(ShellFileOp, RootSystemAndHomeFoldersAreNeverDeletedOrMoved) {
+  TempDir d;
+  d.MakeDir("home");
+  qtest::ScopedEnv home("HOME", d / "home");
+  qtest::ScopedEnv data("XDG_DATA_HOME", d / "home/.local/share");
+  d.Write("home/keep.txt", "k");
+  d.Write("work/a.txt", "a");
+  fs::create_directory_symlink(d / "home", d / "work/homelink");
+  const unsigned del = kFofMultiDestFiles | kFofRenameOnCollision | kFofAllowUndo | kFofNoConfirmMkdir;  // 585
+  const unsigned move = kFofRenameOnCollision | kFofAllowUndo | kFofNoConfirmMkdir;
+  struct {
+    std::vector<std::string> list;
+    int code;
+  } cases[] = {
+      {{"/"}, kDeRootDir},
+      {{"/usr/.."}, kDeRootDir},
+      {{d / "work/a.txt", "/tmp/.."}, kDeRootDir},
+      {{"/usr"}, kDeProtectedFolder},
+      {{"/usr/"}, kDeProtectedFolder},
+      {{"/usr/lib/../../etc"}, kDeProtectedFolder},
+      {{d / "home"}, kDeProtectedFolder},
+      {{d / "work/homelink/."}, kDeProtectedFolder},
+      {{d / "work/a.txt", d / "home"}, kDeProtectedFolder},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.list.back());
+    EXPECT_EQ(RunOp(kFoDelete, del | kFofNoConfirmation, c.list, {}), c.code);
+    EXPECT_EQ(RunOp(kFoMove, move, c.list, {d / "moved"}), c.code);
+    EXPECT_EQ(RunOp(kFoRename, kFofMultiDestFiles, {c.list.back()}, {"renamed"}), c.code);
+  }
+  EXPECT_EQ(d.Read("work/a.txt"), "a");  // nothing of a refused list happened
+  EXPECT_EQ(d.Read("home/keep.txt"), "k");
+  EXPECT_TRUE(fs::exists("/usr"));
+  EXPECT_FALSE(fs::exists(d / "moved"));
+  EXPECT_EQ(CShellFileOp::ResultText(kDeProtectedFolder),
+            "The root folder, a folder right below it and the home folder cannot be deleted or moved.");
+  // what lies in them, and a link to the home folder, are ordinary items
+  ASSERT_EQ(RunOp(kFoDelete, kFofNoConfirmation, {d / "work/homelink", d / "home/keep.txt"}, {}), kDeOk);
+  EXPECT_TRUE(fs::is_directory(d / "home"));
+  EXPECT_FALSE(fs::exists(d / "home/keep.txt"));
+}
+
+namespace {
+
+// A second volume for moves between volumes: a small tmpfs, or nothing where mounting is not allowed.
+class CSecondVolume {
+ public:
+  explicit CSecondVolume(const std::string& at, const char* size = "size=4m") : m_Path(at) {
+    fs::create_directories(at);
+    m_Ok = mount("tmpfs", at.c_str(), "tmpfs", 0, size) == 0;
+  }
+  ~CSecondVolume() {
+    if (m_Ok) umount2(m_Path.c_str(), MNT_DETACH);
+  }
+  bool Ok() const { return m_Ok; }
+
+ private:
+  std::string m_Path;
+  bool m_Ok = false;
+};
+
+}  // namespace
+
+// Between volumes a folder is moved entry by entry: links as links (to folders and to nothing
+// too), named pipes made again, and an entry leaves the source only once it arrived whole.
+TEST(ShellFileOp, MoveBetweenVolumesTakesEveryKindOfEntry) {
+  TempDir d;
+  CSecondVolume vol(d / "vol");
+  if (!vol.Ok()) GTEST_SKIP() << "cannot mount a tmpfs here";
+  d.Write("src/tree/a.txt", "a");
+  d.Write("src/tree/sub/b.txt", "b");
+  d.Write("src/target/inside.txt", "t");
+  fs::create_directory_symlink(d / "src/target", d / "src/tree/folderlink");
+  fs::create_symlink("nowhere", d / "src/tree/dangling");
+  fs::create_symlink("a.txt", d / "src/tree/filelink");
+  ASSERT_EQ(mkfifo((d / "src/tree/pipe").c_str(), 0640), 0);
+  fs::create_directory_symlink(d / "src/target", d / "src/toplink");
+  fs::create_symlink(d / "src/gone", d / "src/topdangling");
+
+  CScripted ui;
+  CShellFileOp op;
+  const unsigned flags = kFofRenameOnCollision | kFofAllowUndo | kFofNoConfirmMkdir;
+  ASSERT_EQ(RunOp(kFoMove, flags, {d / "src/tree", d / "src/toplink", d / "src/topdangling"}, {d / "vol"}, &ui, &op),
+            kDeOk)
+      << (ui.errors.empty() ? "" : ui.errors[0]);
+  EXPECT_EQ(d.Read("vol/tree/a.txt"), "a");
+  EXPECT_EQ(d.Read("vol/tree/sub/b.txt"), "b");
+  EXPECT_EQ(fs::read_symlink(d / "vol/tree/folderlink"), d / "src/target");
+  EXPECT_EQ(fs::read_symlink(d / "vol/tree/dangling"), "nowhere");
+  EXPECT_EQ(fs::read_symlink(d / "vol/tree/filelink"), "a.txt");
+  EXPECT_TRUE(fs::is_fifo(fs::symlink_status(d / "vol/tree/pipe")));
+  EXPECT_EQ(fs::status(d / "vol/tree/pipe").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  // a link to a folder moves as the link; the folder it shows stays whole
+  EXPECT_EQ(fs::read_symlink(d / "vol/toplink"), d / "src/target");
+  EXPECT_EQ(fs::read_symlink(d / "vol/topdangling"), d / "src/gone");
+  EXPECT_EQ(d.Read("src/target/inside.txt"), "t");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(d / "src/tree")));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(d / "src/toplink")));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(d / "src/topdangling")));
+  EXPECT_TRUE(ui.errors.empty());
+}
+
+TEST(ShellFileOp, WhatCannotBeMovedIsReportedAndStaysInTheSource) {
+  TempDir d;
+  CSecondVolume vol(d / "vol", "size=256k");
+  if (!vol.Ok()) GTEST_SKIP() << "cannot mount a tmpfs here";
+  d.Write("src/tree/small.txt", "s");
+  d.Write("src/tree/big/huge.bin", std::string(1 << 20, 'x'));
+  d.Write("src/tree/z.txt", "z");
+  CScripted ui;
+  CShellFileOp op;
+  const unsigned flags = kFofRenameOnCollision | kFofAllowUndo | kFofNoConfirmMkdir;
+  EXPECT_EQ(RunOp(kFoMove, flags, {d / "src/tree"}, {d / "vol"}, &ui, &op), kDeFileTooLarge);
+  ASSERT_EQ(ui.errors.size(), 1u);
+  EXPECT_EQ(ui.errors[0], "133 The file involved in the operation is too large for the destination media or file system.");
+  EXPECT_TRUE(op.Results().empty());
+  // the file that did not fit and the folders holding it stay; what arrived left the source
+  EXPECT_EQ(qtest::ReadFile(d / "src/tree/big/huge.bin").size(), std::size_t(1) << 20);
+  EXPECT_FALSE(fs::exists(d / "vol/tree/big/huge.bin"));
+  EXPECT_EQ(d.Read("vol/tree/small.txt"), "s");
+  EXPECT_EQ(d.Read("vol/tree/z.txt"), "z");
+  EXPECT_FALSE(fs::exists(d / "src/tree/small.txt"));
+}
+
+// exFAT holds no links: a link that cannot be made there is reported and stays, and the
+// message names the destination; a missing source is blamed on the source.
+TEST(ShellFileOp, LinksOntoAVolumeWithoutLinks) {
+  TempDir d;
+  d.Write("src/tree/a.txt", "a");
+  fs::create_symlink("a.txt", d / "src/tree/link");
+  qtest::ExfatVolume vol;
+  if (!vol.Ok()) GTEST_SKIP() << "exFAT volume not available: " << vol.Why();
+  CScripted ui;
+  CShellFileOp op;
+  const unsigned flags = kFofRenameOnCollision | kFofAllowUndo | kFofNoConfirmMkdir;
+  EXPECT_NE(RunOp(kFoMove, flags, {d / "src/tree"}, {vol.Path()}, &ui, &op), kDeOk);
+  ASSERT_EQ(ui.errors.size(), 1u);
+  EXPECT_NE(ui.errors[0].find("The destination"), std::string::npos) << ui.errors[0];
+  EXPECT_TRUE(fs::is_symlink(d / "src/tree/link"));
+  EXPECT_EQ(qtest::ReadFile(vol.Path() + "/tree/a.txt"), "a");
+  // a copy takes the file the link shows instead
+  CScripted ui2;
+  EXPECT_EQ(RunOp(kFoCopy, flags, {d / "src/tree"}, {vol.Path() + "/copy"}, &ui2), kDeOk);
+  EXPECT_EQ(qtest::ReadFile(vol.Path() + "/copy/link"), "a");
+}
+
+// Texts speak of this system: no Windows versions, and the system's own reason where the
+// table has none.
+TEST(ShellFileOp, TextsGiveTheTrueReason) {
+  EXPECT_EQ(CShellFileOp::ResultText(1026).find("Windows"), std::string::npos);
+  TempDir d;
+  d.Write("src/a.txt", "a");
+  d.Write("blocker", "a file where a folder should be");
+  CScripted ui;
+  CShellFileOp op;
+  const int rc = RunOp(kFoCopy, kFofNoConfirmMkdir, {d / "src/a.txt"}, {d / "blocker/x/a.txt"}, &ui, &op);
+  EXPECT_NE(rc, kDeOk);
+  EXPECT_NE(op.TextFor(rc).find("The destination"), std::string::npos) << op.TextFor(rc);
+}
+
+namespace {
+// A chain of folders whose whole path is longer than the system allows for one path.
+std::string MakeDeepTree(const std::string& root, int levels, std::string& deepFolder) {
+  const std::string name(200, 'd');
+  qplat::CFolderHandle h;
+  EXPECT_EQ(h.Open(root), 0);
+  std::string path = root;
+  for (int i = 0; i < levels; ++i) {
+    EXPECT_EQ(h.MakeFolder(name), 0);
+    qplat::CFolderHandle next;
+    EXPECT_EQ(next.OpenIn(h, name), 0);
+    h = std::move(next);
+    path += "/" + name;
+  }
+  deepFolder = path;
+  // a file at the bottom, written from the held folder
+  const int fd = openat(h.Fd(), "bottom.txt", O_WRONLY | O_CREAT | O_EXCL, 0644);
+  EXPECT_GE(fd, 0);
+  EXPECT_EQ(write(fd, "deep", 4), 4);
+  close(fd);
+  return path + "/bottom.txt";
+}
+// Reads a file below a folder by walking the names from there.
+std::string ReadDeep(const std::string& root, const std::string& rel) {
+  qplat::CFolderHandle h;
+  if (h.Open(root) != 0) return "<no root>";
+  std::size_t i = 0;
+  for (;;) {
+    std::size_t j = rel.find('/', i);
+    if (j == std::string::npos) break;
+    qplat::CFolderHandle next;
+    if (next.OpenIn(h, rel.substr(i, j - i)) != 0) return "<missing " + rel.substr(0, j) + ">";
+    h = std::move(next);
+    i = j + 1;
+  }
+  const int fd = openat(h.Fd(), rel.substr(i).c_str(), O_RDONLY);
+  if (fd < 0) return "<missing file>";
+  char buf[64];
+  const ssize_t n = read(fd, buf, sizeof buf);
+  close(fd);
+  return std::string(buf, std::size_t(std::max<ssize_t>(n, 0)));
+}
+}  // namespace
+
+TEST(ShellFileOp, TreesDeeperThanAWholePathAreCopiedMovedAndDeletedWhole) {
+  TempDir d;
+  d.MakeDir("src");
+  std::string deep;
+  const std::string file = MakeDeepTree(d / "src", 25, deep);
+  ASSERT_GT(file.size(), std::size_t(PATH_MAX));
+  const std::string rel = file.substr((d / "src/").size());
+  CScripted ui;
+  ASSERT_EQ(RunOp(kFoCopy, kFofNoConfirmMkdir, {d / "src"}, {d / "copy"}, &ui), kDeOk)
+      << (ui.errors.empty() ? "" : ui.errors[0]);
+  EXPECT_EQ(ReadDeep(d / "copy", rel), "deep");
+  CSecondVolume vol(d / "vol", "size=8m");
+  if (vol.Ok()) {
+    ASSERT_EQ(RunOp(kFoMove, kFofNoConfirmMkdir, {d / "copy"}, {d / "vol/moved"}, &ui), kDeOk)
+        << (ui.errors.empty() ? "" : ui.errors[0]);
+    EXPECT_EQ(ReadDeep(d / "vol/moved", rel), "deep");
+    EXPECT_FALSE(fs::exists(d / "copy"));
+    ASSERT_EQ(RunOp(kFoDelete, kFofNoConfirmation, {d / "vol/moved"}, {}, &ui), kDeOk);
+    EXPECT_FALSE(fs::exists(d / "vol/moved"));
+  }
+  ASSERT_EQ(RunOp(kFoDelete, kFofNoConfirmation, {d / "src"}, {}, &ui), kDeOk);
+  EXPECT_FALSE(fs::exists(d / "src"));
+  if (fs::exists(d / "copy")) {
+    EXPECT_EQ(qplat::RemoveTree(d / "copy"), 0);
+  }
 }

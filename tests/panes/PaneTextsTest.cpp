@@ -4,6 +4,8 @@
 #include "panes/CSendFileTo.h"
 #include "panes/ClipboardPaths.h"
 #include "panes/PaneTexts.h"
+#include "platform/FileSystem.h"
+#include "support/TempDir.h"
 
 using namespace panes;
 
@@ -137,6 +139,18 @@ TEST(PaneTexts, LongTooltipEndsOnAWholeCharacter) {
   // 511 bytes would end in the first half of a character
   EXPECT_EQ(t.size(), 510u);
   EXPECT_EQ(t.substr(508), "\xC3\xA9");
+}
+
+// A pasted or dropped "p/sub/.." is the folder p itself, so the into-itself check sees it.
+TEST(Clipboard, PastedPathsWithDotsAreResolved) {
+  qtest::TempDir d;
+  d.MakeDir("p/sub");
+  const std::string p = qplat::CanonicalPath(d / "p");
+  auto files = ReadClipboardFiles("copy\nfile://" + d / "p/sub/.." + "\nfile://" + d / "p/./sub",
+                                  "", "");
+  EXPECT_EQ(files.paths, (std::vector<std::string>{p, p + "/sub"}));
+  files = ReadClipboardFiles("", "file://" + d / "p/sub/..\r\nfile:///x/a%00b\r\nfile:///x/plain\r\n", "");
+  EXPECT_EQ(files.paths, (std::vector<std::string>{p, "/x/plain"}));  // a zero byte is no path
 }
 
 TEST(Clipboard, RoundTripsAndEffects) {

@@ -184,3 +184,45 @@ TEST(PathStyle, BothStyles) {
   EXPECT_EQ(Utf8ToUtf16("\xC3\xA9\xF0\x9F\x98\x80"), u"\u00e9\U0001F600");
   EXPECT_EQ(FileUrlToPath(PathToFileUrl("/a b/%c")), "/a b/%c");
 }
+
+// Whether a path lies in a folder is judged by what both are, not by their text.
+TEST(FileSystem, PathResolvesWithinSeesThroughLinksAndDots) {
+  TempDir d;
+  d.MakeDir("p/sub/deeper");
+  d.MakeDir("other");
+  symlink((d / "p/sub").c_str(), (d / "via").c_str());
+  symlink((d / "p").c_str(), (d / "top").c_str());
+  symlink("nowhere", (d / "dangling").c_str());
+  d.Write("file", "f");
+  struct {
+    std::string path, folder;
+    bool within;
+  } cases[] = {
+      {d / "p", d / "p", true},
+      {d / "p/sub/deeper", d / "p", true},
+      {d / "via", d / "p", true},
+      {d / "via/new/more", d / "p", true},          // missing parts count as folders to be made
+      {d / "p/sub/..", d / "p", true},
+      {d / "p/sub/new/../..", d / "p", true},       // ".." in the missing part
+      {d / "p/sub/new/../../..", d / "p", false},   // ... climbing above it
+      {d / "top/sub", d / "via", true},
+      {d / "other/x", d / "p", false},
+      {d / "p/../other", d / "p", false},
+      {d / "px", d / "p", false},                   // a name that only starts the same
+      {d / "p", d / "p/sub", false},
+      {d / "p/sub", d / "top", true},               // the folder given through a link
+      {d / "file/x", d / "p", false},
+      {d / "p/x", d / "dangling", false},
+      {d / "p/x", d / "file", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path + " in " + c.folder);
+    EXPECT_EQ(PathResolvesWithin(c.path, c.folder), c.within);
+  }
+  EXPECT_EQ(ItemPath(d / "p/sub/.."), CanonicalPath(d / "p"));
+  EXPECT_EQ(ItemPath(d / "top/sub/."), CanonicalPath(d / "p/sub"));
+  EXPECT_EQ(ItemPath(d / "top/sub"), CanonicalPath(d / "p") + "/sub");
+  EXPECT_EQ(ItemPath(d / "via"), CanonicalPath(d.path()) + "/via");  // a final link stays the link
+  EXPECT_EQ(ItemPath(d / "missing/x"), "");
+  EXPECT_EQ(ItemPath("/"), "/");
+}

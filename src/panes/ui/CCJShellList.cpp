@@ -719,16 +719,19 @@ Qt::DropAction CCJShellList::EffectFor(const QMimeData* md, const QString& targe
   if (!md || !md->hasUrls() || target.isEmpty()) return Qt::IgnoreAction;
   const QList<QUrl> urls = md->urls();
   if (urls.isEmpty() || !urls.first().isLocalFile()) return Qt::IgnoreAction;
-  const QString first = urls.first().toLocalFile();
+  const QStringList paths = panes::LocalPaths(md);
+  if (paths.isEmpty()) return Qt::IgnoreAction;
+  const QString first = paths.first();
   const std::string t = target.toStdString();
-  for (const QUrl& u : urls) {
-    // a folder cannot go into itself, and files dropped where they already are stay
-    const std::string p = u.toLocalFile().toStdString();
-    if (qplat::PathIsWithin(t, p)) return Qt::IgnoreAction;
+  for (const QString& u : paths) {
+    // a folder cannot go into itself (however the target reaches it), and files dropped
+    // where they already are stay
+    const std::string p = u.toStdString();
+    if (qplat::PathIsWithin(t, p) || (qplat::IsFolder(p) && qplat::PathResolvesWithin(t, p))) return Qt::IgnoreAction;
   }
   bool allHere = true;
-  for (const QUrl& u : urls)
-    if (!qplat::SamePath(qplat::ParentOf(u.toLocalFile().toStdString()), t)) allHere = false;
+  for (const QString& u : paths)
+    if (!qplat::SamePath(qplat::ParentOf(u.toStdString()), t)) allHere = false;
   if (allHere) return Qt::IgnoreAction;
   return panes::DropActionFor(qplat::SameVolume(first.toStdString(), t), mods);
 }

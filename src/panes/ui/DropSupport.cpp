@@ -10,8 +10,10 @@ namespace panes {
 QStringList LocalPaths(const QMimeData* md) {
   QStringList paths;
   if (!md) return paths;
+  std::vector<std::string> local;
   for (const QUrl& u : md->urls())
-    if (u.isLocalFile()) paths << u.toLocalFile();
+    if (u.isLocalFile()) local.push_back(u.toLocalFile().toStdString());
+  for (const std::string& p : PlainPastedPaths(local)) paths << QString::fromStdString(p);
   return paths;
 }
 

@@ -49,13 +49,15 @@ std::string FolderOf(const std::string& path) {
   return path.substr(0, pos);
 }
 
-// Creates the temporary file, locked so that a cleaner never takes a file in use.
-int CreateTemp(const std::string& folder, std::string& tempPath, Fd& out, mode_t mode = 0600) {
+// Creates the temporary file, locked so that a cleaner never takes a file in use. With a held
+// folder `dir` the name is relative to it, else it is a path in `folder`.
+int CreateTemp(int dir, const std::string& folder, std::string& tempPath, Fd& out, mode_t mode = 0600) {
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
-    tempPath = folder + "/" + std::string(kCopyTempPrefix) + std::to_string(getpid()) + "-" +
-               std::to_string(counter++) + ".tmp";
-    int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    const std::string name = std::string(kCopyTempPrefix) + std::to_string(getpid()) + "-" +
+                             std::to_string(counter++) + ".tmp";
+    tempPath = dir == AT_FDCWD ? folder + "/" + name : name;
+    int fd = ::openat(dir, tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0) {
       if (errno == EEXIST) continue;
       int rc = LastError();
@@ -84,7 +86,7 @@ bool CanLinkUnnamed() {
 bool FallbackErrno(int e) { return e == EXDEV || e == EINVAL || e == ENOSYS || e == EOPNOTSUPP || e == EBADF; }
 
 // Copies until the source's end. Returns 0, or an error code; `copied` gets the byte count.
-int CopyData(int in, int out, std::uint64_t size, const SFileCopyOptions& opt, std::uint64_t& copied) {
+int CopyDense(int in, int out, std::uint64_t size, const SFileCopyOptions& opt, std::uint64_t& copied) {
   const std::uint64_t chunk = opt.chunkBytes ? opt.chunkBytes : kDefaultCopyChunk;
   loff_t offIn = 0, offOut = 0;
   bool useRange = true;
@@ -128,6 +130,73 @@ int CopyData(int in, int out, std::uint64_t size, const SFileCopyOptions& opt, s
     if (opt.progress && !opt.progress(copied, size)) return kErrCancelled;
   }
   return copied == size ? kErrNone : kErrSourceChanged;
+}
+
+// Copies the bytes [from, to) to the same offsets of out. Returns 0 or an error code; `done`
+// grows by what was written and reaches the caller's progress through `report`.
+template <class Report>
+int CopyRange(int in, int out, std::uint64_t from, std::uint64_t to, std::uint64_t chunk, bool& useRange,
+              std::unique_ptr<char[]>& buf, Report&& report) {
+  loff_t offIn = loff_t(from), offOut = loff_t(from);
+  const std::size_t bufSize = std::size_t(std::min<std::uint64_t>(chunk, 1u << 20));
+  while (std::uint64_t(offIn) < to) {
+    const std::uint64_t want = std::min<std::uint64_t>(chunk, to - std::uint64_t(offIn));
+    ssize_t n = -1;
+    if (useRange) {
+      n = copy_file_range(in, &offIn, out, &offOut, std::size_t(want), 0);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && FallbackErrno(errno)) {
+        useRange = false;
+        continue;
+      }
+      if (n < 0) return LastError();
+    } else {
+      if (!buf) buf.reset(new char[bufSize]);
+      n = pread(in, buf.get(), std::size_t(std::min<std::uint64_t>(want, bufSize)), offIn);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return LastError();
+      for (ssize_t done = 0; done < n;) {
+        const ssize_t m = pwrite(out, buf.get() + done, std::size_t(n - done), offOut + done);
+        if (m < 0 && errno == EINTR) continue;
+        if (m < 0) return LastError();
+        done += m;
+      }
+      offIn += n;
+      offOut += n;
+    }
+    if (n == 0) return kErrSourceChanged;  // the source ended early: it shrank
+    if (!report(std::uint64_t(offIn))) return kErrCancelled;
+  }
+  return kErrNone;
+}
+
+// Copies a file with holes: only its data ranges are written, so the holes stay holes in the
+// copy (written densely, a mostly empty disk image would fill the target volume).
+int CopySparse(int in, int out, std::uint64_t size, const SFileCopyOptions& opt, std::uint64_t& copied) {
+  const std::uint64_t chunk = opt.chunkBytes ? opt.chunkBytes : kDefaultCopyChunk;
+  bool useRange = true;
+  std::unique_ptr<char[]> buf;
+  copied = 0;
+  if (opt.progress && !opt.progress(0, size)) return kErrCancelled;
+  auto report = [&](std::uint64_t at) { return !opt.progress || opt.progress(at, size); };
+  std::uint64_t pos = 0;
+  while (pos < size) {
+    const off_t data = lseek(in, off_t(pos), SEEK_DATA);
+    if (data < 0 && errno == ENXIO) break;  // only a hole is left
+    if (data < 0 && errno == EINVAL && pos == 0) return CopyDense(in, out, size, opt, copied);  // no hole search
+    if (data < 0) return LastError();
+    if (std::uint64_t(data) >= size) break;
+    off_t hole = lseek(in, data, SEEK_HOLE);
+    if (hole < 0) return LastError();
+    const std::uint64_t end = std::min<std::uint64_t>(std::uint64_t(hole), size);
+    const int rc = CopyRange(in, out, std::uint64_t(data), end, chunk, useRange, buf, report);
+    if (rc != kErrNone) return rc;
+    pos = end;
+  }
+  // the last hole, up to the source's size
+  if (ftruncate(out, off_t(size)) != 0) return LastError();
+  copied = size;
+  return report(size) ? kErrNone : kErrCancelled;
 }
 
 // Gives the unnamed file its name in the folder `dir` (AT_FDCWD: name is a whole path),
@@ -185,13 +254,14 @@ int OpenUnnamed(int dir, const std::string& folder, mode_t mode, Fd& out) {
   return kErrNone;
 }
 
-// Gives a closed temporary file the target's name: replacing a file there, or never.
-int NameTemp(const std::string& temp, const std::string& target, bool replace) {
+// Gives a closed temporary file the target's name: replacing a file there, or never. Both
+// names are relative to `dir` (AT_FDCWD: paths).
+int NameTemp(int dir, const std::string& temp, const std::string& target, bool replace) {
   if (replace) {
-    if (::rename(temp.c_str(), target.c_str()) == 0) return kErrNone;
+    if (::renameat(dir, temp.c_str(), dir, target.c_str()) == 0) return kErrNone;
     return errno == EINVAL ? kErrInvalidName : LastError();
   }
-  int rc = RenameNoReplace(temp, target);
+  int rc = detail::RenameNoReplaceAt(dir, temp.c_str(), dir, target.c_str());
   if (rc == kErrAlreadyExists) rc = kErrFileExists;
   if (rc == kErrInvalidParameter) rc = kErrInvalidName;  // a name the target volume cannot hold
   return rc;
@@ -237,22 +307,24 @@ int CopyFileSafe(const std::string& source, const std::string& target, const SFi
   int rc = kErrNone;
   if (!options.replace && CanLinkUnnamed() && (rc = OpenUnnamed(dstDir, folder, 0600, out)) != kErrNone) return rc;
   const bool unnamed = out.fd >= 0;
-  if (!unnamed && (rc = CreateTemp(folder, temp, out)) != kErrNone) return rc;
+  if (!unnamed && (rc = CreateTemp(dstDir, folder, temp, out)) != kErrNone) return rc;
   auto fail = [&](int code) {
     if (out.fd >= 0) ::close(out.Release());
-    if (!unnamed) ::unlink(temp.c_str());
+    if (!unnamed) ::unlinkat(dstDir, temp.c_str(), 0);
     return code;
   };
 
   const std::uint64_t size = std::uint64_t(before.st_size);
+  // A file with fewer blocks than its size has holes, which the copy keeps.
+  const bool sparse = size > 0 && std::uint64_t(before.st_blocks) * 512 < size;
   // Reserving the room up front makes a full disk fail before any large write; for small
-  // files the call would cost more than it saves.
-  if (size >= kPreallocateFrom && fallocate(out.fd, 0, 0, off_t(size)) != 0) {
+  // files the call would cost more than it saves, and it would fill a sparse file's holes.
+  if (!sparse && size >= kPreallocateFrom && fallocate(out.fd, 0, 0, off_t(size)) != 0) {
     // only a lack of room is final; file systems without preallocation just write
     if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) return fail(LastError());
   }
   std::uint64_t copied = 0;
-  rc = CopyData(in.fd, out.fd, size, options, copied);
+  rc = sparse ? CopySparse(in.fd, out.fd, size, options, copied) : CopyDense(in.fd, out.fd, size, options, copied);
   if (rc != kErrNone) return fail(rc);
 
   // The source must be the same file, unchanged, and not deleted or replaced meanwhile (either
@@ -269,7 +341,7 @@ int CopyFileSafe(const std::string& source, const std::string& target, const SFi
   if ((options.replace || !options.deferSync) && fsync(out.fd) != 0) return fail(LastError());
   if (unnamed) return LinkUnnamed(out, dstDir, dstRel);
   if (::close(out.Release()) != 0) return fail(LastError());
-  rc = NameTemp(temp, target, options.replace);
+  rc = NameTemp(dstDir, temp, dstRel, options.replace);
   return rc == kErrNone ? kErrNone : fail(rc);
 }
 
@@ -293,7 +365,7 @@ int CNewFile::Create(const std::string& target, bool replace) {
   int rc = kErrNone;
   if (!replace && CanLinkUnnamed() && (rc = OpenUnnamed(AT_FDCWD, folder, 0666, out)) != kErrNone) return rc;
   m_Unnamed = out.fd >= 0;
-  if (!m_Unnamed && (rc = CreateTemp(folder, m_Temp, out, 0666)) != kErrNone) {
+  if (!m_Unnamed && (rc = CreateTemp(AT_FDCWD, folder, m_Temp, out, 0666)) != kErrNone) {
     m_Temp.clear();
     return rc;
   }
@@ -340,7 +412,7 @@ int CNewFile::Commit(FileTime lastWrite, bool setMode, std::uint32_t mode) {
     return rc;
   }
   m_Fd = -1;
-  rc = NameTemp(m_Temp, m_Target, m_Replace);
+  rc = NameTemp(AT_FDCWD, m_Temp, m_Target, m_Replace);
   if (rc != kErrNone) {
     Discard();
     return rc;

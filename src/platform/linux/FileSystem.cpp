@@ -18,6 +18,7 @@
 #include <ctime>
 
 #include "platform/Errors.h"
+#include "platform/FolderHandle.h"
 #include "platform/PathStyle.h"
 #include "platform/linux/StatxData.h"
 
@@ -152,38 +153,35 @@ int RemoveTree(const std::string& path) {
   struct stat st;
   if (lstat(path.c_str(), &st) != 0) return LastError();
   if (!S_ISDIR(st.st_mode)) return RemoveFile(path);
-  std::vector<std::string> names;
-  int rc = EnumerateFolder(path, [&](const SFileData& d) {
-    names.push_back(d.name);
-    return true;
-  });
-  if (rc != kErrNone) return rc;
-  for (const auto& n : names) {
-    rc = RemoveTree(JoinPath(path, n));
-    if (rc != kErrNone) return rc;
-  }
-  return RemoveFolder(path);
+  // Walked from held folders, so a tree deeper than a whole path can name goes too.
+  const std::string p = StripTrailingSeparator(path);
+  const std::string name(FileNameOf(p));
+  if (name.empty() || name == "." || name == "..") return kErrInvalidParameter;
+  CFolderHandle parent;
+  const std::string folder = ParentOf(p);
+  const int rc = parent.Open(folder.empty() ? "." : folder);
+  return rc != kErrNone ? rc : parent.RemoveTree(name);
 }
 
-int RenamePath(const std::string& from, const std::string& to) {
-  return rename(from.c_str(), to.c_str()) == 0 ? kErrNone : LastError();
-}
-
-int RenameNoReplace(const std::string& from, const std::string& to) {
-  if (syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 1 /*RENAME_NOREPLACE*/) == 0)
-    return kErrNone;
+int detail::RenameNoReplaceAt(int fromDir, const char* from, int toDir, const char* to) {
+  if (syscall(SYS_renameat2, fromDir, from, toDir, to, 1 /*RENAME_NOREPLACE*/) == 0) return kErrNone;
   if (errno == EINVAL || errno == ENOSYS) {
     // file systems without RENAME_NOREPLACE (some FUSE volumes): link-and-unlink is still exclusive
-    if (link(from.c_str(), to.c_str()) == 0) {
-      unlink(from.c_str());
+    if (linkat(fromDir, from, toDir, to, 0) == 0) {
+      unlinkat(fromDir, from, 0);
       return kErrNone;
     }
     if (errno == EEXIST) return kErrAlreadyExists;
     if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return LastError();
-    if (Exists(to)) return kErrAlreadyExists;
-    return RenamePath(from, to);
+    struct stat st;
+    if (fstatat(toDir, to, &st, AT_SYMLINK_NOFOLLOW) == 0) return kErrAlreadyExists;
+    return renameat(fromDir, from, toDir, to) == 0 ? kErrNone : LastError();
   }
   return LastError();
+}
+
+int RenameNoReplace(const std::string& from, const std::string& to) {
+  return detail::RenameNoReplaceAt(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str());
 }
 
 int SetFileTimes(const std::string& path, FileTime lastAccess, FileTime lastWrite) {
@@ -327,6 +325,74 @@ std::string CanonicalPath(const std::string& path) {
   std::string s(r);
   free(r);
   return s;
+}
+
+std::string ItemPath(const std::string& path) {
+  const std::string p = StripTrailingSeparator(path);
+  if (p.empty()) return {};
+  const std::string_view name = FileNameOf(p);
+  if (IsRoot(p) || name == "." || name == "..") return CanonicalPath(p);
+  std::string parent = ParentOf(p);
+  if (parent.empty()) parent = ".";
+  const std::string resolved = CanonicalPath(parent);
+  return resolved.empty() ? std::string() : JoinPath(resolved, name);
+}
+
+bool PathResolvesWithin(const std::string& path, const std::string& folder) {
+  struct stat outer;
+  if (path.empty() || stat(folder.c_str(), &outer) != 0 || !S_ISDIR(outer.st_mode)) return false;
+  std::vector<std::string> parts;
+  for (std::size_t i = 0; i < path.size();) {
+    std::size_t j = path.find('/', i);
+    if (j == std::string::npos) j = path.size();
+    if (j > i) parts.push_back(path.substr(i, j - i));
+    i = j + 1;
+  }
+  // The longest leading part that exists, links and ".." resolved by the system.
+  std::string existing = path[0] == '/' ? "/" : ".";
+  std::size_t k = 0;
+  for (; k < parts.size(); ++k) {
+    const std::string next = JoinPath(existing, parts[k]);
+    struct stat st;
+    if (stat(next.c_str(), &st) != 0) break;
+    existing = next;
+  }
+  // The missing rest is walked by its text, which is exact there: a name still to be made is
+  // no link. Only a ".." that climbs above the existing part counts.
+  int depth = 0, climb = 0;
+  for (; k < parts.size(); ++k) {
+    if (parts[k] == "..") {
+      if (depth > 0) --depth;
+      else ++climb;
+    } else if (parts[k] != ".") {
+      ++depth;
+    }
+  }
+  int fd = open(existing.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;  // a file in the way: nothing can be made below it
+  for (; climb > 0; --climb) {
+    const int up = openat(fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    close(fd);
+    if (up < 0) return false;
+    fd = up;
+  }
+  // Every folder from there up to the root.
+  bool within = false;
+  for (;;) {
+    struct stat here, above;
+    if (fstat(fd, &here) != 0) break;
+    if (here.st_dev == outer.st_dev && here.st_ino == outer.st_ino) {
+      within = true;
+      break;
+    }
+    const int up = openat(fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const bool top = up < 0 || fstat(up, &above) != 0 || (above.st_dev == here.st_dev && above.st_ino == here.st_ino);
+    close(fd);
+    fd = up;
+    if (top) break;
+  }
+  if (fd >= 0) close(fd);
+  return within;
 }
 
 std::string CurrentFolder() {

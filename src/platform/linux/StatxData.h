@@ -13,6 +13,9 @@ namespace qplat::detail {
 // name and `isLink` whether the entry itself is a symbolic link. Returns an error code.
 int StatxAt(int dirfd, const char* path, int flags, std::string_view name, SFileData& out, bool isLink);
 
+// RenameNoReplace between folders held open (AT_FDCWD: the names are paths).
+int RenameNoReplaceAt(int fromDir, const char* from, int toDir, const char* to);
+
 // A time of the platform's 100-ns count as the system's seconds and nanoseconds.
 struct timespec ToTimespec(FileTime t);
 
