@@ -498,10 +498,10 @@ int CShellFileOp::TransferItem(const std::string& source, std::string target, bo
       bool sourceSide = true;
       if (move && !replace) {
         err = qplat::RenameNoReplace(source, target);
-        sourceSide = false;
+        sourceSide = !qplat::Exists(source);  // a source gone meanwhile is no fault of the destination
       } else if (move && !sd.IsFolder()) {
         err = qplat::RenamePath(source, target);
-        sourceSide = false;
+        sourceSide = !qplat::Exists(source);
       } else {
         err = qplat::kErrNotSameDevice;  // merging folders goes entry by entry
       }

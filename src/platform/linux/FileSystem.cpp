@@ -163,6 +163,10 @@ int RemoveTree(const std::string& path) {
   return rc != kErrNone ? rc : parent.RemoveTree(name);
 }
 
+int RenamePath(const std::string& from, const std::string& to) {
+  return rename(from.c_str(), to.c_str()) == 0 ? kErrNone : LastError();
+}
+
 int detail::RenameNoReplaceAt(int fromDir, const char* from, int toDir, const char* to) {
   if (syscall(SYS_renameat2, fromDir, from, toDir, to, 1 /*RENAME_NOREPLACE*/) == 0) return kErrNone;
   if (errno == EINVAL || errno == ENOSYS) {
