@@ -530,6 +530,22 @@ int CShellFileOp::CopyOrMove(bool move) {
     for (const auto& s : sources) m_BytesTotal += TreeBytes(Strip(s));
   std::string single = Strip(targets[0]);
   bool intoFolder = false;
+  // A folder is never put into itself: refused before any target folder is made for it.
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    const std::string source = SourcePath(sources[i]);
+    qplat::SFileData sd;
+    const bool folder = move ? (qplat::GetLinkData(source, sd) == qplat::kErrNone && sd.IsFolder())
+                             : qplat::IsFolder(source);
+    const std::string target = pairwise ? Strip(targets[i]) : single;
+    if (folder && !qplat::SamePath(source, target) && qplat::PathResolvesWithin(target, source)) {
+      const int step = AfterError(kDeDestSubtree, source);
+      if (step != kStepSkip) return kDeDestSubtree;
+      sources.erase(sources.begin() + std::ptrdiff_t(i));
+      if (pairwise) targets.erase(targets.begin() + std::ptrdiff_t(i));
+      --i;
+    }
+  }
+  if (sources.empty()) return kDeOk;
   if (!pairwise) {
     intoFolder = qplat::IsFolder(single);
     if (!intoFolder && sources.size() > 1) {

@@ -186,7 +186,7 @@ class CCommandH {
   int Open(const std::string& path, const std::string& parameters);
 
   // batch commands
-  // The status of the batch command's script: kStFailed when it failed.
+  // kStFailed when a file command of the batch command's script failed, else 0.
   int RunAlias(const std::string& name, const std::string& statement, std::optional<std::size_t> r,
                 int depth);
 
@@ -202,6 +202,9 @@ class CCommandH {
   OpenFunction m_Opener;
   PasswordFunction m_PasswordSource;
   bool m_FileCommands = true;
+  // File commands that failed so far: such a failure ends the list around a batch command or
+  // an IF's statement too.
+  int m_FileFailures = 0;
   std::string m_SandboxRoot;
   std::uint64_t m_StatementBudget = qlang::kDefaultStatementBudget;
   std::uint64_t m_StatementCount = 0;

@@ -193,8 +193,9 @@ int CCommandH::RunAlias(const std::string& name, const std::string& statement, s
   std::vector<CPatternFileList> saved;
   control.swap(m_Control);
   saved.swap(m_SavedLists);
+  const int failedBefore = m_FileFailures;
   const int status = Execute(script, depth + 1);
   m_Control.swap(control);
   m_SavedLists.swap(saved);
-  return status == kStFailed ? kStFailed : 0;
+  return status == kStFailed && m_FileFailures > failedBefore ? kStFailed : 0;
 }

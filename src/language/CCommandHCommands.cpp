@@ -179,7 +179,8 @@ std::vector<std::string> CCommandH::Sources(const std::string& source, bool expa
     FillList(m_FileList, source);
   std::vector<std::string> out;
   if (m_FileList.Count() > 0) {
-    for (const SFoundEntry& e : m_FileList.Entries()) out.push_back(qplat::JoinPath(m_FileList.Base(), e.name));
+    // a pattern at the root gives "/name", never a name taken relative to the current folder
+    for (const SFoundEntry& e : m_FileList.Entries()) out.push_back(m_FileList.EntryPath(e.name));
   } else {
     out.push_back(source);
   }
@@ -214,7 +215,9 @@ int CCommandH::RunCommand(int index, const std::string& s, std::size_t r, int de
     case kCmdMkdir:
       // A file command that did not do its work fails its statement, so that a list stops
       // there: "COPY a b; DELETE a" never deletes what was not copied.
-      return ShellCommand(index, s, r) == 0 ? 0 : kStFailed;
+      if (ShellCommand(index, s, r) == 0) return 0;
+      ++m_FileFailures;
+      return kStFailed;
     case kCmdSearch: return SearchCommand(s, r);
     case kCmdIf: {
       std::size_t cs, cl;
@@ -251,8 +254,11 @@ int CCommandH::RunCommand(int index, const std::string& s, std::size_t r, int de
       return kStElse;
     }
     case kCmdFor: return kStFor;
-    case kCmdZip: return ZipCommand(true, s, r) == 0 ? 0 : kStFailed;
-    case kCmdUnzip: return ZipCommand(false, s, r) == 0 ? 0 : kStFailed;
+    case kCmdZip:
+    case kCmdUnzip:
+      if (ZipCommand(index == kCmdZip, s, r) == 0) return 0;
+      ++m_FileFailures;
+      return kStFailed;
     case kCmdEcho: return EchoCommand(s, r);
     case kCmdSleep: return SleepCommand(s, r);
     default: return kStFailed;
@@ -447,7 +453,7 @@ int CCommandH::SearchCommand(const std::string& s, std::size_t r) {
     return kStFailed;
   }
   int n = FillList(m_FileList, m_Source);
-  for (const SFoundEntry& e : m_FileList.Entries()) Log(kLogEcho, qplat::JoinPath(m_FileList.Base(), e.name));
+  for (const SFoundEntry& e : m_FileList.Entries()) Log(kLogEcho, m_FileList.EntryPath(e.name));
   Log(kLogCompleted, m_Command + " " + m_Source + "...( " + std::to_string(n) + " files )");
   return 0;
 }

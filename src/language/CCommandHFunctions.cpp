@@ -250,7 +250,7 @@ SEvalResult CCommandH::CallFunction(std::int32_t code, std::string_view argument
       if (p1.text.empty()) return result;
       CPatternFileList list;
       if (FillList(list, "/t " + p1.text) <= 0) return result;
-      return string(qplat::JoinPath(list.Base(), list.Entries().front().name));
+      return string(list.EntryPath(list.Entries().front().name));
     }
     case kFnNear: {
       std::string first;

@@ -230,9 +230,10 @@ int CCommandH::RunList(const std::string& T, int depth) {
             std::string thenPart = f.thenText;
             const std::size_t thenAt = statementAt + f.start;
             const std::size_t frames = m_Control.size();
+            const int failedBefore = m_FileFailures;
             s = Execute(thenPart, depth + 1);
-            // A then-statement that failed ends the list like any other statement.
-            if (s == kStFailed) return fail(thenPart);
+            // A file command that failed as the IF's statement ends the list.
+            if (s == kStFailed && m_FileFailures > failedBefore) return fail(thenPart);
             if (s == kStBreak) {
               if (m_Control.empty()) break;
               e = m_Control.back().after - 1;
@@ -514,8 +515,8 @@ int CCommandH::RunStatement(std::string s, int depth) {
     std::unique_lock lock(m_AliasLock);
     if (m_Aliases.count(w) != 0) {
       lock.unlock();
-      // A script that failed fails its caller's statement too: "BACKUP a; DELETE a" stops
-      // when the backup copy failed.
+      // A file command that failed in the script fails its caller's statement too:
+      // "BACKUP a; DELETE a" stops when the backup copy failed.
       return RunAlias(w, s, ws + w.size() < s.size() ? std::optional<std::size_t>(r) : std::nullopt, depth);
     }
   }

@@ -56,6 +56,11 @@ void CPatternFileList::ParseSpec(std::string_view spec) {
   m_Spec.assign(spec.substr(i, end - i));
 }
 
+std::string CPatternFileList::EntryPath(const std::string& name) const {
+  if (m_Base.empty()) return std::string(1, qplat::kSeparator) + name;
+  return qplat::JoinPath(m_Base, name);
+}
+
 int CPatternFileList::Fill(std::string_view spec) {
   m_Next = 0;
   ParseSpec(spec);

@@ -31,6 +31,8 @@ class CPatternFileList {
   void SetStopFlag(const std::atomic<bool>* stop) { m_Stop = stop; }
 
   const std::string& Base() const { return m_Base; }
+  // The path of an entry: the base folder and its name ("" as base is the root).
+  std::string EntryPath(const std::string& name) const;
   const std::string& Spec() const { return m_Spec; }
   const std::vector<SFoundEntry>& Entries() const { return m_Entries; }
   std::size_t Count() const { return m_Entries.size(); }

@@ -127,7 +127,7 @@ TEST(CopyWorker, QueueingRefusesEqualPathsFoldersIntoThemselvesAndMissingSources
   // the same through a link to the folder, through "..", and from a link to it
   ASSERT_EQ(symlink((src / "f").c_str(), (src / "link").c_str()), 0);
   EXPECT_EQ(job.worker->AddItem(src / "f", src / "link/inner", 1, 0), 0);
-  EXPECT_EQ(job.worker->AddItem(src / "f", src / "f/a/../x", 1, 0), 0);
+  EXPECT_EQ(job.worker->AddItem(src / "f", src / "f/new/../x", 1, 0), 0);
   EXPECT_EQ(job.worker->AddItem(src / "link", src / "f/inner", 1, 0), 0);
   EXPECT_EQ(job.worker->Message(), kTextIntoItself);
   EXPECT_EQ(job.worker->AddItem(src / "missing", src / "x", 1, 0), -1);

@@ -433,9 +433,11 @@ TEST(ShellFileOp, LinksOntoAVolumeWithoutLinks) {
   EXPECT_TRUE(fs::is_symlink(d / "src/tree/link"));
   EXPECT_EQ(qtest::ReadFile(vol.Path() + "/tree/a.txt"), "a");
   // a copy takes the file the link shows instead
+  d.Write("src/tree2/b.txt", "b");
+  fs::create_symlink("b.txt", d / "src/tree2/link");
   CScripted ui2;
-  EXPECT_EQ(RunOp(kFoCopy, flags, {d / "src/tree"}, {vol.Path() + "/copy"}, &ui2), kDeOk);
-  EXPECT_EQ(qtest::ReadFile(vol.Path() + "/copy/link"), "a");
+  EXPECT_EQ(RunOp(kFoCopy, flags, {d / "src/tree2"}, {vol.Path() + "/copy"}, &ui2), kDeOk);
+  EXPECT_EQ(qtest::ReadFile(vol.Path() + "/copy/link"), "b");
 }
 
 // Texts speak of this system: no Windows versions, and the system's own reason where the

@@ -45,13 +45,13 @@ TEST_F(FileCommandTest, AFailedFileCommandEndsItsList) {
   Out("COPY " + a + " " + tmp / "work/copy" + "; DELETE " + a + ";");
   EXPECT_EQ(lastStatus, 0);
   EXPECT_FALSE(fs::exists(a));
-  EXPECT_EQ(tmp.Read("work/copy/a.txt"), "a");
+  EXPECT_EQ(tmp.Read("work/copy"), "a");
 }
 
 TEST_F(FileCommandTest, TheRootSystemFoldersAndHomeAreNeverDeletedOrMoved) {
   tmp.Write("home/keep.txt", "k");
   const std::string refused = E("The root folder, a folder right below it and the home folder cannot be deleted or moved.");
-  for (const std::string& t : Lines{"DELETE /usr", "DEL /usr/lib/../../etc", "DELETE " + tmp / "home",
+  for (const std::string& t : Lines{"DELETE /usr", "DEL /usr/lib/../../etc", "DELETE /us*", "DELETE " + tmp / "home",
                                "DELETE " + tmp / "home/", "MOVE " + tmp / "home" + " " + tmp / "elsewhere",
                                "DELETE /*", "MOVE /e* " + tmp / "elsewhere"}) {
     SCOPED_TRACE(t);
@@ -68,6 +68,14 @@ TEST_F(FileCommandTest, TheRootSystemFoldersAndHomeAreNeverDeletedOrMoved) {
   }
   EXPECT_EQ(tmp.Read("home/keep.txt"), "k");
   EXPECT_FALSE(fs::exists(tmp / "elsewhere"));
+  // a pattern at the root names "/etc", never "etc" of the current folder
+  const std::string cwd = fs::current_path().string();
+  tmp.Write("cwd/etc", "not the system's");
+  fs::current_path(tmp / "cwd");
+  Lines out = Out("DELETE /e*");
+  fs::current_path(cwd);
+  EXPECT_EQ(lastStatus, -1);
+  EXPECT_EQ(tmp.Read("cwd/etc"), "not the system's");
   EXPECT_TRUE(fs::exists("/usr") && fs::exists("/etc"));
 }
 

@@ -258,7 +258,9 @@ int OpenUnnamed(int dir, const std::string& folder, mode_t mode, Fd& out) {
 // names are relative to `dir` (AT_FDCWD: paths).
 int NameTemp(int dir, const std::string& temp, const std::string& target, bool replace) {
   if (replace) {
-    if (::renameat(dir, temp.c_str(), dir, target.c_str()) == 0) return kErrNone;
+    const int rc = dir == AT_FDCWD ? ::rename(temp.c_str(), target.c_str())
+                                   : ::renameat(dir, temp.c_str(), dir, target.c_str());
+    if (rc == 0) return kErrNone;
     return errno == EINVAL ? kErrInvalidName : LastError();
   }
   int rc = detail::RenameNoReplaceAt(dir, temp.c_str(), dir, target.c_str());
