@@ -5,6 +5,7 @@
 
 #include "platform/FileSystem.h"
 #include "platform/FolderScan.h"
+#include "platform/PathStyle.h"
 
 CPatternFileList::CPatternFileList() { Clear(); }
 
