@@ -20,7 +20,6 @@ enum : int {
   kErrFileExists = 80,
   kErrNotSupported = 50,      // the volume cannot hold such an entry (a link on FAT ...)
   kErrInvalidParameter = 87,
-  kErrNotSupported = 50,
   kErrDiskFull = 112,
   kErrInvalidName = 123,
   kErrDirNotEmpty = 145,

@@ -161,6 +161,7 @@ TEST_F(CliCopy, MakesAMissingDestinationAndRefusesACopyIntoItself) {
   ASSERT_EQ(symlink((dir / "src/tree").c_str(), (dir / "link").c_str()), 0);
   EXPECT_NE(Run("--copy " + Quote(dir / "src/tree") + " " + Quote(dir / "link/inner")), 0);
   EXPECT_FALSE(qplat::Exists(dir / "src/tree/inner"));
+  dir.Write("src/a.txt", "x");
   EXPECT_NE(Run("--copy " + Quote(dir / "src/tree") + " " + Quote(dir / "src/a.txt")), 0);  // a file, not a folder
 }
 

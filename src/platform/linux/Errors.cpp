@@ -24,7 +24,6 @@ int ErrorFromErrno(int err) {
     case ENOTEMPTY: return kErrDirNotEmpty;
     case ECANCELED: return kErrCancelled;
     case EILSEQ: return kErrInvalidName;
-    case EOPNOTSUPP: return kErrNotSupported;
     case ENODEV: case ENXIO: case ENOMEDIUM: return kErrNotReady;
     case EOPNOTSUPP: return kErrNotSupported;
     default: return kErrGeneric;
@@ -45,7 +44,6 @@ std::string ErrorText(int code) {
     case kErrSharingViolation: err = EBUSY; break;
     case kErrFileExists: case kErrAlreadyExists: err = EEXIST; break;
     case kErrInvalidParameter: err = EINVAL; break;
-    case kErrNotSupported: return "This kind of entry cannot be made on this volume.";
     case kErrDiskFull: err = ENOSPC; break;
     case kErrFilenameTooLong: err = ENAMETOOLONG; break;
     case kErrDirNotEmpty: err = ENOTEMPTY; break;
