@@ -5,11 +5,11 @@
 namespace qcollect {
 
 // ---- messages (the program's own numbers) ----
-inline constexpr unsigned kMsgCollectStatus = 1645;   // WM_COLLECT_STATUS
-inline constexpr unsigned kMsgCollectGroup = 1650;    // WM_COLLECT_GROUP
+inline constexpr unsigned kMsgCollectStatus = 1645;   // collect status: top bar, lists, left bar
+inline constexpr unsigned kMsgCollectGroup = 1650;    // collect group: left bar
 inline constexpr unsigned kMsgFolderChanged = 1735;   // directory monitor -> its pane
 
-// WM_COLLECT_STATUS codes (wParam) to the top bar and the list view.
+// Collect status codes (wParam) to the top bar and the list view.
 enum : int {
   kStatusStarted = 1,     // top bar: a run has started
   kStatusEnded = 2,       // top bar: the run has ended; list view: a result was unlisted

@@ -1,7 +1,7 @@
 #pragma once
-// Result codes of the archive layer. Where the command language turns a code into a message
-// the values are those of the zip tools it grew up with: 12 nothing to zip, 9 archive missing,
-// 14 a file could not be written. Codes stay clear of the shell-operation codes above 100.
+// Result codes of the archive layer. Where the command language turns a code into a shell
+// text the values are fixed: 12 nothing to zip, 9 archive missing, 14 no room to write.
+// Codes stay clear of the shell-operation codes above 100.
 #include <cstdint>
 #include <string>
 

@@ -59,7 +59,7 @@ bool CThread::WaitForStop(int ms) {
 
 void CThread::ThreadMain() {
   if (InitInstance()) {
-    // The message loop: one decision phase per WM_DECISIONS_MADE until the job ends.
+    // The message loop: one decision phase per batch of decisions from the view, to the job's end.
     for (;;) {
       int rows = 0;
       {

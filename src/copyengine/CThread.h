@@ -41,7 +41,7 @@ class CThread {
   // Sets the stop event: the pass ends after the item in hand, a file copy is cancelled.
   void Stop();
   bool IsStopSet() const { return m_StopEvent.load(); }
-  // WM_DECISIONS_MADE: the records' states hold the decisions.
+  // Decisions made: the records' states hold them.
   void PostDecisions(int rows);
   // Waits for the thread to end.
   void Join();
@@ -74,7 +74,7 @@ class CThread {
   void ExitInstance();
   // Last step on the thread before it ends (the zip worker finishes its archive here).
   virtual void OnExit() {}
-  // Ends the message loop (WM_QUIT to itself).
+  // Ends the thread's loop of decision phases.
   void PostQuit();
   // Waits up to ms for the stop event; true when it is set.
   bool WaitForStop(int ms);

@@ -15,7 +15,7 @@ constexpr char kSep = qplat::kSeparator;
 // Zip entries keep DOS times, in steps of two seconds.
 constexpr std::int64_t kDosTimeStep = 20000000;
 
-// Archive entry names end in '/' (or '\\' when written on Windows) for folders.
+// Archive entry names end in '/' (or '\\' in archives of some other tools) for folders.
 std::string NoTrailing(std::string s, char c) {
   while (s.size() > 1 && s.back() == c) s.pop_back();
   return s;

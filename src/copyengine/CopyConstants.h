@@ -5,11 +5,11 @@
 
 namespace qcopy {
 
-// ---- notifications (the window messages they stand for) ----
-inline constexpr unsigned kMsgThreadStatus = 1646;   // WM_THREAD_STATUS
-inline constexpr unsigned kMsgCopyProgress = 1649;   // WM_COPY_PROGRESS
-inline constexpr unsigned kMsgDecisionsMade = 1685;  // WM_DECISIONS_MADE
-inline constexpr unsigned kMsgFileSize = 1734;       // WM_FILE_SIZE
+// ---- notifications (the program's own numbers for them) ----
+inline constexpr unsigned kMsgThreadStatus = 1646;   // thread status
+inline constexpr unsigned kMsgCopyProgress = 1649;   // copy progress
+inline constexpr unsigned kMsgDecisionsMade = 1685;  // decisions made
+inline constexpr unsigned kMsgFileSize = 1734;       // file size
 
 // wParam values of kMsgThreadStatus
 enum : std::int32_t {

@@ -10,15 +10,15 @@ struct SCopyResult;
 class ICopySink {
  public:
   virtual ~ICopySink() = default;
-  // WM_THREAD_STATUS with wParam 0: a new, changed or decided record.
+  // Thread status 0: a new, changed or decided record.
   virtual void OnResult(SCopyResult* result) = 0;
-  // WM_THREAD_STATUS 0x10001/0x10002/0x20001/0x20002: an item's copy started or succeeded.
+  // Thread status 0x10001/0x10002/0x20001/0x20002: an item's copy started or succeeded.
   virtual void OnItemStatus(int code, CFileInfo* item) = 0;
-  // WM_THREAD_STATUS 22 (to the view) or -3 (to the owner panel) with the worker's kind.
+  // Thread status 22 (to the view) or -3 (to the owner panel) with the worker's kind.
   virtual void OnThreadStatus(int code, int kind) = 0;
-  // WM_COPY_PROGRESS: bytes of the current file done so far.
+  // Copy progress: bytes of the current file done so far.
   virtual void OnCopyProgress(std::uint64_t bytes) { (void)bytes; }
-  // WM_FILE_SIZE: size of the file about to be copied.
+  // File size: the size of the file about to be copied.
   virtual void OnFileSize(std::uint64_t size) { (void)size; }
   // The pass or a decision phase is over and the worker waits for decisions.
   virtual void OnWaiting(int kind) { (void)kind; }

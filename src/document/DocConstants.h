@@ -120,8 +120,8 @@ inline constexpr std::uint32_t kDefaultHotKeys[kHotKeyCount] = {
     65645, 65616, 65648, 262260, 65652, 262213, 262245, 65605, 65637};
 
 // ---- messages the document sends to the collect view's windows ----
-inline constexpr unsigned kMsgCollectStatus = 1645;   // WM_COLLECT_STATUS
-inline constexpr unsigned kMsgCollectGroup = 1650;    // WM_COLLECT_GROUP
+inline constexpr unsigned kMsgCollectStatus = 1645;   // collect status: top bar, lists, left bar
+inline constexpr unsigned kMsgCollectGroup = 1650;    // collect group: left bar
 inline constexpr unsigned kMsgMarkRows = 1648;        // posted to the result view
 
 // ---- result and selection tags ----

@@ -1,5 +1,6 @@
 #pragma once
-// Error codes the logic tests, with the values of the Win32 codes they stand for.
+// Error codes the logic tests (2 not found, 5 access denied, 80 exists, 112 disk full ...):
+// fixed numbers onto which the system's errors are mapped.
 #include <string>
 
 namespace qplat {

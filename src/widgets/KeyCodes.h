@@ -1,5 +1,5 @@
 #pragma once
-// Keys as the shortcut table holds them: the Windows virtual-key numbers (F1 = 112,
+// Keys as the shortcut table holds them: the virtual-key numbers the store keeps (F1 = 112,
 // Enter = 13, Delete = 46, letters = their capitals, numeric-pad keys 96..111) and the
 // modifier state of a key event.
 #include <QKeyEvent>
