@@ -84,7 +84,7 @@ std::string CShellFileOp::ResultText(int code) {
     case 114: return "Multiple file paths were specified in the source buffer, but only one destination file path.";
     case 115: return "Rename operation was specified but the destination path is a different directory. Use the move operation instead.";
     case 116: return "The source is a root directory, which cannot be moved or renamed.";
-    case 117: return "The operation was canceled by the user, or silently canceled if the appropriate flags were supplied to SHFileOperation.";
+    case 117: return "The operation was canceled by the user, or silently canceled by the options it was started with.";
     case 118: return "The destination is a subtree of the source.";
     case 120: return "Security settings denied access to the source.";
     case 121: return "The source or destination path exceeded or would exceed MAX_PATH.";

@@ -77,7 +77,7 @@ TEST(ShellFileOp, ListsAreZeroTerminatedPathsWithAnExtraZero) {
   EXPECT_EQ(op.Copy(), kDeInvalidDestination);  // no target given
 
   EXPECT_EQ(CShellFileOp::ResultText(117),
-            "The operation was canceled by the user, or silently canceled if the appropriate flags were supplied to SHFileOperation.");
+            "The operation was canceled by the user, or silently canceled by the options it was started with.");
   EXPECT_EQ(CShellFileOp::ResultText(0x11002), "The path in destination was invalid");
   EXPECT_EQ(CShellFileOp::ResultText(134), "The source is a read-only CD-ROM, possibly unformatted");
   EXPECT_EQ(CShellFileOp::ResultText(0), "");
