@@ -55,6 +55,8 @@ class CMainFrame : public QMainWindow, public IPaneHost, public IStartupFrame,
   int NavigatePane(int target, const QString& path, bool showItem = false);
   int SetLeftView(int mode);
   int LeftViewMode() const { return m_LeftViewMode; }
+  // the widget shown in place of the left file pane, or none while the file pane shows
+  QWidget* LeftViewWidget() const { return m_LeftViewMode != 1 ? m_LeftView.data() : nullptr; }
   // 1 left, 2 right; sets the active pane and history.
   int FindActivePane() const;
   CExplorer* LeftExplorer() const;

@@ -121,6 +121,11 @@ class CUiProbe : public QObject {
     o["frame"] = RectOf(m_Frame);
     o["left"] = PaneOf(m_Frame->LeftExplorer());
     o["right"] = PaneOf(m_Frame->RightExplorer());
+    if (QWidget* view = m_Frame->LeftViewWidget(); view && view->isVisible()) {
+      QJsonObject v = WindowOf(view);
+      v["class"] = QString::fromLatin1(view->metaObject()->className());
+      o["leftView"] = v;
+    }
     o["status"] = m_Frame->StatusText();
     if (OutputWnd* panel = m_Frame->Panel()) {
       QJsonArray lines;
