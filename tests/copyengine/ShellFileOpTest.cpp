@@ -440,7 +440,7 @@ TEST(ShellFileOp, LinksOntoAVolumeWithoutLinks) {
   EXPECT_EQ(qtest::ReadFile(vol.Path() + "/copy/link"), "b");
 }
 
-// Texts speak of this system: no Windows versions, and the system's own reason where the
+// Texts name only this system's facts, and give the system's own reason where the
 // table has none.
 TEST(ShellFileOp, TextsGiveTheTrueReason) {
   EXPECT_EQ(CShellFileOp::ResultText(1026).find("Windows"), std::string::npos);
