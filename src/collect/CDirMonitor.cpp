@@ -76,8 +76,10 @@ void CDirMonitor::OpenWatchLocked() {
   if (rc != 0) return;
   m_WatchId = id;
   m_WatchedPath = path;
-  m_HandleCount = 2;
+  // Counted before the handle count shows the watch, so whoever sees two handles also
+  // sees the watch counted.
   ++m_Made;
+  m_HandleCount = 2;
 }
 
 void CDirMonitor::CloseWatchLocked() {
