@@ -48,18 +48,38 @@ CCollectThread::~CCollectThread() {
   Join();
 }
 
-std::string CCollectThread::SourcePath(int kind) {
+std::vector<std::string> CCollectThread::SourcePaths(int kind) {
+  using qplat::SpecialFolder;
+  const std::string home = qplat::GetSpecialFolder(SpecialFolder::Home);
+  const std::string data = qplat::GetSpecialFolder(SpecialFolder::DataHome);
   switch (kind) {
-    case qcollect::kKindRecent:
-      return qplat::JoinPath(qplat::GetSpecialFolder(qplat::SpecialFolder::DataHome), qcollect::kRecentListName);
+    case qcollect::kKindRecent: {
+      std::vector<std::string> paths{qplat::JoinPath(data, qcollect::kRecentListName)};
+      // Sandboxed applications keep their own recent lists inside their data folders.
+      std::vector<qplat::SFileData> apps;
+      const std::string sandboxes = qplat::JoinPath(home, qcollect::kFlatpakAppsPath);
+      if (!home.empty() && qplat::ListFolder(sandboxes, apps) == 0) {
+        for (auto& app : apps) {
+          if (!app.IsFolder() || app.name.empty() || app.name[0] == '.') continue;
+          std::string list = qplat::JoinPath(qplat::JoinPath(qplat::JoinPath(sandboxes, app.name), "data"),
+                                             qcollect::kRecentListName);
+          if (qplat::IsFile(list)) paths.push_back(std::move(list));
+        }
+      }
+      return paths;
+    }
     case qcollect::kKindOffice:
-      return qplat::JoinPath(qplat::GetSpecialFolder(qplat::SpecialFolder::ConfigHome), qcollect::kOfficeListPath);
+      return {qplat::JoinPath(qplat::GetSpecialFolder(SpecialFolder::ConfigHome), qcollect::kOfficeListPath)};
     case qcollect::kKindFavorites: {
-      std::string p =
-          qplat::JoinPath(qplat::GetSpecialFolder(qplat::SpecialFolder::ConfigHome), qcollect::kBookmarksPath);
-      if (qplat::IsFile(p)) return p;
-      std::string old = qplat::JoinPath(qplat::GetSpecialFolder(qplat::SpecialFolder::Home), qcollect::kOldBookmarksName);
-      return qplat::IsFile(old) ? old : p;
+      std::string p = qplat::JoinPath(qplat::GetSpecialFolder(SpecialFolder::ConfigHome), qcollect::kBookmarksPath);
+      if (!qplat::IsFile(p)) {
+        std::string old = qplat::JoinPath(home, qcollect::kOldBookmarksName);
+        if (qplat::IsFile(old)) p = old;
+      }
+      std::vector<std::string> paths{p};
+      std::string places = qplat::JoinPath(data, qcollect::kPlacesListName);
+      if (qplat::IsFile(places)) paths.push_back(std::move(places));
+      return paths;
     }
     default: return {};
   }
@@ -111,17 +131,13 @@ void CCollectThread::Ended() {
   CollectFinished().Set();
 }
 
-void CCollectThread::Send(IMessageSink* to, unsigned msg, long long w, long long l) {
-  if (to) to->SendMessage(msg, static_cast<std::intptr_t>(w), static_cast<std::intptr_t>(l));
-}
-
 void CCollectThread::Status(const std::string& text) {
   if (m_StatusSink) m_StatusSink->ShowStatus(text);
 }
 
 int CCollectThread::Run() {
   if (!m_Doc) return 0;
-  Send(m_Panel, qcollect::kMsgCollectStatus, qcollect::kStatusStarted, 0);
+  if (m_Panel) m_Panel->RunStarted();
   auto leftBar = [&] {
     std::lock_guard lock(m_Doc->Lock());
     return m_Doc->m_pLeftBar;
@@ -145,8 +161,8 @@ int CCollectThread::Run() {
       int n = CollectSource(kind);
       if (!m_Stop.IsSet()) {
         if (n) {
-          Send(leftBar(), qcollect::kMsgCollectStatus, num, 0);
-          Send(listView(), qcollect::kMsgCollectStatus, qcollect::kStatusReload, 0);
+          if (ICollectNotices* bar = leftBar()) bar->SourceYielded(num);
+          if (ICollectNotices* list = listView()) list->ResultsReload();
         }
         std::lock_guard lock(m_Doc->Lock());
         ++m_Doc->m_CollectPos;
@@ -165,12 +181,12 @@ int CCollectThread::Run() {
       std::snprintf(buf, sizeof buf, qcollect::kTextStopEnd, num);
       Status(buf);
     }
-    IMessageSink* panel = nullptr;
+    ICollectNotices* panel = nullptr;
     {
       std::lock_guard lock(m_Doc->Lock());
       panel = m_Doc->m_pTopBar ? m_Panel : nullptr;
     }
-    Send(panel, qcollect::kMsgCollectStatus, qcollect::kStatusEnded, 0);
+    if (panel) panel->RunEnded();
     return 0;
   }
 
@@ -189,7 +205,7 @@ int CCollectThread::Run() {
   if (kind < 0) {
     // The group is gone (the results were emptied meanwhile): nothing to collect, but
     // the top bar is still told that the run is over.
-    Send(m_Panel, qcollect::kMsgCollectStatus, qcollect::kStatusEnded, 0);
+    if (m_Panel) m_Panel->RunEnded();
     return -1;
   }
   if (kind != qcollect::kKindSpecial) {
@@ -197,13 +213,15 @@ int CCollectThread::Run() {
   } else {
     int item = m_Doc->SpecialItemForGroup(m_GroupIndex);
     if (item < 0) {
-      Send(m_Panel, qcollect::kMsgCollectStatus, qcollect::kStatusEnded, 0);
+      if (m_Panel) m_Panel->RunEnded();
       return -1;
     }
     n = CollectSpecialItem(item, false);
   }
-  if (n) Send(leftBar(), qcollect::kMsgCollectGroup, m_GroupIndex, -1);
-  Send(m_Panel, qcollect::kMsgCollectStatus, qcollect::kStatusEnded, 0);
+  if (n) {
+    if (ICollectNotices* bar = leftBar()) bar->GroupYielded(m_GroupIndex, -1);
+  }
+  if (m_Panel) m_Panel->RunEnded();
   return 0;
 }
 
@@ -222,15 +240,15 @@ int CCollectThread::CollectSpecialItem(int itemIndex, bool notify) {
   int n = special.Collect(itemIndex);
   if (n && notify) {
     int group = -1;
-    IMessageSink *leftBar = nullptr, *listView = nullptr;
+    ICollectNotices *leftBar = nullptr, *listView = nullptr;
     {
       std::lock_guard lock(m_Doc->Lock());
       if (itemIndex < static_cast<int>(m_Doc->m_Items.size())) group = m_Doc->m_Items[itemIndex]->m_Group;
       leftBar = m_Doc->m_pLeftBar;
       listView = m_Doc->m_pResultView;
     }
-    Send(leftBar, qcollect::kMsgCollectGroup, group, -1);
-    Send(listView, qcollect::kMsgCollectStatus, qcollect::kStatusReload, 0);
+    if (leftBar) leftBar->GroupYielded(group, -1);
+    if (listView) listView->ResultsReload();
   }
   return n;
 }
@@ -261,7 +279,10 @@ int CCollectThread::CollectSource(int kind) {
       filter->SetStopEvent(&m_Stop);
       filter->SetStatusSink(m_StatusSink);
       filter->SetCondition(criterion);
-      filter->SetPath(SourcePath(kind));
+      for (const std::string& place : SourcePaths(kind)) {
+        if (m_Stop.IsSet()) break;
+        filter->SetPath(place);
+      }
       int n = filter->Apply(filter->Bound());
       if (kind == qcollect::kKindFavorites) m_Files.reset();
       else if (kind == qcollect::kKindRecent) m_Links.reset();

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "collect/CEvent.h"
 #include "collect/ICollectSink.h"
@@ -13,7 +14,7 @@
 class CKORDEXDoc;
 class CFilterLinks;
 class CFilterFiles;
-class IMessageSink;
+class ICollectNotices;
 
 class CCollectThread {
  public:
@@ -34,8 +35,9 @@ class CCollectThread {
   int Run();
   int CollectSource(int kind);
 
-  // Where a built-in source is read on this platform; empty for kinds without a place.
-  static std::string SourcePath(int kind);
+  // Where a built-in source is read on this platform (the lists that are there, the main
+  // one always first); empty for kinds without a place.
+  static std::vector<std::string> SourcePaths(int kind);
 
   CEvent& StopEvent() { return m_Stop; }
   int GroupIndex() const { return m_GroupIndex; }
@@ -57,13 +59,12 @@ class CCollectThread {
  private:
   void ThreadMain();
   void Ended();
-  void Send(IMessageSink* to, unsigned msg, long long w, long long l);
   void Status(const std::string& text);
   int CollectSpecialItem(int itemIndex, bool notify);
 
   CKORDEXDoc* m_Doc = nullptr;
   ICollectSink* m_StatusSink = nullptr;
-  IMessageSink* m_Panel = nullptr;
+  ICollectNotices* m_Panel = nullptr;
   CEvent m_Stop{true};
   int m_GroupIndex = -1;
   std::unique_ptr<CFilterLinks> m_Links;

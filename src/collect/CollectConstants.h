@@ -5,17 +5,7 @@
 namespace qcollect {
 
 // ---- messages (the program's own numbers) ----
-inline constexpr unsigned kMsgCollectStatus = 1645;   // collect status: top bar, lists, left bar
-inline constexpr unsigned kMsgCollectGroup = 1650;    // collect group: left bar
 inline constexpr unsigned kMsgFolderChanged = 1735;   // directory monitor -> its pane
-
-// Collect status codes (wParam) to the top bar and the list view.
-enum : int {
-  kStatusStarted = 1,     // top bar: a run has started
-  kStatusEnded = 2,       // top bar: the run has ended; list view: a result was unlisted
-  kStatusListed = 3,      // list view: a result was listed
-  kStatusReload = 4,      // list view: reload the results
-};
 
 // ---- source kinds ----
 enum : int {
@@ -73,5 +63,8 @@ inline constexpr const char* kRecentListName = "recently-used.xbel";            
 inline constexpr const char* kOfficeListPath = "libreoffice/4/user/registrymodifications.xcu";   // in ConfigHome
 inline constexpr const char* kBookmarksPath = "gtk-3.0/bookmarks";                               // in ConfigHome
 inline constexpr const char* kOldBookmarksName = ".gtk-bookmarks";                               // in Home
+inline constexpr const char* kPlacesListName = "user-places.xbel";                              // in DataHome
+// Sandboxed (Flatpak) applications: <Home>/.var/app/<app id>/data/recently-used.xbel
+inline constexpr const char* kFlatpakAppsPath = ".var/app";
 
 }  // namespace qcollect

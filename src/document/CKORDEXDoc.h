@@ -26,7 +26,7 @@
 #include "document/CPathHistory.h"
 #include "document/CVariables.h"
 #include "document/DocConstants.h"
-#include "document/IMessageSink.h"
+#include "document/ICollectNotices.h"
 #include "document/SBackupItem.h"
 #include "document/SItem.h"
 #include "document/SItemState.h"
@@ -143,6 +143,16 @@ class CKORDEXDoc {
   std::vector<SSelectionRule> SelectionRulesFor(const std::string& folder, int& tag);
   int ChildTag(const std::vector<SSelectionRule>& rules, const std::string& childPath) const;
   std::string ResolveShortcut(const std::string& path) const;
+  // Adds a file or folder the user brought in (dropped, pasted, taken from the clipboard): a
+  // shortcut counts as its target; a folder becomes a special-folder source and is listed; any
+  // other file becomes a listed result of `group`, or with group -1 of the program that opens
+  // it. 0 with the group and folder index it went to, -1 when the path cannot be found.
+  // A collect run going on meanwhile keeps its progress position.
+  int AddUserPath(const std::string& path, int& group, int& folder);
+  // What goes along with a transfer: copies of the results in use whose listed flag is set,
+  // and of the child-selection list (paths with their tags, 0 = left out).
+  std::vector<CFileInfo> ListedResults() const;
+  std::vector<CFileInfo> SelectionEntries() const;
   // 0 differ, 1 same, 2 a lies inside b, 3 b lies inside a (local paths: the native rule).
   static int ComparePaths(std::string_view a, std::string_view b);
   static int ComparePaths(std::string_view a, std::string_view b, const qplat::PathStyle& style);
@@ -164,9 +174,10 @@ class CKORDEXDoc {
   std::int32_t m_CollectPos = 0;
   std::vector<std::int32_t> m_ShownEntries;
   std::int32_t m_ShownCount = 0;
-  IMessageSink* m_pLeftBar = nullptr;
-  IMessageSink* m_pResultView = nullptr;
-  IMessageSink* m_pTopBar = nullptr;
+  // The collect view's windows while it exists (the notices they are told), else null.
+  ICollectNotices* m_pLeftBar = nullptr;
+  ICollectNotices* m_pResultView = nullptr;
+  ICollectNotices* m_pTopBar = nullptr;
   std::int32_t m_CollectIndex = -1;
   CCollectThread* m_CollectWorker = nullptr;
   std::string m_AliasFilePath;

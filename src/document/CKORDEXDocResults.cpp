@@ -6,6 +6,7 @@
 // a notice reads the document, and must not find it locked by the thread that waits.
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 #include "document/CKORDEXDoc.h"
 #include "document/CShellLinkReader.h"
@@ -30,34 +31,26 @@ constexpr const char* kIconRecent = "res:156";
 constexpr const char* kIconOffice = "res:155";
 constexpr const char* kIconMail = "res:157";
 
-struct SNotice {
-  IMessageSink* m_To = nullptr;
-  bool m_Post = false;
-  unsigned m_Message = 0;
-  std::intptr_t m_W = 0, m_L = 0;
-};
-
 // Notices gathered under the lock and delivered after it is released.
 class CNotices {
  public:
-  void Send(IMessageSink* to, unsigned msg, std::intptr_t w, std::intptr_t l) {
-    if (to) m_List.push_back({to, false, msg, w, l});
+  void Add(ICollectNotices* to, void (ICollectNotices::*what)(int), int arg) {
+    if (to) m_List.push_back([=] { (to->*what)(arg); });
   }
-  void Post(IMessageSink* to, unsigned msg, std::intptr_t w, std::intptr_t l) {
-    if (to) m_List.push_back({to, true, msg, w, l});
+  void Add(ICollectNotices* to, void (ICollectNotices::*what)(int, int), int a, int b) {
+    if (to) m_List.push_back([=] { (to->*what)(a, b); });
+  }
+  void Add(ICollectNotices* to, void (ICollectNotices::*what)()) {
+    if (to) m_List.push_back([=] { (to->*what)(); });
   }
   void Deliver() {
-    for (auto& n : m_List) {
-      if (n.m_Post) n.m_To->PostMessage(n.m_Message, n.m_W, n.m_L);
-      else n.m_To->SendMessage(n.m_Message, n.m_W, n.m_L);
-    }
+    for (auto& n : m_List) n();
     m_List.clear();
   }
 
  private:
-  std::vector<SNotice> m_List;
+  std::vector<std::function<void()>> m_List;
 };
-
 
 // Criteria list position of a built-in kind, or -1.
 int CriterionPosition(std::uint32_t kind) {
@@ -229,7 +222,7 @@ int CKORDEXDoc::AddResult(const CFileInfo& item, int group) {
     if (result == 0 && (group < 0 || group >= static_cast<int>(m_Groups.size()))) result = -1;
 
     if (m_CollectIndex >= 0 && shown >= 0)
-      notices.Send(m_pResultView, kMsgCollectStatus, 3, shown);
+      notices.Add(m_pResultView, &ICollectNotices::ResultListed, shown);
 
     if (result == 0) {
       if (rec->m_Membership == 0) {
@@ -482,7 +475,7 @@ int CKORDEXDoc::RemoveFolderFromGroup(int group, const std::string& folder, int 
   CNotices notices;
   {
     std::lock_guard lock(m_Lock);
-    if (mode == 1) notices.Post(m_pResultView, kMsgMarkRows, 1, 0);
+    if (mode == 1) notices.Add(m_pResultView, &ICollectNotices::MarksCleared);
     int fi = -1;
     if (group >= 0 && group < static_cast<int>(m_Groups.size())) {
       auto& strings = m_Groups[group];
@@ -513,9 +506,12 @@ int CKORDEXDoc::RemoveFolderFromGroup(int group, const std::string& folder, int 
       for (int r = 0; r < m_ResultCount; ++r) {
         CFileInfo& rec = *m_Results[r];
         if (rec.m_Group == group && rec.m_FolderIndex == fi) {
-          rec.m_Listed = 0;
-          if (mode == 1) notices.Post(m_pResultView, kMsgMarkRows, 0, r);
-          else notices.Send(m_pResultView, kMsgCollectStatus, 2, r);
+          if (mode == 1) {
+            notices.Add(m_pResultView, &ICollectNotices::ResultMarked, r);
+          } else {
+            rec.m_Listed = 0;
+            notices.Add(m_pResultView, &ICollectNotices::ResultUnlisted, r);
+          }
           continue;
         }
         int prev = 0;
@@ -526,7 +522,7 @@ int CKORDEXDoc::RemoveFolderFromGroup(int group, const std::string& folder, int 
           CFileExpandPath& e = m_Memberships[at - 1];
           if (e.m_Group == group && e.m_FolderIndex == fi) {
             if (mode == 1) {
-              notices.Post(m_pResultView, kMsgMarkRows, 0, r);
+              notices.Add(m_pResultView, &ICollectNotices::ResultMarked, r);
             } else if (prev == 0) {
               rec.m_Membership = e.m_Next;
             } else {
@@ -538,7 +534,7 @@ int CKORDEXDoc::RemoveFolderFromGroup(int group, const std::string& folder, int 
           at = e.m_Next;
         }
       }
-      if (mode == 0) notices.Send(m_pLeftBar, kMsgCollectStatus, group, fi);
+      if (mode == 0) notices.Add(m_pLeftBar, &ICollectNotices::FolderRemoved, group, fi);
     }
     if (fi < 0) {
       notices.Deliver();
@@ -693,7 +689,7 @@ int CKORDEXDoc::SetPathListed(const std::string& path, int listed, int group, in
       CFileInfo& r = *m_Results[index];
       if (r.m_Listed == value) return;
       r.m_Listed = value;
-      notices.Send(m_pResultView, kMsgCollectStatus, value ? 3 : 2, index);
+      notices.Add(m_pResultView, value ? &ICollectNotices::ResultListed : &ICollectNotices::ResultUnlisted, index);
     };
     for (int i = 0; i < m_ResultCount; ++i) {
       CFileInfo& r = *m_Results[i];
@@ -737,11 +733,66 @@ int CKORDEXDoc::SetPathListed(const std::string& path, int listed, int group, in
         }
       }
       r.m_FolderIndex = fi;
-      notices.Send(m_pResultView, kMsgCollectStatus, 3, m_ResultCount);
+      notices.Add(m_pResultView, &ICollectNotices::ResultListed, m_ResultCount);
       ++m_ResultCount;
       result = m_ResultCount;
     }
   }
   notices.Deliver();
   return result;
+}
+
+// ---------------------------------------------------------------- paths the user brings in
+
+int CKORDEXDoc::AddUserPath(const std::string& given, int& group, int& folder) {
+  std::string path = given;
+  std::string target = ResolveShortcut(path);
+  if (!target.empty()) path = target;
+  qplat::SFileData data;
+  if (path.empty() || qplat::GetFileData(path, data) != 0) return -1;
+  if (data.IsFolder()) {
+    int g = -1;
+    int fi = AddFolderSource(path, g);
+    if (fi < 0) return -1;
+    SetPathListed(path, 1, g, fi);
+    group = g;
+    folder = fi;
+    return 0;
+  }
+  CFileInfo rec;
+  rec.SetFindData(data);
+  rec.m_Path = path;
+  rec.m_Listed = 1;
+  std::lock_guard lock(m_Lock);
+  const std::int32_t keptPos = m_CollectPos;
+  // Position 4 of the source list stands for the program that opens the file.
+  if (group < 0) m_CollectPos = 4;
+  int rc = AddResult(rec, group);
+  m_CollectPos = keptPos;
+  if (rc != 0) return -1;
+  for (int i = m_ResultCount - 1; i >= 0; --i) {
+    const CFileInfo& r = *m_Results[i];
+    if (!qplat::EqualNames(r.m_Path, path, m_PathStyle.ignoreCase)) continue;
+    int g = group >= 0 ? group : r.m_Group;
+    if (g < 0 || g >= static_cast<int>(m_Groups.size())) return -1;
+    group = g;
+    folder = AddFolderToGroup(path, m_Groups[g], false);
+    return 0;
+  }
+  return -1;
+}
+
+std::vector<CFileInfo> CKORDEXDoc::ListedResults() const {
+  std::lock_guard lock(m_Lock);
+  std::vector<CFileInfo> out;
+  for (int i = 0; i < m_ResultCount && i < static_cast<int>(m_Results.size()); ++i)
+    if (m_Results[i]->m_Listed) out.push_back(*m_Results[i]);
+  return out;
+}
+
+std::vector<CFileInfo> CKORDEXDoc::SelectionEntries() const {
+  std::lock_guard lock(m_Lock);
+  std::vector<CFileInfo> out;
+  for (auto& e : m_Selection) out.push_back(*e);
+  return out;
 }

@@ -119,11 +119,6 @@ inline constexpr std::uint32_t kDefaultHotKeys[kHotKeyCount] = {
     123, 65606, 13, 113, 114, 116, 117, 118, 46, 65613,
     65645, 65616, 65648, 262260, 65652, 262213, 262245, 65605, 65637};
 
-// ---- messages the document sends to the collect view's windows ----
-inline constexpr unsigned kMsgCollectStatus = 1645;   // collect status: top bar, lists, left bar
-inline constexpr unsigned kMsgCollectGroup = 1650;    // collect group: left bar
-inline constexpr unsigned kMsgMarkRows = 1648;        // posted to the result view
-
 // ---- result and selection tags ----
 inline constexpr std::int32_t kTagFromTree = 2;
 

@@ -13,8 +13,6 @@
 #include "collect/CollectConstants.h"
 #include "document/CKORDEXDoc.h"
 
-using qcollect::kMsgCollectGroup;
-using qcollect::kMsgCollectStatus;
 
 namespace {
 
@@ -109,17 +107,29 @@ TEST_F(RunFixture, FullRunCollectsEverySourceInOrder) {
   EXPECT_EQ(Result(setting)->m_SecondPath, "HKEY_CURRENT_USER\\Software\\app\\rc");
   EXPECT_EQ(doc.m_Items[0]->m_Group, 4);
 
-  EXPECT_EQ(topBar.Messages(), (std::vector<SMsg>{{kMsgCollectStatus, 1, 0, false}, {kMsgCollectStatus, 2, 0, false}}));
+  EXPECT_EQ(topBar.Messages(), (Notices{"started", "ended"}));
   // Sources 0, 1, 2 and 4 yielded files; mail (3) did not; then the special item's group.
   EXPECT_EQ(leftBar.Messages(),
-            (std::vector<SMsg>{{kMsgCollectStatus, 0, 0, false}, {kMsgCollectStatus, 1, 0, false},
-                               {kMsgCollectStatus, 2, 0, false}, {kMsgCollectStatus, 4, 0, false},
-                               {kMsgCollectGroup, 4, -1, false}}));
+            (Notices{"source 0", "source 1", "source 2", "source 4", "group 4 -1"}));
   EXPECT_EQ(listView.Messages().size(), 5u);
   EXPECT_EQ(status.Texts().back(), "Collect completed");
   EXPECT_EQ(doc.m_CollectIndex, -1);
   EXPECT_EQ(doc.m_CollectWorker, nullptr);
   EXPECT_EQ(doc.m_CollectPos, 5);
+}
+
+TEST_F(RunFixture, FlatpakRecentListsAndKdePlacesAreSources) {
+  std::string sandboxed = home.File("docs/sandboxed.txt", kNow);
+  std::string placed = home.File("places/inside.txt", kNow);
+  home.Xbel({{sandboxed, kNow}}, ".var/app/org.example.Editor/data/recently-used.xbel");
+  home.Xbel({{home / "places", kNow}}, ".local/share/user-places.xbel");
+  RunWorker(-1, nullptr);
+  ASSERT_NE(Result(sandboxed), nullptr);
+  EXPECT_EQ(doc.m_Groups[Result(sandboxed)->m_Group][0], "Recent Fields");
+  EXPECT_NE(Result(recent), nullptr);   // the desktop's own list still counts
+  ASSERT_NE(Result(placed), nullptr);
+  EXPECT_EQ(doc.m_Groups[Result(placed)->m_Group][0], "Favorites");
+  EXPECT_NE(Result(favFile), nullptr);  // and so do the GTK bookmarks
 }
 
 TEST_F(RunFixture, StopDuringTheThirdSource) {
@@ -136,7 +146,7 @@ TEST_F(RunFixture, StopDuringTheThirdSource) {
             (std::vector<std::string>{"Collect stop message", "Stop num is 2", "Collect stop", "Stop end at 2"}));
   EXPECT_EQ(Group("Special Folder A"), -1);
   EXPECT_EQ(Group(FakeEditorPath()), -1);
-  EXPECT_EQ(topBar.Messages().back(), (SMsg{kMsgCollectStatus, 2, 0, false}));
+  EXPECT_EQ(topBar.Messages().back(), "ended");
 }
 
 TEST_F(RunFixture, OneGroupRunsAndSourcesWithoutCollector) {
@@ -145,7 +155,7 @@ TEST_F(RunFixture, OneGroupRunsAndSourcesWithoutCollector) {
   doc.m_KindNames = {"Mail", "None", "Favorites"};
   RunWorker(-1, nullptr);
   EXPECT_EQ(GroupKeys(), (std::vector<std::string>{"Favorites", "Special Folder A"}));
-  EXPECT_EQ(leftBar.Messages().front(), (SMsg{kMsgCollectStatus, 2, 0, false}));
+  EXPECT_EQ(leftBar.Messages().front(), "source 2");
 
   // The built-in list again; the favorites group collected once more.
   doc.m_KindList = {1, 2, 4, 3, 5};
@@ -158,16 +168,16 @@ TEST_F(RunFixture, OneGroupRunsAndSourcesWithoutCollector) {
   const CFileInfo* r = Result(added);
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(doc.m_Groups[r->m_Group][0], "Favorites");
-  EXPECT_EQ(leftBar.Messages(), (std::vector<SMsg>{{kMsgCollectGroup, 0, -1, false}}));
+  EXPECT_EQ(leftBar.Messages(), (Notices{"group 0 -1"}));
   // During a one-group run each newly listed result is announced to the list view.
   bool announced = false;
-  for (auto& m : listView.Messages()) announced = announced || (m.m_Message == kMsgCollectStatus && m.m_W == 3);
+  for (auto& m : listView.Messages()) announced = announced || m.rfind("listed ", 0) == 0;
   EXPECT_TRUE(announced);
 
   // A special item's group again; then one whose item is gone ends at once, telling the top bar.
   topBar.Clear();
   RunWorker(1, nullptr);
-  EXPECT_EQ(topBar.Messages().back(), (SMsg{kMsgCollectStatus, 2, 0, false}));
+  EXPECT_EQ(topBar.Messages().back(), "ended");
   doc.m_Items.clear();
   CCollectThread worker(&doc, nullptr);
   worker.SetCollectIndex(1);

@@ -109,7 +109,7 @@ TEST_F(DocFixture, UnlistedMatchIsListedAgainAndShownDuringAOneGroupRun) {
   doc.m_CollectIndex = g;
   doc.AddResult(Found("/w/a.txt"), g);
   EXPECT_EQ(doc.m_Results[0]->m_Listed, 1);
-  EXPECT_EQ(view.Messages(), (std::vector<SMsg>{{kMsgCollectStatus, 3, 0, false}}));
+  EXPECT_EQ(view.Messages(), (Notices{"listed 0"}));
 }
 
 TEST_F(DocFixture, ResetKeepsAtMost200SpareRecords) {
@@ -286,16 +286,29 @@ TEST_F(DocFixture, RemoveFolderFromGroupUnlistsAndUnlinks) {
   EXPECT_EQ(doc.RemoveFolderFromGroup(g1, "/w", 0), 0);
   EXPECT_EQ(doc.m_Results[0]->m_Listed, 0);
   EXPECT_EQ(doc.m_Items[0]->m_Lines, (std::vector<std::string>{"one", "one", "+/v"}));
-  EXPECT_EQ(view.Messages(), (std::vector<SMsg>{{kMsgCollectStatus, 2, 0, false}}));
-  EXPECT_EQ(left.Messages(), (std::vector<SMsg>{{kMsgCollectStatus, g1, 1, false}}));
+  EXPECT_EQ(view.Messages(), (Notices{"unlisted 0"}));
+  EXPECT_EQ(left.Messages(), (Notices{"folder removed " + std::to_string(g1) + " 1"}));
 
   view.Clear();
   EXPECT_EQ(doc.RemoveFolderFromGroup(g1, "/v", 1), 0);   // mode 1 only reports
-  EXPECT_EQ(view.Messages(), (std::vector<SMsg>{{kMsgMarkRows, 1, 0, true}, {kMsgMarkRows, 0, 1, true}}));
+  EXPECT_EQ(view.Messages(), (Notices{"marks cleared", "marked 1"}));
   EXPECT_EQ(doc.m_Results[1]->m_Membership, 1);
   EXPECT_EQ(doc.RemoveFolderFromGroup(g1, "/v", 2), 0);
   EXPECT_EQ(doc.m_Results[1]->m_Membership, 0);
   EXPECT_EQ(doc.m_Results[1]->m_Listed, 1);
+}
+
+TEST_F(DocFixture, SelectingAFolderMarksItsResultsWithoutUnlistingThem) {
+  // Mode 1 is what selecting a folder in the left bar does: the files stay ticked for the transfer.
+  RecordingSink view;
+  doc.m_pResultView = &view;
+  int g = doc.NewGroup(7, "one");
+  doc.AddResult(Found("/w/a"), g);
+  doc.AddResult(Found("/w/b"), g);
+  EXPECT_EQ(doc.RemoveFolderFromGroup(g, "/w", 1), 0);
+  EXPECT_EQ(doc.m_Results[0]->m_Listed, 1);
+  EXPECT_EQ(doc.m_Results[1]->m_Listed, 1);
+  EXPECT_EQ(view.Messages(), (Notices{"marks cleared", "marked 0", "marked 1"}));
 }
 
 TEST(Selection, SetSelectionMergesAndDrops) {
@@ -381,7 +394,7 @@ TEST(Selection, SetPathListedTicksResultsBelowAndAddsTreePaths) {
   EXPECT_EQ(added.m_Path, dir);
   EXPECT_EQ(added.m_Tag, kTagFromTree);
   EXPECT_EQ(added.m_FolderIndex, 2);   // the longest group folder that holds it
-  EXPECT_EQ(view.Messages(), (std::vector<SMsg>{{kMsgCollectStatus, 2, 1, false}, {kMsgCollectStatus, 3, 2, false}}));
+  EXPECT_EQ(view.Messages(), (Notices{"unlisted 1", "listed 2"}));
   // The same path again changes the existing result.
   view.Clear();
   EXPECT_EQ(doc.SetPathListed(dir, 1, g, 0), 2);

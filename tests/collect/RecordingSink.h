@@ -1,28 +1,29 @@
 #pragma once
-// Records the notices sent to a collect window.
-#include <cstdint>
+// Records the notices told to a collect window, one short text each ("listed 3").
 #include <mutex>
-#include <ostream>
+#include <string>
 #include <vector>
 
-#include "document/IMessageSink.h"
+#include "document/ICollectNotices.h"
 
-struct SMsg {
-  unsigned m_Message = 0;
-  std::intptr_t m_W = 0, m_L = 0;
-  bool m_Posted = false;
-  bool operator==(const SMsg&) const = default;
-};
-
-inline std::ostream& operator<<(std::ostream& os, const SMsg& m) {
-  return os << "{" << m.m_Message << "," << m.m_W << "," << m.m_L << (m.m_Posted ? ",posted}" : "}");
-}
-
-class RecordingSink : public IMessageSink {
+class RecordingSink : public ICollectNotices {
  public:
-  void SendMessage(unsigned message, std::intptr_t w, std::intptr_t l) override { Add({message, w, l, false}); }
-  void PostMessage(unsigned message, std::intptr_t w, std::intptr_t l) override { Add({message, w, l, true}); }
-  std::vector<SMsg> Messages() const {
+  void RunStarted() override { Add("started"); }
+  void RunEnded() override { Add("ended"); }
+  void SourceYielded(int position) override { Add("source " + std::to_string(position)); }
+  void GroupYielded(int group, int folder) override {
+    Add("group " + std::to_string(group) + " " + std::to_string(folder));
+  }
+  void FolderRemoved(int group, int folder) override {
+    Add("folder removed " + std::to_string(group) + " " + std::to_string(folder));
+  }
+  void ResultListed(int index) override { Add("listed " + std::to_string(index)); }
+  void ResultUnlisted(int index) override { Add("unlisted " + std::to_string(index)); }
+  void ResultsReload() override { Add("reload"); }
+  void MarksCleared() override { Add("marks cleared"); }
+  void ResultMarked(int index) override { Add("marked " + std::to_string(index)); }
+
+  std::vector<std::string> Messages() const {
     std::lock_guard<std::mutex> lock(m_Mutex);
     return m_List;
   }
@@ -32,10 +33,12 @@ class RecordingSink : public IMessageSink {
   }
 
  private:
-  void Add(const SMsg& m) {
+  void Add(std::string m) {
     std::lock_guard<std::mutex> lock(m_Mutex);
-    m_List.push_back(m);
+    m_List.push_back(std::move(m));
   }
   mutable std::mutex m_Mutex;
-  std::vector<SMsg> m_List;
+  std::vector<std::string> m_List;
 };
+
+using Notices = std::vector<std::string>;
