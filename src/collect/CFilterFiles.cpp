@@ -34,7 +34,9 @@ CFilterFiles::EPattern CFilterFiles::MatchPatterns(const std::vector<std::string
 
 int CFilterFiles::Run() {
   const std::string folder = m_Path;
-  if (AtTop() && qcollect::LinkListOf(folder) == qcollect::ELinkList::Bookmarks && qplat::IsFile(folder)) {
+  const qcollect::ELinkList list = qcollect::LinkListOf(folder);
+  if (AtTop() && (list == qcollect::ELinkList::Bookmarks || list == qcollect::ELinkList::Places) &&
+      qplat::IsFile(folder)) {
     std::vector<qcollect::SListedLink> links;
     if (!qcollect::ReadLinkList(folder, links)) return -1;
     for (auto& link : links) {

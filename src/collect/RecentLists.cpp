@@ -5,6 +5,7 @@
 #include "platform/FileSystem.h"
 #include "platform/PathStyle.h"
 #include "platform/Text.h"
+#include "platform/XbelReader.h"
 
 namespace qcollect {
 
@@ -39,29 +40,6 @@ std::string LocalPathOf(std::string_view url) {
   std::string path = qplat::FileUrlToPath(DecodeXmlText(url));
   if (path.find('\0') != std::string::npos) return {};
   return path;
-}
-
-// Value of attribute `name` inside the text of one start tag.
-bool AttributeOf(std::string_view tag, std::string_view name, std::string_view& value) {
-  size_t pos = 0;
-  while (pos < tag.size()) {
-    size_t found = tag.find(name, pos);
-    if (found == std::string_view::npos) return false;
-    size_t after = found + name.size();
-    pos = found + 1;
-    if (found == 0 || !IsSpace(tag[found - 1])) continue;
-    while (after < tag.size() && IsSpace(tag[after])) ++after;
-    if (after >= tag.size() || tag[after] != '=') continue;
-    ++after;
-    while (after < tag.size() && IsSpace(tag[after])) ++after;
-    if (after >= tag.size() || (tag[after] != '"' && tag[after] != '\'')) continue;
-    char quote = tag[after];
-    size_t end = tag.find(quote, after + 1);
-    if (end == std::string_view::npos) return false;
-    value = tag.substr(after + 1, end - after - 1);
-    return true;
-  }
-  return false;
 }
 
 std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
@@ -164,31 +142,25 @@ bool ParseIsoTime(std::string_view t, qplat::FileTime& out) {
 
 ELinkList LinkListOf(std::string_view path) {
   std::string_view name = qplat::FileNameOf(path);
+  if (name == "user-places.xbel") return ELinkList::Places;
   if (name.size() >= 5 && qplat::EqualNoCase(name.substr(name.size() - 5), ".xbel")) return ELinkList::Xbel;
   if (name == "registrymodifications.xcu") return ELinkList::OfficeSettings;
   if (name == "bookmarks" || name == ".gtk-bookmarks") return ELinkList::Bookmarks;
   return ELinkList::None;
 }
 
-void ParseXbel(std::string_view data, std::vector<SListedLink>& out) {
-  constexpr std::string_view kOpen = "<bookmark";
-  size_t pos = 0;
-  while ((pos = data.find(kOpen, pos)) != std::string_view::npos) {
-    size_t start = pos + kOpen.size();
-    pos = start;
-    if (start >= data.size() || !IsSpace(data[start])) continue;   // <bookmark:applications> and the like
-    size_t end = data.find('>', start);
-    if (end == std::string_view::npos) break;
-    std::string_view tag = data.substr(start, end - start);   // begins with the space before the first name
-    pos = end;
-    std::string_view href;
-    if (!AttributeOf(tag, "href", href)) continue;
+void ParseXbel(std::string_view data, std::vector<SListedLink>& out, bool ownPlacesOnly) {
+  std::vector<qplat::SXbelBookmark> marks;
+  qplat::ReadXbelBookmarks(data, marks);   // a list cut short still gives what it holds
+  for (auto& mark : marks) {
+    if (ownPlacesOnly && (mark.hidden || mark.systemItem)) continue;
+    // The reader has decoded the entities already; only the URL's escapes remain.
+    std::string target = qplat::FileUrlToPath(mark.href);
+    if (target.empty() || target.find('\0') != std::string::npos) continue;
     SListedLink link;
-    link.m_Target = LocalPathOf(href);
-    if (link.m_Target.empty()) continue;
-    std::string_view when;
-    for (const char* name : {"modified", "visited", "added"}) {
-      if (AttributeOf(tag, name, when) && ParseIsoTime(DecodeXmlText(when), link.m_OwnTime)) break;
+    link.m_Target = std::move(target);
+    for (const std::string* when : {&mark.modified, &mark.visited, &mark.added}) {
+      if (!when->empty() && ParseIsoTime(*when, link.m_OwnTime)) break;
       link.m_OwnTime = 0;
     }
     out.push_back(std::move(link));
@@ -249,6 +221,7 @@ bool ReadLinkList(const std::string& path, std::vector<SListedLink>& out) {
   size_t first = out.size();
   switch (kind) {
     case ELinkList::Xbel: ParseXbel(data, out); break;
+    case ELinkList::Places: ParseXbel(data, out, true); break;
     case ELinkList::OfficeSettings: ParseOfficeRecent(data, out); break;
     case ELinkList::Bookmarks: ParseBookmarks(data, out); break;
     case ELinkList::None: break;

@@ -17,14 +17,16 @@ struct SListedLink {
   qplat::FileTime m_OwnTime = 0; // the shortcut's own last-write time (0 when the list has none)
 };
 
-enum class ELinkList { None, Xbel, OfficeSettings, Bookmarks };
+// Places: a file manager's places (KDE's "user-places.xbel"), an XBEL document too.
+enum class ELinkList { None, Xbel, OfficeSettings, Bookmarks, Places };
 
 // Which reader a file is for, by its name.
 ELinkList LinkListOf(std::string_view path);
 
 // "bookmark" elements of an XBEL document: local file targets with their modified time
-// (else visited, else added).
-void ParseXbel(std::string_view data, std::vector<SListedLink>& out);
+// (else visited, else added). With `ownPlacesOnly` the entries a file manager marks as
+// its system places or as hidden are left out.
+void ParseXbel(std::string_view data, std::vector<SListedLink>& out, bool ownPlacesOnly = false);
 // The recent-documents entries of an office settings file (picklist history items).
 void ParseOfficeRecent(std::string_view data, std::vector<SListedLink>& out);
 // Lines "URL [label]" of a bookmarks file; only local file URLs.

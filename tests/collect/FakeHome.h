@@ -57,14 +57,16 @@ class FakeHome {
   }
 
   // The recently-used list with one bookmark per (target, modified time).
-  void Xbel(const std::vector<std::pair<std::string, std::int64_t>>& entries) const {
+  // `where`: the list's path relative to the home (the desktop's own list by default).
+  void Xbel(const std::vector<std::pair<std::string, std::int64_t>>& entries,
+            const std::string& where = ".local/share/recently-used.xbel") const {
     std::string x = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xbel version=\"1.0\"\n"
                     " xmlns:bookmark=\"http://www.freedesktop.org/standards/desktop-bookmarks\">\n";
     for (auto& [path, t] : entries)
       x += "  <bookmark href=\"" + qplat::PathToFileUrl(path) + "\" added=\"" + IsoUtc(t) + "\" modified=\"" +
            IsoUtc(t) + "\" visited=\"" + IsoUtc(t) + "\">\n    <info/>\n  </bookmark>\n";
     x += "</xbel>\n";
-    qtest::WriteFile(m_Data + "/recently-used.xbel", x);
+    m_Dir.Write("home/" + where, x);
   }
 
   void Bookmarks(const std::vector<std::string>& paths) const {

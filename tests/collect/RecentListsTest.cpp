@@ -29,6 +29,44 @@ TEST(RecentLists, XbelBookmarksWithTheirTimes) {
   EXPECT_EQ(links[2].m_OwnTime, 0);
 }
 
+TEST(RecentLists, XbelIsReadAsXml) {
+  // Markup that only looks like a bookmark: a comment, a CDATA section, a namespaced element. Entities in attribute values are decoded once.
+  const std::string xbel = R"(<?xml version="1.0" encoding="UTF-8"?>
+<!-- <bookmark href="file:///home/u/in-comment.txt" modified="2024-03-10T12:00:00Z"/> -->
+<xbel version="1.0" xmlns:bookmark="http://www.freedesktop.org/standards/desktop-bookmarks">
+  <title><![CDATA[<bookmark href="file:///home/u/in-cdata.txt"/>]]></title>
+  <folder><bookmark href="file:///home/u/nested.txt" modified="2024-03-10T12:00:00Z"/></folder>
+  <bookmark href="file:///home/u/a%26b&amp;amp;.txt" visited="2024-03-10T12:00:00Z"/>
+  <bookmark:bookmark href="file:///home/u/namespaced.txt"/>
+</xbel>)";
+  std::vector<SListedLink> links;
+  ParseXbel(xbel, links);
+  ASSERT_EQ(links.size(), 2u);
+  EXPECT_EQ(links[0].m_Target, "/home/u/nested.txt");
+  EXPECT_EQ(links[1].m_Target, "/home/u/a&b&amp;.txt");
+
+  // A document cut short keeps the bookmarks before the cut.
+  links.clear();
+  ParseXbel(R"(<xbel><bookmark href="file:///home/u/one"/><bookmark href="file:///home/u/tw)", links);
+  ASSERT_EQ(links.size(), 1u);
+  EXPECT_EQ(links[0].m_Target, "/home/u/one");
+}
+
+TEST(RecentLists, PlacesTakeTheUsersOwnEntries) {
+  // KDE's places file: the system places and the hidden ones are not the user's favorites.
+  const std::string places = R"(<?xml version="1.0" encoding="UTF-8"?>
+<xbel xmlns:bookmark="http://www.freedesktop.org/standards/desktop-bookmarks" xmlns:kdepriv="http://www.kde.org/kdepriv">
+ <bookmark href="file:///home/u"><title>Home</title><info><metadata owner="http://www.kde.org"><isSystemItem>true</isSystemItem></metadata></info></bookmark>
+ <bookmark href="file:///home/u/Old"><title>Old</title><info><metadata owner="http://www.kde.org"><IsHidden>true</IsHidden></metadata></info></bookmark>
+ <bookmark href="trash:/"><title>Trash</title></bookmark>
+ <bookmark href="file:///home/u/Projects"><title>Projects</title><info><metadata owner="http://www.kde.org"><IsHidden>false</IsHidden></metadata></info></bookmark>
+</xbel>)";
+  std::vector<SListedLink> links;
+  ParseXbel(places, links, true);
+  ASSERT_EQ(links.size(), 1u);
+  EXPECT_EQ(links[0].m_Target, "/home/u/Projects");
+}
+
 TEST(RecentLists, OfficePickListAndBookmarks) {
   const std::string xcu =
       R"(<item oor:path="/org.openoffice.Office.Histories/Histories/org.openoffice.Office.Histories:HistoryInfo['PickList']/ItemList/org.openoffice.Office.Histories:HistoryItem['file:///home/u/report.odt']"><prop oor:name="Title" oor:op="fuse"><value>report</value></prop></item>
@@ -51,6 +89,7 @@ TEST(RecentLists, OfficePickListAndBookmarks) {
 
 TEST(RecentLists, KindsByNameAndTimesAndEntities) {
   EXPECT_EQ(LinkListOf("/d/recently-used.xbel"), ELinkList::Xbel);
+  EXPECT_EQ(LinkListOf("/d/user-places.xbel"), ELinkList::Places);
   EXPECT_EQ(LinkListOf("/c/libreoffice/4/user/registrymodifications.xcu"), ELinkList::OfficeSettings);
   EXPECT_EQ(LinkListOf("/c/gtk-3.0/bookmarks"), ELinkList::Bookmarks);
   EXPECT_EQ(LinkListOf("/c/other"), ELinkList::None);
