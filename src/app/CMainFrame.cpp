@@ -28,6 +28,7 @@
 #include "app/AppConstants.h"
 #include "app/CFileManagerService.h"
 #include "app/CommandIds.h"
+#include "app/FrameCollect.h"
 #include "document/CKORDEXDoc.h"
 #include "language/ui/OutputWnd.h"
 #include "panes/PaneConstants.h"
@@ -447,7 +448,7 @@ void CMainFrame::PostCollectFiles(int wParam, std::intptr_t) {
     // refused while a drive transfer runs
     if (m_Doc->m_Busy) return;
     if (wParam == 1) OpenClipboardFiles();
-    else SetLeftView(kViewCollect);
+    else CollectClipboardFiles(this);
   }, Qt::QueuedConnection);
 }
 
@@ -753,9 +754,7 @@ void CMainFrame::OnCommand(int id) {
     case ID_FAST_RESTORE:
     case ID_CLEAN_BACKUPS:
     case ID_EDIT_UNDO: ToggleLeftView(id); break;
-    case ID_ADD_COLLECT_PATH:
-      SetStatusText(QStringLiteral("The special files dialog is not available in this build."));
-      break;
+    case ID_ADD_COLLECT_PATH: RunSpecialFilesDialog(this); break;
     case ID_VIEW_DRIVEBAR: ToggleDriveBar(); break;
     case ID_APP_EXIT: close(); break;
     case ID_FILE_SAVE: SaveStore(); break;

@@ -11,6 +11,7 @@
 #include "copyengine/CopyConstants.h"
 #include "copyengine/SCopyResult.h"
 #include "copyengine/ui/CCopyAskDialog.h"
+#include "panes/ui/CCoLeft.h"
 #include "copyengine/ui/CDiaCopyFiles.h"
 #include "document/CFileInfo.h"
 #include "platform/FileSystem.h"
@@ -99,6 +100,18 @@ void StartScreenshot(CMainFrame* frame) {
       dlg->show();
       dlg->move(frame->mapToGlobal(QPoint(frame->width() / 2 - dlg->width() / 2, frame->height() / 4)));
       QTimer::singleShot(300, frame, [frame, dlg] { Save(WithDialog(frame, dlg)); });
+      return;
+    }
+    if (kind == QLatin1String("collect")) {
+      // the collect view once its run has ended, with its first two groups open
+      frame->OnCommand(ID_START_COLLECT);
+      QTimer::singleShot(3000, frame, [frame] {
+        if (auto* bar = frame->findChild<CCoLeft*>()) {
+          for (int i = 0; i < bar->EntryCount() && i < 2; ++i) bar->OpenEntry(i);
+          bar->LayOut();
+        }
+        QTimer::singleShot(300, frame, [frame] { Save(frame->grab()); });
+      });
       return;
     }
     if (kind == QLatin1String("panel")) {
