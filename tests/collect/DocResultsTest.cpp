@@ -411,3 +411,30 @@ TEST(Selection, ResolveShortcutFollowsSymbolicLinks) {
   EXPECT_EQ(doc.ResolveShortcut(target), "");
   EXPECT_EQ(doc.ResolveShortcut(""), "");
 }
+
+TEST(UserPaths, DroppedFilesAndFoldersJoinTheCollectionWithoutMovingARunsPosition) {
+  qtest::TempDir tmp;
+  std::string folder = tmp.MakeDir("project");
+  std::string file = tmp.Write("elsewhere/notes.qq-unknown", "x");
+  std::string link = tmp / "link-to-notes";
+  ASSERT_EQ(symlink(file.c_str(), link.c_str()), 0);
+  CKORDEXDoc doc{std::string{}};
+  doc.AddDefaultSources();
+  doc.m_CollectPos = 2;   // a run is collecting the favorites meanwhile
+
+  int group = -1, fi = -1;
+  EXPECT_EQ(doc.AddUserPath(tmp / "missing", group, fi), -1);
+  // A link counts as its target, filed under the program that opens it (none here).
+  ASSERT_EQ(doc.AddUserPath(link, group, fi), 0);
+  EXPECT_EQ(doc.m_Groups[group][0], "UnKnow Files");
+  EXPECT_EQ(doc.m_Groups[group][fi], tmp / "elsewhere");
+  EXPECT_EQ(doc.m_CollectPos, 2);
+  // A folder becomes a special folder and is listed itself.
+  group = fi = -1;
+  ASSERT_EQ(doc.AddUserPath(folder, group, fi), 0);
+  EXPECT_EQ(doc.m_GroupKinds[group], 7);
+  std::vector<std::string> listed;
+  for (const CFileInfo& r : doc.ListedResults()) listed.push_back(r.m_Path);
+  EXPECT_EQ(listed, (std::vector<std::string>{file, folder}));
+  EXPECT_EQ(doc.SelectionEntries().size(), 1u);   // the folder, taken along whole
+}

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
@@ -84,8 +85,10 @@ struct SCollectFixture {
   }
   // The run has ended and its notices have been handled.
   bool WaitRunEnded() {
-    return WaitFor([&] { return Idle() && !view->TopBar()->Busy() && !view->TopBar()->BusyIndicator()->isVisible(); },
-                   15000);
+    if (!WaitFor([&] { return Idle(); }, 15000)) return false;
+    // the worker has ended: every notice it gave is queued by now
+    QCoreApplication::processEvents();
+    return WaitFor([&] { return !view->TopBar()->Busy() && !view->TopBar()->BusyIndicator()->isVisible(); });
   }
   QStringList RowNames() const {
     QStringList names;
@@ -244,9 +247,10 @@ class TstCollect : public QObject {
     QCOMPARE(rows->topLevelItem(0)->text(0), QString("Specify"));
     QCOMPARE(rows->topLevelItem(0)->text(1), QString::fromStdString(f.sub));
     // "Add" through the entry dialog: a path left out, and one that does not exist.
+    bool specifyFirst = true;
     for (auto [path, constraint] : {std::pair{f.old, 0}, std::pair{f.home / "missing.txt", 1}}) {
-      dialog.m_RunEntry = [&, p = path, c = constraint](CSpecalFilesOpen& entry) {
-        QCOMPARE(entry.Constraint()->currentText(), QString("Specify"));
+      dialog.m_RunEntry = [&, p = path, c = constraint](CSpecalFilesOpen& entry) -> int {
+        specifyFirst = specifyFirst && entry.Constraint()->currentText() == "Specify";
         entry.PathEdit()->setText(QString::fromStdString(p));
         entry.Constraint()->setCurrentIndex(c);
         entry.accept();
@@ -254,6 +258,7 @@ class TstCollect : public QObject {
       };
       dialog.Button(CSpecalFiles::kIdAdd)->click();
     }
+    QVERIFY(specifyFirst);   // the entry dialog starts at "Specify"
     QCOMPARE(rows->topLevelItemCount(), 3);
     QCOMPARE(rows->topLevelItem(1)->text(0), QString("Ignore"));
     // The first row deleted, OK: the dropped path is gone, the missing one never gets in.
@@ -306,8 +311,6 @@ class TstCollect : public QObject {
       return f.view->TopBar()->BusyIndicator()->isVisible();
     }));
     f.view->TopBar()->Button(CControlPanel::kIdStop)->click();
-    // StopCollect waited for the worker: it has ended by now.
-    QVERIFY(f.Idle());
     QVERIFY(f.WaitRunEnded());
     const auto texts = sink.Texts();
     QVERIFY(std::find(texts.begin(), texts.end(), "Collect stop") != texts.end());
@@ -372,6 +375,7 @@ class TstCollect : public QObject {
     });
     frame.frame->OnCommand(ID_ADD_COLLECT_PATH);
     QVERIFY(opened);
+    CCollectThread::ReleaseFinished(true);
   }
 };
 

@@ -77,6 +77,9 @@ CCollect::~CCollect() {
     m_Doc->m_pResultView = nullptr;
   }
   CCollectThread::StopCollect(m_Doc, false);
+  // No worker outlives the view (and so the document): told to stop, they end between two
+  // entries of a scan, and none waits for this thread.
+  CCollectThread::ReleaseFinished(true);
 }
 
 CCoListCtrl* CCollect::List() const { return m_ListView->List(); }
@@ -91,6 +94,7 @@ void CCollect::showEvent(QShowEvent* e) {
 int CCollect::CollectPaths(const QStringList& paths) {
   m_AutoStart = false;
   CCollectThread::StopCollect(m_Doc);
+  CCollectThread::ReleaseFinished(true);
   const int before = List()->topLevelItemCount();
   List()->DropPaths(paths);
   return List()->topLevelItemCount() - before;

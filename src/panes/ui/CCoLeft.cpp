@@ -392,11 +392,7 @@ void CCoLeft::DropPaths(const QStringList& paths, const QPoint& pos) {
     if (QFileInfo(path).isDir()) {
       OnGroupYielded(group, folder);
       if (CColeftTree* tree = Tree(FindEntry(group)))
-        if (QTreeWidgetItem* node = tree->TopNode(path)) {
-          const QSignalBlocker block(tree);
-          node->setCheckState(0, Qt::Checked);
-          for (int i = 0; i < node->childCount(); ++i) node->child(i)->setCheckState(0, Qt::Checked);
-        }
+        tree->ShowTicked(tree->TopNode(path), true);
     }
   }
   if (!added) return;

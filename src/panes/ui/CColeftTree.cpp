@@ -13,6 +13,8 @@ namespace {
 constexpr int kRolePath = Qt::UserRole;
 constexpr int kRoleFolder = Qt::UserRole + 1;
 constexpr int kRoleFilled = Qt::UserRole + 2;
+// The tick as last handled: other changes of a node (its data, its child indicator) are no ticks.
+constexpr int kRoleTicked = Qt::UserRole + 3;
 
 const QFileIconProvider& Icons() {
   static QFileIconProvider provider;
@@ -58,8 +60,9 @@ QTreeWidgetItem* CColeftTree::MakeNode(QTreeWidgetItem* parent, const QString& p
   node->setData(0, kRoleFolder, folder);
   node->setIcon(0, Icons().icon(QFileInfo(path)));
   node->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-  node->setCheckState(0, parent ? parent->checkState(0) == Qt::Checked ? Qt::Checked : Qt::Unchecked
-                                : Qt::Unchecked);
+  const bool ticked = parent && parent->checkState(0) == Qt::Checked;
+  node->setCheckState(0, ticked ? Qt::Checked : Qt::Unchecked);
+  node->setData(0, kRoleTicked, ticked);
   if (folder) node->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
   return node;
 }
@@ -92,7 +95,9 @@ QString CColeftTree::PathOf(const QTreeWidgetItem* node) {
 
 void CColeftTree::Fill(QTreeWidgetItem* node) {
   if (!node || node->data(0, kRoleFilled).toBool() || !node->data(0, kRoleFolder).toBool()) return;
+  ++m_Updating;
   node->setData(0, kRoleFilled, true);
+  --m_Updating;
   const QString path = PathOf(node);
   const QFileInfoList entries =
       QDir(path).entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot, QDir::DirsFirst | QDir::Name |
@@ -106,6 +111,7 @@ void CColeftTree::Fill(QTreeWidgetItem* node) {
 void CColeftTree::SetBelow(QTreeWidgetItem* node, Qt::CheckState state) {
   for (int i = 0; i < node->childCount(); ++i) {
     node->child(i)->setCheckState(0, state);
+    node->child(i)->setData(0, kRoleTicked, state == Qt::Checked);
     SetBelow(node->child(i), state);
   }
 }
@@ -115,22 +121,31 @@ void CColeftTree::UpdateAbove(QTreeWidgetItem* node) {
     bool any = false;
     for (int i = 0; i < parent->childCount() && !any; ++i) any = parent->child(i)->checkState(0) == Qt::Checked;
     parent->setCheckState(0, any ? Qt::Checked : Qt::Unchecked);
+    parent->setData(0, kRoleTicked, any);
   }
+}
+
+void CColeftTree::ShowTicked(QTreeWidgetItem* node, bool on) {
+  if (!node) return;
+  ++m_Updating;
+  node->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
+  node->setData(0, kRoleTicked, on);
+  SetBelow(node, node->checkState(0));
+  UpdateAbove(node);
+  --m_Updating;
 }
 
 void CColeftTree::Tick(QTreeWidgetItem* node, bool on) {
   if (!node) return;
-  ++m_Updating;
-  node->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
-  SetBelow(node, node->checkState(0));
-  UpdateAbove(node);
-  --m_Updating;
+  ShowTicked(node, on);
   m_Doc->SetPathListed(PathOf(node).toStdString(), on ? 1 : 0, m_Group, 0);
 }
 
 void CColeftTree::OnItemChanged(QTreeWidgetItem* item, int column) {
   if (m_Updating || column != 0) return;
-  Tick(item, item->checkState(0) == Qt::Checked);
+  const bool on = item->checkState(0) == Qt::Checked;
+  if (on == item->data(0, kRoleTicked).toBool()) return;
+  Tick(item, on);
 }
 
 int CColeftTree::FullHeight() const {

@@ -24,6 +24,8 @@ class CColeftTree : public QTreeWidget {
   // Ticks or unticks a node as a click on its box does (the nodes below follow, the nodes above
   // are ticked while one of their children is) and lists or unlists the path.
   void Tick(QTreeWidgetItem* node, bool on);
+  // The same marks without listing anything (the path was listed already).
+  void ShowTicked(QTreeWidgetItem* node, bool on);
   // The height that shows every visible node without a scroll bar.
   int FullHeight() const;
 
