@@ -8,6 +8,7 @@
 #include "collect/CCollectThread.h"
 #include "collect/ui/CCollectAdapter.h"
 #include "collect/ui/CControlPanel.h"
+#include "collect/ui/CDiaOption.h"
 #include "document/CKORDEXDoc.h"
 #include "panes/ui/CCoLeft.h"
 #include "panes/ui/CCoListCtrl.h"
@@ -28,7 +29,7 @@ CCollect::CCollect(CKORDEXDoc* doc, SCollectHost host, QWidget* parent)
   m_Splitter = new QSplitter(Qt::Horizontal, this);
   m_Splitter->setObjectName(QStringLiteral("CollectSplitter"));
   m_LeftBar = new CCoLeft(doc, m_Splitter);
-  m_ListView = new CCoListView(doc, notices, m_Splitter);
+  m_ListView = new CCoListView(doc, m_Splitter);
   m_Splitter->addWidget(m_LeftBar);
   m_Splitter->addWidget(m_ListView);
   m_Splitter->setCollapsible(1, false);
@@ -38,6 +39,10 @@ CCollect::CCollect(CKORDEXDoc* doc, SCollectHost host, QWidget* parent)
 
   CCoListCtrl* list = m_ListView->List();
   m_LeftBar->SetList(list);
+  m_LeftBar->m_EditCriterion = [](SItem& item, QWidget* parent) {
+    CDiaOption dialog(&item, parent);
+    return dialog.exec() == QDialog::Accepted;
+  };
   list->SetLeftBar(m_LeftBar);
   list->m_ShowInPane = m_Host.m_ShowInPane;
   list->m_Open = m_Host.m_Open;
@@ -52,6 +57,11 @@ CCollect::CCollect(CKORDEXDoc* doc, SCollectHost host, QWidget* parent)
   connect(notices, &CCollectAdapter::sourceYielded, m_LeftBar, &CCoLeft::OnSourceYielded);
   connect(notices, &CCollectAdapter::groupYielded, m_LeftBar, &CCoLeft::OnGroupYielded);
   connect(notices, &CCollectAdapter::folderRemoved, m_LeftBar, &CCoLeft::OnFolderRemoved);
+  connect(notices, &CCollectAdapter::resultListed, m_ListView, &CCoListView::OnListed);
+  connect(notices, &CCollectAdapter::resultUnlisted, m_ListView, &CCoListView::OnUnlisted);
+  connect(notices, &CCollectAdapter::resultsReload, m_ListView, &CCoListView::OnReload);
+  connect(notices, &CCollectAdapter::marksCleared, list, &CCoListCtrl::ClearMarks);
+  connect(notices, &CCollectAdapter::resultMarked, list, &CCoListCtrl::Mark);
   connect(m_TopBar, &CControlPanel::cleanRequested, this, [this] {
     m_ListView->List()->ClearRows();
     m_LeftBar->RemoveAll();

@@ -9,7 +9,6 @@
 #include <QVBoxLayout>
 
 #include "collect/CCollectThread.h"
-#include "collect/ui/CDiaOption.h"
 #include "document/CKORDEXDoc.h"
 #include "panes/ui/CCoLeftButton.h"
 #include "panes/ui/CCoListCtrl.h"
@@ -312,8 +311,7 @@ void CCoLeft::RunMenuCommand(int entry, int id) {
                                                                           : m_Entries[entry].m_Caption.toStdString()};
       }
       if (m_Doc->CriterionForGroup(group, item) != 0) return;
-      CDiaOption dlg(&item, this);
-      if (dlg.exec() != QDialog::Accepted) return;
+      if (!m_EditCriterion || !m_EditCriterion(item, this)) return;
       m_Doc->StoreSourceCriterion(item);
       m_Doc->SetModified();
       // The group is collected again under its new criterion.

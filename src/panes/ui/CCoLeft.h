@@ -4,6 +4,7 @@
 // tick boxes. Files and folders dropped on an entry join its group.
 #include <QIcon>
 #include <QScrollArea>
+#include <functional>
 #include <vector>
 
 class CKORDEXDoc;
@@ -12,6 +13,7 @@ class CColeftTree;
 class CCoListCtrl;
 class QTreeWidgetItem;
 class QVBoxLayout;
+struct SItem;
 
 class CCoLeft : public QScrollArea {
   Q_OBJECT
@@ -22,6 +24,8 @@ class CCoLeft : public QScrollArea {
   explicit CCoLeft(CKORDEXDoc* doc, QWidget* parent = nullptr);
   ~CCoLeft() override;
   void SetList(CCoListCtrl* list) { m_List = list; }
+  // Shows the time criterion dialog for a source; true when the user confirmed a new criterion.
+  std::function<bool(SItem& item, QWidget* parent)> m_EditCriterion;
 
   // Notices: a group (or the source at a position of the source list) yielded files, a folder
   // went out of a group.

@@ -5,13 +5,17 @@
 
 class CKORDEXDoc;
 class CCoListCtrl;
-class CCollectAdapter;
 
 class CCoListView : public QWidget {
   Q_OBJECT
  public:
-  CCoListView(CKORDEXDoc* doc, CCollectAdapter* notices, QWidget* parent = nullptr);
+  CCoListView(CKORDEXDoc* doc, QWidget* parent = nullptr);
   CCoListCtrl* List() const { return m_List; }
+
+  // The collect notices for the list.
+  void OnListed(int index);
+  void OnUnlisted(int index);
+  void OnReload();
 
  signals:
   // The collection changed (the drive bar recomputes what a transfer needs).
