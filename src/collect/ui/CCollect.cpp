@@ -110,6 +110,13 @@ int CCollect::CollectPaths(const QStringList& paths) {
   return List()->topLevelItemCount() - before;
 }
 
+void CCollect::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  // The left bar and the list share the width.
+  const int half = width() / 2;
+  m_Splitter->setSizes({half, width() - half});
+}
+
 void CCollect::keyPressEvent(QKeyEvent* e) {
   QApplication::sendEvent(List(), e);
 }

@@ -41,6 +41,7 @@ class CCollect : public QWidget {
  protected:
   void showEvent(QShowEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
 
  private:
   CKORDEXDoc* m_Doc;
