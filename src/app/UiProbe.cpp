@@ -21,6 +21,9 @@
 #include "language/ui/OutputWnd.h"
 #include "panes/ui/CCJShellList.h"
 #include "panes/ui/CExplorer.h"
+#include "collect/ui/CCollect.h"
+#include "collect/ui/CControlPanel.h"
+#include "panes/ui/CCoListCtrl.h"
 
 namespace {
 
@@ -134,6 +137,13 @@ class CUiProbe : public QObject {
                                {"input", RectOf(panel->InputBox())},
                                {"inputText", panel->InputBox()->currentText()},
                                {"lines", lines}};
+    }
+    if (auto* view = m_Frame->findChild<CCollect*>()) {
+      // the collect view: the paths its list shows and whether a run goes on
+      QJsonArray rows;
+      CCoListCtrl* list = view->List();
+      for (int i = 0; i < list->topLevelItemCount(); ++i) rows.append(list->PathOfRow(i));
+      o["collect"] = QJsonObject{{"rows", rows}, {"busy", view->TopBar()->Busy()}, {"rect", RectOf(list->viewport())}};
     }
     QJsonArray ops;
     for (QWidget* w : m_Frame->findChildren<QWidget*>(QStringLiteral("COperationsPanel")))
