@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kFolders = 200, kFilesPerFolder = 100;   // 20,000 files
+constexpr int kFolders = 200, kFilesPerFolder = 100;  // 20,000 files
 constexpr int kRecentEntries = 50;
 const std::string kRoot = "/tmp/quillet-bench-collect";
 
@@ -99,7 +99,7 @@ void BM_CollectViewFullRun(benchmark::State& state) {
   for (auto _ : state) {
     CKORDEXDoc doc{std::string{}};
     doc.AddDefaultSources();
-    doc.m_KindList = {1};   // the recent list, then the special folder
+    doc.m_KindList = {1};  // the recent list, then the special folder
     auto item = std::make_unique<SItem>();
     item->m_Kind = 7;
     item->m_Lines = {"Special Folder A", "Special Folder A", "+" + kRoot + "/home/work"};
@@ -120,7 +120,7 @@ void BM_CollectViewFullRun(benchmark::State& state) {
     {
       CCollect view(&doc, SCollectHost{});
       view.resize(1000, 700);
-      view.show();   // the first showing starts the run
+      view.show();  // the first showing starts the run
       CCoListCtrl* list = view.List();
       auto idle = [&] {
         std::lock_guard lock(doc.Lock());

@@ -27,9 +27,8 @@ QWidget* MakeCollectView(CMainFrame* frame) {
   auto* view = new CCollect(frame->Doc(), host);
   CCollectAdapter* notices = CCollectAdapter::Instance();
   SetCollectStatusSink(notices);
-  QObject::connect(notices, &CCollectAdapter::statusText, view, [frame](const QString& text) {
-    frame->SetStatusText(text);
-  });
+  QObject::connect(notices, &CCollectAdapter::statusText, view,
+                   [frame](const QString& text) { frame->SetStatusText(text); });
   return view;
 }
 

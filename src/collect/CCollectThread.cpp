@@ -61,8 +61,8 @@ std::vector<std::string> CCollectThread::SourcePaths(int kind) {
       if (!home.empty() && qplat::ListFolder(sandboxes, apps) == 0) {
         for (auto& app : apps) {
           if (!app.IsFolder() || app.name.empty() || app.name[0] == '.') continue;
-          std::string list = qplat::JoinPath(qplat::JoinPath(qplat::JoinPath(sandboxes, app.name), "data"),
-                                             qcollect::kRecentListName);
+          std::string list =
+              qplat::JoinPath(qplat::JoinPath(qplat::JoinPath(sandboxes, app.name), "data"), qcollect::kRecentListName);
           if (qplat::IsFile(list)) paths.push_back(std::move(list));
         }
       }

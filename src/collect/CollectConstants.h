@@ -63,7 +63,7 @@ inline constexpr const char* kRecentListName = "recently-used.xbel";            
 inline constexpr const char* kOfficeListPath = "libreoffice/4/user/registrymodifications.xcu";   // in ConfigHome
 inline constexpr const char* kBookmarksPath = "gtk-3.0/bookmarks";                               // in ConfigHome
 inline constexpr const char* kOldBookmarksName = ".gtk-bookmarks";                               // in Home
-inline constexpr const char* kPlacesListName = "user-places.xbel";                              // in DataHome
+inline constexpr const char* kPlacesListName = "user-places.xbel";                               // in DataHome
 // Sandboxed (Flatpak) applications: <Home>/.var/app/<app id>/data/recently-used.xbel
 inline constexpr const char* kFlatpakAppsPath = ".var/app";
 

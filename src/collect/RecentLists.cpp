@@ -151,7 +151,7 @@ ELinkList LinkListOf(std::string_view path) {
 
 void ParseXbel(std::string_view data, std::vector<SListedLink>& out, bool ownPlacesOnly) {
   std::vector<qplat::SXbelBookmark> marks;
-  qplat::ReadXbelBookmarks(data, marks);   // a list cut short still gives what it holds
+  qplat::ReadXbelBookmarks(data, marks);  // a list cut short still gives what it holds
   for (auto& mark : marks) {
     if (ownPlacesOnly && (mark.hidden || mark.systemItem)) continue;
     // The reader has decoded the entities already; only the URL's escapes remain.

@@ -221,8 +221,7 @@ int CKORDEXDoc::AddResult(const CFileInfo& item, int group) {
     }
     if (result == 0 && (group < 0 || group >= static_cast<int>(m_Groups.size()))) result = -1;
 
-    if (m_CollectIndex >= 0 && shown >= 0)
-      notices.Add(m_pResultView, &ICollectNotices::ResultListed, shown);
+    if (m_CollectIndex >= 0 && shown >= 0) notices.Add(m_pResultView, &ICollectNotices::ResultListed, shown);
 
     if (result == 0) {
       if (rec->m_Membership == 0) {

@@ -9,12 +9,12 @@
 namespace qplat {
 
 struct SXbelBookmark {
-  std::string href;       // the attribute's value, entities decoded
-  std::string modified;   // the time attributes as written (empty when missing)
+  std::string href;      // the attribute's value, entities decoded
+  std::string modified;  // the time attributes as written (empty when missing)
   std::string visited;
   std::string added;
-  bool hidden = false;       // KDE metadata <IsHidden>true</IsHidden>
-  bool systemItem = false;   // KDE metadata <isSystemItem>true</isSystemItem>
+  bool hidden = false;      // KDE metadata <IsHidden>true</IsHidden>
+  bool systemItem = false;  // KDE metadata <isSystemItem>true</isSystemItem>
 };
 
 // Appends every <bookmark> element of the document (at any depth, not the namespaced

@@ -13,7 +13,6 @@
 #include "collect/CollectConstants.h"
 #include "document/CKORDEXDoc.h"
 
-
 namespace {
 
 // Status texts; optionally asks a worker to stop when a given text shows.
@@ -109,8 +108,7 @@ TEST_F(RunFixture, FullRunCollectsEverySourceInOrder) {
 
   EXPECT_EQ(topBar.Messages(), (Notices{"started", "ended"}));
   // Sources 0, 1, 2 and 4 yielded files; mail (3) did not; then the special item's group.
-  EXPECT_EQ(leftBar.Messages(),
-            (Notices{"source 0", "source 1", "source 2", "source 4", "group 4 -1"}));
+  EXPECT_EQ(leftBar.Messages(), (Notices{"source 0", "source 1", "source 2", "source 4", "group 4 -1"}));
   EXPECT_EQ(listView.Messages().size(), 5u);
   EXPECT_EQ(status.Texts().back(), "Collect completed");
   EXPECT_EQ(doc.m_CollectIndex, -1);
@@ -126,7 +124,7 @@ TEST_F(RunFixture, FlatpakRecentListsAndKdePlacesAreSources) {
   RunWorker(-1, nullptr);
   ASSERT_NE(Result(sandboxed), nullptr);
   EXPECT_EQ(doc.m_Groups[Result(sandboxed)->m_Group][0], "Recent Fields");
-  EXPECT_NE(Result(recent), nullptr);   // the desktop's own list still counts
+  EXPECT_NE(Result(recent), nullptr);  // the desktop's own list still counts
   ASSERT_NE(Result(placed), nullptr);
   EXPECT_EQ(doc.m_Groups[Result(placed)->m_Group][0], "Favorites");
   EXPECT_NE(Result(favFile), nullptr);  // and so do the GTK bookmarks

@@ -420,7 +420,7 @@ TEST(UserPaths, DroppedFilesAndFoldersJoinTheCollectionWithoutMovingARunsPositio
   ASSERT_EQ(symlink(file.c_str(), link.c_str()), 0);
   CKORDEXDoc doc{std::string{}};
   doc.AddDefaultSources();
-  doc.m_CollectPos = 2;   // a run is collecting the favorites meanwhile
+  doc.m_CollectPos = 2;  // a run is collecting the favorites meanwhile
 
   int group = -1, fi = -1;
   EXPECT_EQ(doc.AddUserPath(tmp / "missing", group, fi), -1);
@@ -436,5 +436,5 @@ TEST(UserPaths, DroppedFilesAndFoldersJoinTheCollectionWithoutMovingARunsPositio
   std::vector<std::string> listed;
   for (const CFileInfo& r : doc.ListedResults()) listed.push_back(r.m_Path);
   EXPECT_EQ(listed, (std::vector<std::string>{file, folder}));
-  EXPECT_EQ(doc.SelectionEntries().size(), 1u);   // the folder, taken along whole
+  EXPECT_EQ(doc.SelectionEntries().size(), 1u);  // the folder, taken along whole
 }

@@ -30,7 +30,8 @@ TEST(RecentLists, XbelBookmarksWithTheirTimes) {
 }
 
 TEST(RecentLists, XbelIsReadAsXml) {
-  // Markup that only looks like a bookmark: a comment, a CDATA section, a namespaced element. Entities in attribute values are decoded once.
+  // Markup that only looks like a bookmark: a comment, a CDATA section, a namespaced element. Entities in attribute
+  // values are decoded once.
   const std::string xbel = R"(<?xml version="1.0" encoding="UTF-8"?>
 <!-- <bookmark href="file:///home/u/in-comment.txt" modified="2024-03-10T12:00:00Z"/> -->
 <xbel version="1.0" xmlns:bookmark="http://www.freedesktop.org/standards/desktop-bookmarks">

@@ -120,7 +120,7 @@ class HoldingSink : public ICollectSink {
       m_Texts.push_back(text);
     }
     if (m_Held.exchange(true)) return;
-    for (int i = 0; i < 3000; ++i) {   // at most 30 s, so a broken Stop fails instead of hanging
+    for (int i = 0; i < 3000; ++i) {  // at most 30 s, so a broken Stop fails instead of hanging
       {
         std::lock_guard lock(m_Doc->Lock());
         if (m_Doc->m_CollectWorker && m_Doc->m_CollectWorker->StopEvent().IsSet()) return;
@@ -175,7 +175,7 @@ class TstCollect : public QObject {
     QVERIFY(WaitFor([&] { return list->Flags(row) & CCoListCtrl::kFlagMarked; }));
     int marked = 0;
     for (int i = 0; i < list->topLevelItemCount(); ++i) marked += (list->Flags(i) & CCoListCtrl::kFlagMarked) ? 1 : 0;
-    QCOMPARE(marked, 3);   // a, b and c lie in docs/; new.txt does not
+    QCOMPARE(marked, 3);  // a, b and c lie in docs/; new.txt does not
 
     // Delete takes a file out of the collection: the transfer no longer lists it.
     list->setCurrentItem(list->topLevelItem(row));
@@ -219,7 +219,7 @@ class TstCollect : public QObject {
 
     // Unticking: the rows go, the selection forgets the paths, the parent follows its children.
     subNode->setCheckState(0, Qt::Unchecked);
-    QCOMPARE(docs->checkState(0), Qt::Checked);   // old.txt is still ticked
+    QCOMPARE(docs->checkState(0), Qt::Checked);  // old.txt is still ticked
     oldNode->setCheckState(0, Qt::Unchecked);
     QCOMPARE(docs->checkState(0), Qt::Unchecked);
     QVERIFY(WaitFor([&] { return !f.RowNames().contains("sub") && !f.RowNames().contains("old.txt"); }));
@@ -258,7 +258,7 @@ class TstCollect : public QObject {
       };
       dialog.Button(CSpecalFiles::kIdAdd)->click();
     }
-    QVERIFY(specifyFirst);   // the entry dialog starts at "Specify"
+    QVERIFY(specifyFirst);  // the entry dialog starts at "Specify"
     QCOMPARE(rows->topLevelItemCount(), 3);
     QCOMPARE(rows->topLevelItem(1)->text(0), QString("Ignore"));
     // The first row deleted, OK: the dropped path is gone, the missing one never gets in.
@@ -280,7 +280,7 @@ class TstCollect : public QObject {
     SCollectFixture f;
     f.Show();
     QVERIFY(f.WaitRunEnded());
-    QVERIFY(!f.RowNames().contains("older.txt"));   // "Recent": one day before the newest file
+    QVERIFY(!f.RowNames().contains("older.txt"));  // "Recent": one day before the newest file
     const int favorites = f.Entry("Favorites");
     QVERIFY(favorites >= 0);
     // The dialog opens with the group's criterion; "Last" + "Three Days", OK.
@@ -298,7 +298,7 @@ class TstCollect : public QObject {
     QCOMPARE(f.doc->m_ItemStates[2].m_Period, 4);
     QVERIFY(WaitFor([&] { return f.RowNames().contains("older.txt"); }, 15000));
     QVERIFY(f.WaitRunEnded());
-    QVERIFY(f.RowNames().contains("a.txt"));   // the other groups stay as they were
+    QVERIFY(f.RowNames().contains("a.txt"));  // the other groups stay as they were
   }
 
   void stopEndsARunWithinAMoment() {
@@ -307,14 +307,13 @@ class TstCollect : public QObject {
     SetCollectStatusSink(&sink);
     f.Show();
     QVERIFY(WaitFor([&] { return sink.Held(); }, 15000));
-    QVERIFY(f.view->TopBar()->BusyIndicator()->isVisible() || WaitFor([&] {
-      return f.view->TopBar()->BusyIndicator()->isVisible();
-    }));
+    QVERIFY(f.view->TopBar()->BusyIndicator()->isVisible() ||
+            WaitFor([&] { return f.view->TopBar()->BusyIndicator()->isVisible(); }));
     f.view->TopBar()->Button(CControlPanel::kIdStop)->click();
     QVERIFY(f.WaitRunEnded());
     const auto texts = sink.Texts();
     QVERIFY(std::find(texts.begin(), texts.end(), "Collect stop") != texts.end());
-    QVERIFY(!f.RowNames().contains("new.txt"));   // the favorites were never reached
+    QVERIFY(!f.RowNames().contains("new.txt"));  // the favorites were never reached
     // Refresh runs again from the start and completes.
     SetCollectStatusSink(CCollectAdapter::Instance());
     f.view->TopBar()->Button(CControlPanel::kIdRefresh)->click();
@@ -347,7 +346,8 @@ class TstCollect : public QObject {
     const std::string extra = f.home.File("elsewhere/extra.txt", kNow - 100 * kDay);
     const std::string folder = f.home.Dir().MakeDir("home/project");
     auto* md = new QMimeData;
-    md->setUrls({QUrl::fromLocalFile(QString::fromStdString(extra)), QUrl::fromLocalFile(QString::fromStdString(folder)),
+    md->setUrls({QUrl::fromLocalFile(QString::fromStdString(extra)),
+                 QUrl::fromLocalFile(QString::fromStdString(folder)),
                  QUrl::fromLocalFile(QString::fromStdString(f.home / "gone.txt"))});
     QApplication::clipboard()->setMimeData(md);
     frame.frame->PostCollectFiles(0, 0);

@@ -117,6 +117,4 @@ void CCollect::resizeEvent(QResizeEvent* e) {
   m_Splitter->setSizes({half, width() - half});
 }
 
-void CCollect::keyPressEvent(QKeyEvent* e) {
-  QApplication::sendEvent(List(), e);
-}
+void CCollect::keyPressEvent(QKeyEvent* e) { QApplication::sendEvent(List(), e); }

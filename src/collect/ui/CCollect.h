@@ -13,12 +13,12 @@ class QSplitter;
 
 // What the collect view asks of the window that holds it.
 struct SCollectHost {
-  std::function<void(const QString&)> m_Status;         // a text for the status bar
-  std::function<void(const QString&)> m_ShowInPane;     // show a path in the explorer's right pane
-  std::function<void(const QString&)> m_Open;           // open a file with its program
-  std::function<void()> m_Close;                        // put the explorer back into the pane
-  std::function<void()> m_CollectClipboard;             // collect the clipboard's files
-  std::function<void()> m_FilesCopied;                  // files were dragged out and copied
+  std::function<void(const QString&)> m_Status;      // a text for the status bar
+  std::function<void(const QString&)> m_ShowInPane;  // show a path in the explorer's right pane
+  std::function<void(const QString&)> m_Open;        // open a file with its program
+  std::function<void()> m_Close;                     // put the explorer back into the pane
+  std::function<void()> m_CollectClipboard;          // collect the clipboard's files
+  std::function<void()> m_FilesCopied;               // files were dragged out and copied
 };
 
 class CCollect : public QWidget {

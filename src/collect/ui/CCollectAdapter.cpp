@@ -6,20 +6,36 @@ CCollectAdapter* CCollectAdapter::Instance() {
   return adapter;
 }
 
-void CCollectAdapter::RunStarted() { Queue([this] { emit runStarted(); }); }
-void CCollectAdapter::RunEnded() { Queue([this] { emit runEnded(); }); }
-void CCollectAdapter::SourceYielded(int position) { Queue([this, position] { emit sourceYielded(position); }); }
+void CCollectAdapter::RunStarted() {
+  Queue([this] { emit runStarted(); });
+}
+void CCollectAdapter::RunEnded() {
+  Queue([this] { emit runEnded(); });
+}
+void CCollectAdapter::SourceYielded(int position) {
+  Queue([this, position] { emit sourceYielded(position); });
+}
 void CCollectAdapter::GroupYielded(int group, int folder) {
   Queue([this, group, folder] { emit groupYielded(group, folder); });
 }
 void CCollectAdapter::FolderRemoved(int group, int folder) {
   Queue([this, group, folder] { emit folderRemoved(group, folder); });
 }
-void CCollectAdapter::ResultListed(int index) { Queue([this, index] { emit resultListed(index); }); }
-void CCollectAdapter::ResultUnlisted(int index) { Queue([this, index] { emit resultUnlisted(index); }); }
-void CCollectAdapter::ResultsReload() { Queue([this] { emit resultsReload(); }); }
-void CCollectAdapter::MarksCleared() { Queue([this] { emit marksCleared(); }); }
-void CCollectAdapter::ResultMarked(int index) { Queue([this, index] { emit resultMarked(index); }); }
+void CCollectAdapter::ResultListed(int index) {
+  Queue([this, index] { emit resultListed(index); });
+}
+void CCollectAdapter::ResultUnlisted(int index) {
+  Queue([this, index] { emit resultUnlisted(index); });
+}
+void CCollectAdapter::ResultsReload() {
+  Queue([this] { emit resultsReload(); });
+}
+void CCollectAdapter::MarksCleared() {
+  Queue([this] { emit marksCleared(); });
+}
+void CCollectAdapter::ResultMarked(int index) {
+  Queue([this, index] { emit resultMarked(index); });
+}
 
 void CCollectAdapter::ShowStatus(const std::string& text) {
   {

@@ -59,7 +59,7 @@ CControlPanel::CControlPanel(CKORDEXDoc* doc, QWidget* parent) : QWidget(parent)
   m_Close->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
   m_Busy = new QProgressBar(this);
   m_Busy->setObjectName(QStringLiteral("collectBusy"));
-  m_Busy->setRange(0, 0);   // runs without a known end
+  m_Busy->setRange(0, 0);  // runs without a known end
   m_Busy->setTextVisible(false);
   m_Busy->hide();
 
@@ -142,8 +142,8 @@ void CControlPanel::LayOut() {
   const int gap = narrow ? 5 : 15;
   const int top = (h - kButtonH) / 2;
   int x = margin;
-  for (QWidget* b : {static_cast<QWidget*>(m_Refresh), static_cast<QWidget*>(m_Clean),
-                     static_cast<QWidget*>(m_StopButton)}) {
+  for (QWidget* b :
+       {static_cast<QWidget*>(m_Refresh), static_cast<QWidget*>(m_Clean), static_cast<QWidget*>(m_StopButton)}) {
     b->setGeometry(x, top, kButtonW, kButtonH);
     x += kButtonW + gap;
   }

@@ -124,9 +124,7 @@ CDiaOption::CDiaOption(SItem* item, QWidget* parent) : QDialog(parent), m_Item(i
   connect(m_Latest, &QCheckBox::toggled, this, &CDiaOption::ApplyLatest);
 }
 
-QRadioButton* CDiaOption::PeriodRadio(int index) const {
-  return qobject_cast<QRadioButton*>(m_Periods->button(index));
-}
+QRadioButton* CDiaOption::PeriodRadio(int index) const { return qobject_cast<QRadioButton*>(m_Periods->button(index)); }
 QRadioButton* CDiaOption::BasisRadio(int index) const { return qobject_cast<QRadioButton*>(m_Bases->button(index)); }
 
 void CDiaOption::ApplyPeriod(int radio) {

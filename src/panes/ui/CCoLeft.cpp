@@ -157,7 +157,7 @@ void CCoLeft::AddEntry(int group) {
   e.m_Button->setObjectName(QStringLiteral("CCoLeftButton"));
   e.m_Tree = new CColeftTree(m_Doc, group, m_Stack);
   e.m_Tree->hide();
-  const int at = m_Layout->count() - 1;   // before the stretch
+  const int at = m_Layout->count() - 1;  // before the stretch
   m_Layout->insertWidget(at, e.m_Button);
   m_Layout->insertWidget(at + 1, e.m_Tree);
   CCoLeftButton* button = e.m_Button;
@@ -170,9 +170,9 @@ void CCoLeft::AddEntry(int group) {
     for (int i = 0; i < EntryCount(); ++i)
       if (m_Entries[i].m_Button == button) ShowMenu(i, at);
   });
-  connect(tree, &CColeftTree::heightChanged, this, [this] { LayOut(); }, Qt::QueuedConnection);
-  connect(tree, &CColeftTree::nodeSelected, this,
-          [this, tree](QTreeWidgetItem* node) { OnNodeSelected(tree, node); });
+  connect(
+      tree, &CColeftTree::heightChanged, this, [this] { LayOut(); }, Qt::QueuedConnection);
+  connect(tree, &CColeftTree::nodeSelected, this, [this, tree](QTreeWidgetItem* node) { OnNodeSelected(tree, node); });
   m_Entries.push_back(e);
 }
 
@@ -282,8 +282,11 @@ void CCoLeft::ShowMenu(int entry, const QPoint& globalPos) {
   struct {
     int id;
     const char* text;
-  } const items[] = {{kIdOption, "Search &Option ..."}, {kIdSearch, "&Search"}, {kIdDelete, "&Delete"},
-                     {kIdAdd, "&Add"},                  {kIdEdit, "&Edit"}};
+  } const items[] = {{kIdOption, "Search &Option ..."},
+                     {kIdSearch, "&Search"},
+                     {kIdDelete, "&Delete"},
+                     {kIdAdd, "&Add"},
+                     {kIdEdit, "&Edit"}};
   for (auto& item : items) menu.addAction(QString::fromLatin1(item.text))->setData(item.id);
   QAction* chosen = menu.exec(globalPos);
   if (chosen) RunMenuCommand(entry, chosen->data().toInt());
@@ -308,7 +311,7 @@ void CCoLeft::RunMenuCommand(int entry, int id) {
         std::lock_guard lock(m_Doc->Lock());
         // The sources of programs and special folders are found by their group's key.
         item.m_Lines = {group < static_cast<int>(m_Doc->m_Groups.size()) ? m_Doc->m_Groups[group][0]
-                                                                          : m_Entries[entry].m_Caption.toStdString()};
+                                                                         : m_Entries[entry].m_Caption.toStdString()};
       }
       if (m_Doc->CriterionForGroup(group, item) != 0) return;
       if (!m_EditCriterion || !m_EditCriterion(item, this)) return;
@@ -324,7 +327,7 @@ void CCoLeft::RunMenuCommand(int entry, int id) {
       for (std::size_t k = strings.size(); k-- > 1;) m_Doc->RemoveFolderFromGroup(group, strings[k], 0);
       break;
     }
-    default: break;   // "&Add" and "&Edit" have no action
+    default: break;  // "&Add" and "&Edit" have no action
   }
 }
 
@@ -389,8 +392,7 @@ void CCoLeft::DropPaths(const QStringList& paths, const QPoint& pos) {
     lastFolder = folder;
     if (QFileInfo(path).isDir()) {
       OnGroupYielded(group, folder);
-      if (CColeftTree* tree = Tree(FindEntry(group)))
-        tree->ShowTicked(tree->TopNode(path), true);
+      if (CColeftTree* tree = Tree(FindEntry(group))) tree->ShowTicked(tree->TopNode(path), true);
     }
   }
   if (!added) return;

@@ -51,7 +51,8 @@ const SKindOfFile& KindOf(const QFileInfo& info) {
       k.m_Type = QStringLiteral("File folder");
     } else {
       const QMimeType mime = types.mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension);
-      k.m_Icon = QIcon::fromTheme(mime.iconName(), QIcon::fromTheme(mime.genericIconName(), icons.icon(QFileIconProvider::File)));
+      k.m_Icon = QIcon::fromTheme(mime.iconName(),
+                                  QIcon::fromTheme(mime.genericIconName(), icons.icon(QFileIconProvider::File)));
       k.m_Type = mime.comment();
     }
     it = cache.insert(key, k);
@@ -119,7 +120,7 @@ bool CCoListCtrl::AddResultRow(int index) {
     std::lock_guard lock(m_Doc->Lock());
     if (index < 0 || index >= m_Doc->m_ResultCount) return false;
     const CFileInfo& r = *m_Doc->m_Results[index];
-    if (!r.m_Listed) return true;   // not listed: no row, and nothing wrong with it
+    if (!r.m_Listed) return true;  // not listed: no row, and nothing wrong with it
     path = r.m_Path;
     folder = r.IsFolder();
   }
@@ -265,7 +266,7 @@ void CCoListCtrl::BackToResults() {
 void CCoListCtrl::ShowInLeftBar(int row) {
   if (!m_LeftBar || row < 0) return;
   const int index = ResultOfRow(row);
-  std::vector<std::pair<int, int>> places;   // (group, folder index)
+  std::vector<std::pair<int, int>> places;  // (group, folder index)
   {
     std::lock_guard lock(m_Doc->Lock());
     if (index < 0 || index >= m_Doc->m_ResultCount) return;
@@ -421,7 +422,8 @@ void CCoListCtrl::PutOnClipboard(bool cut) {
   md->setUrls(urls);
   md->setData(QStringLiteral("x-special/gnome-copied-files"),
               QByteArray::fromStdString(panes::MakeGnomeCopiedFiles(list, cut)));
-  md->setData(QStringLiteral("application/x-kde-cutselection"), QByteArray::fromStdString(panes::MakeKdeCutSelection(cut)));
+  md->setData(QStringLiteral("application/x-kde-cutselection"),
+              QByteArray::fromStdString(panes::MakeKdeCutSelection(cut)));
   QApplication::clipboard()->setMimeData(md);
 }
 
@@ -434,7 +436,7 @@ void CCoListCtrl::DropPaths(const QStringList& paths) {
   int group = -1, folder = -1;
   for (const QString& p : paths) {
     int g = -1, f = -1;
-    if (m_Doc->AddUserPath(p.toStdString(), g, f) != 0) continue;   // not found: skipped
+    if (m_Doc->AddUserPath(p.toStdString(), g, f) != 0) continue;  // not found: skipped
     added = true;
     group = g;
     folder = f;
@@ -460,14 +462,35 @@ void CCoListCtrl::keyPressEvent(QKeyEvent* e) {
       else TakeBack();
       return;
     case Qt::Key_Plus:
-      if (Browsing() && (e->modifiers() & Qt::KeypadModifier)) { TakeBack(); return; }
+      if (Browsing() && (e->modifiers() & Qt::KeypadModifier)) {
+        TakeBack();
+        return;
+      }
       break;
     case Qt::Key_Minus:
-      if (Browsing() && (e->modifiers() & Qt::KeypadModifier)) { RemoveSelected(); return; }
+      if (Browsing() && (e->modifiers() & Qt::KeypadModifier)) {
+        RemoveSelected();
+        return;
+      }
       break;
-    case Qt::Key_X: if (ctrl) { PutOnClipboard(true); return; } break;
-    case Qt::Key_C: if (ctrl) { PutOnClipboard(false); return; } break;
-    case Qt::Key_V: if (ctrl) { Paste(); return; } break;
+    case Qt::Key_X:
+      if (ctrl) {
+        PutOnClipboard(true);
+        return;
+      }
+      break;
+    case Qt::Key_C:
+      if (ctrl) {
+        PutOnClipboard(false);
+        return;
+      }
+      break;
+    case Qt::Key_V:
+      if (ctrl) {
+        Paste();
+        return;
+      }
+      break;
     case Qt::Key_Return:
     case Qt::Key_Enter: OpenRow(indexOfTopLevelItem(currentItem())); return;
     default: break;
@@ -480,7 +503,7 @@ void CCoListCtrl::mouseDoubleClickEvent(QMouseEvent* e) {
   if (!item) return;
   const int row = indexOfTopLevelItem(item);
   if (Browsing() || QFileInfo(PathOfRow(row)).isDir()) OpenRow(row);
-  else BrowseRow(row);   // a collected file is shown in the explorer's right pane
+  else BrowseRow(row);  // a collected file is shown in the explorer's right pane
 }
 
 void CCoListCtrl::contextMenuEvent(QContextMenuEvent* e) {
@@ -551,12 +574,17 @@ void CCoListCtrl::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
   const bool selected = option.state & QStyle::State_Selected;
   QColor text, back;
   switch (flags) {
-    case 1: text = selected ? Qt::white : Qt::black; back = selected ? QColor(0, 85, 255) : QColor(125, 235, 235); break;
-    case 2: case 3:
+    case 1:
+      text = selected ? Qt::white : Qt::black;
+      back = selected ? QColor(0, 85, 255) : QColor(125, 235, 235);
+      break;
+    case 2:
+    case 3:
       text = selected ? QColor(125, 125, 125) : Qt::black;
       back = selected ? QColor(0, 85, 255) : QColor(200, 200, 200);
       break;
-    case 4: case 5:
+    case 4:
+    case 5:
       text = selected ? QColor(125, 125, 125) : Qt::black;
       back = selected ? QColor(0, 85, 0) : QColor(200, 200, 0);
       break;

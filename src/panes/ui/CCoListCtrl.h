@@ -56,8 +56,8 @@ class CCoListCtrl : public QTreeWidget {
   void OpenRow(int row);
   void BrowseRow(int row);
   void ShowInLeftBar(int row);
-  void RemoveSelected();   // Delete
-  void TakeBack();         // Insert (browse mode)
+  void RemoveSelected();  // Delete
+  void TakeBack();        // Insert (browse mode)
   void PutOnClipboard(bool cut);
   void Paste();
   void DropPaths(const QStringList& paths);
@@ -83,8 +83,9 @@ class CCoListCtrl : public QTreeWidget {
   CKORDEXDoc* m_Doc;
   QPointer<CCoLeft> m_LeftBar;
   QPointer<CColeftTree> m_Tree;
-  int m_Mode = 0;   // 0 results, above 0 browse
+  int m_Mode = 0;  // 0 results, above 0 browse
   QString m_Folder;
   QHash<int, QTreeWidgetItem*> m_RowOf;
-  QList<QTreeWidgetItem*>* m_Batch = nullptr;   // rows made meanwhile go here, not into the list   // results mode: the row of each result index
+  QList<QTreeWidgetItem*>* m_Batch =
+      nullptr;  // rows made meanwhile go here, not into the list   // results mode: the row of each result index
 };

@@ -51,8 +51,7 @@ CColeftTree::CColeftTree(CKORDEXDoc* doc, int group, QWidget* parent)
           [this](QTreeWidgetItem* current) { emit nodeSelected(current); });
 }
 
-QTreeWidgetItem* CColeftTree::MakeNode(QTreeWidgetItem* parent, const QString& path, const QString& text,
-                                      bool folder) {
+QTreeWidgetItem* CColeftTree::MakeNode(QTreeWidgetItem* parent, const QString& path, const QString& text, bool folder) {
   auto* node = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(this);
   node->setText(0, text);
   node->setToolTip(0, path);
@@ -99,9 +98,8 @@ void CColeftTree::Fill(QTreeWidgetItem* node) {
   node->setData(0, kRoleFilled, true);
   --m_Updating;
   const QString path = PathOf(node);
-  const QFileInfoList entries =
-      QDir(path).entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot, QDir::DirsFirst | QDir::Name |
-                                                                                     QDir::IgnoreCase);
+  const QFileInfoList entries = QDir(path).entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot,
+                                                         QDir::DirsFirst | QDir::Name | QDir::IgnoreCase);
   ++m_Updating;
   for (const QFileInfo& e : entries) MakeNode(node, e.absoluteFilePath(), e.fileName(), e.isDir() && !e.isSymLink());
   if (entries.isEmpty()) node->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);

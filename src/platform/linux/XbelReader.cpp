@@ -8,11 +8,9 @@ namespace qplat {
 bool ReadXbelBookmarks(std::string_view data, std::vector<SXbelBookmark>& out) {
   QXmlStreamReader xml(QByteArray::fromRawData(data.data(), static_cast<qsizetype>(data.size())));
   int depth = 0;
-  int bookmarkDepth = -1;   // depth of the open <bookmark>, -1 outside one
+  int bookmarkDepth = -1;  // depth of the open <bookmark>, -1 outside one
   SXbelBookmark current;
-  auto attr = [&](const char* name) {
-    return xml.attributes().value(QLatin1String(name)).toString().toStdString();
-  };
+  auto attr = [&](const char* name) { return xml.attributes().value(QLatin1String(name)).toString().toStdString(); };
   while (!xml.atEnd()) {
     switch (xml.readNext()) {
       case QXmlStreamReader::StartElement: {
@@ -25,12 +23,12 @@ bool ReadXbelBookmarks(std::string_view data, std::vector<SXbelBookmark>& out) {
           current.modified = attr("modified");
           current.visited = attr("visited");
           current.added = attr("added");
-        } else if (bookmarkDepth >= 0 && (xml.name() == QLatin1String("IsHidden") ||
-                                          xml.name() == QLatin1String("isSystemItem"))) {
+        } else if (bookmarkDepth >= 0 &&
+                   (xml.name() == QLatin1String("IsHidden") || xml.name() == QLatin1String("isSystemItem"))) {
           const bool hidden = xml.name() == QLatin1String("IsHidden");
           const bool yes = xml.readElementText().trimmed() == QLatin1String("true");
           (hidden ? current.hidden : current.systemItem) = yes;
-          --depth;   // readElementText consumed the end tag
+          --depth;  // readElementText consumed the end tag
         }
         break;
       }
