@@ -10,6 +10,7 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -37,6 +38,7 @@
 #include "panes/ui/CDiaEditMarkDIRList.h"
 #include "panes/ui/DropSupport.h"
 #include "panes/ui/CExplorer.h"
+#include "panes/ui/CFileListModel.h"
 #include "panes/ui/COperationsPanel.h"
 #include "panes/ui/CWorkRunner.h"
 #include "platform/PathStyle.h"
@@ -68,6 +70,7 @@ CMainFrame::CMainFrame(CKORDEXDoc* doc, QWidget* parent) : QMainWindow(parent), 
   CreateActions();
   CreateMenus();
   CreateToolBars();
+  CreateLocationEntry();
   CreateStatusBar();
   CreateClient();
   RebuildMarkedMenu();
@@ -135,7 +138,7 @@ void CMainFrame::CreateActions() {
       {ID_GO_BACK, "&Back"},
       {ID_GO_FORWARD, "&Forward"},
       {ID_GO_UP, "Go Up One Level"},
-      {ID_MARK_DIR_TOGGLE, "&Add Current Dir\tCtrl+M"},
+      {ID_MARK_DIR_TOGGLE, "&Add Current Dir\tCtrl+D"},
       {ID_MARK_DIR_EDIT, "&Edit Marked Dir List"},
       {ID_OPEN_EXPLORER, "Open MS Explorer"},
       {ID_CLEAR_HISTORY, "Clear History Record"},
@@ -148,7 +151,7 @@ void CMainFrame::CreateActions() {
       {ID_VIEW_STATUS_BAR, "&Status Bar"},
       {ID_VIEW_FOLDERLIST, "Show &Folder List"},
       {ID_VIEW_DUALPANE, "&Dual Pane"},
-      {ID_REFRESH, "&Refresh"},
+      {ID_REFRESH, "&Refresh\tCtrl+R"},
       {ID_HISTORY_DIR, "&History Directory"},
       {ID_CHANGED_FILES, "&Changed Files"},
       {ID_SHIFT_PANE, "Shift"},
@@ -166,7 +169,7 @@ void CMainFrame::CreateActions() {
       {ID_ACTIVE_DIR_MENU, "Active Directory History List"},
       {ID_MARK_DIR_MENU, "Mark Directory List"},
       {ID_VIEW_DRIVEBAR, "Mobile Driver &Bar"},
-      {ID_APP_EXIT, "E&xit"},
+      {ID_APP_EXIT, "E&xit\tCtrl+Q"},
   };
   for (const auto& c : commands) AddCommand(nullptr, c.id, QString::fromLatin1(c.text));
   Action(ID_ACTIVE_DIR_MENU)->setToolTip(QStringLiteral("Active Directory History List"));
@@ -195,6 +198,8 @@ void CMainFrame::CreateActions() {
   AddShortcut(ID_GO_BACK, QKeySequence(Qt::ALT | Qt::Key_Left));
   AddShortcut(ID_GO_FORWARD, QKeySequence(Qt::ALT | Qt::Key_Right));
   AddShortcut(ID_GO_UP, QKeySequence(Qt::ALT | Qt::Key_Up));
+  AddShortcut(ID_APP_EXIT, QKeySequence(Qt::CTRL | Qt::Key_Q));
+  AddShortcut(ID_REFRESH, QKeySequence(Qt::CTRL | Qt::Key_R));
 }
 
 void CMainFrame::CreateMenus() {
@@ -252,6 +257,17 @@ void CMainFrame::CreateMenus() {
   AddCommand(view, ID_SHIFT_PANE, {});
   view->addSeparator();
   AddCommand(view, ID_REFRESH, {});
+  // names beginning with "." (a stick's .Trash-1000, settings folders) are shown on request
+  QAction* hidden = view->addAction(QStringLiteral("Show &Hidden Files\tCtrl+H"));
+  hidden->setObjectName(QStringLiteral("ShowHiddenAction"));
+  hidden->setCheckable(true);
+  connect(hidden, &QAction::toggled, this, [this](bool on) {
+    CFileListModel::s_ShowHidden.store(on);
+    for (CExplorer* e : {LeftExplorer(), RightExplorer()})
+      if (e && !e->List()->Folder().isEmpty()) e->List()->ListFolder(e->List()->Folder());
+  });
+  auto* hiddenKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_H), this);
+  connect(hiddenKey, &QShortcut::activated, hidden, &QAction::toggle);
 
   QMenu* help = mb->addMenu(QStringLiteral("&Help"));
   AddCommand(help, ID_HELP_SUPPORT, {});
@@ -287,6 +303,36 @@ QIcon CMainFrame::ToolIcon(const QString& name) const {
   icon.addPixmap(render(hot), QIcon::Active);
   icon.addPixmap(render(disabled), QIcon::Disabled);
   return icon;
+}
+
+void CMainFrame::CreateLocationEntry() {
+  // Ctrl+L: the active pane's folder as text, to be typed over; Enter goes there, Escape back
+  m_Location = new QLineEdit(this);
+  m_Location->setObjectName(QStringLiteral("LocationEntry"));
+  m_Location->setPlaceholderText(QStringLiteral("Location (Ctrl+L)"));
+  m_Location->setMinimumWidth(240);
+  m_ToolBar->addSeparator();
+  m_ToolBar->addWidget(m_Location);
+  auto back = [this] {
+    if (CExplorer* e = ActiveExplorer()) e->List()->setFocus(Qt::ShortcutFocusReason);
+  };
+  connect(m_Location, &QLineEdit::returnPressed, this, [this, back] {
+    const QString path = QDir::cleanPath(QDir::fromNativeSeparators(m_Location->text().trimmed()));
+    if (!QFileInfo(path).isDir()) {
+      CWorkRunner::ShowNotice(this, QStringLiteral("Location"), QStringLiteral("There is no folder ") + path);
+      return;
+    }
+    NavigateActive(path, false);
+    back();
+  });
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), m_Location, nullptr, nullptr, Qt::WidgetShortcut);
+  connect(escape, &QShortcut::activated, this, back);
+  auto* key = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this);
+  connect(key, &QShortcut::activated, this, [this] {
+    m_Location->setText(ActiveFolder());
+    m_Location->selectAll();
+    m_Location->setFocus(Qt::ShortcutFocusReason);
+  });
 }
 
 void CMainFrame::CreateToolBars() {
@@ -688,8 +734,8 @@ void CMainFrame::OnCommand(int id) {
         a->setChecked(a->text() == cur);
         marked = marked || a->text() == cur;
       }
-      Action(ID_MARK_DIR_TOGGLE)->setText(marked ? QStringLiteral("&Remove Current Dir\tCtrl+H")
-                                                 : QStringLiteral("&Add Current Dir\tCtrl+H"));
+      Action(ID_MARK_DIR_TOGGLE)->setText(marked ? QStringLiteral("&Remove Current Dir\tCtrl+D")
+                                                 : QStringLiteral("&Add Current Dir\tCtrl+D"));
       PopupBelowToolbar(m_MarkedMenu);
       break;
     }

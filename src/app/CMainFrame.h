@@ -130,6 +130,7 @@ class CMainFrame : public QMainWindow, public IPaneHost, public IStartupFrame,
   void CreateActions();
   void CreateMenus();
   void CreateToolBars();
+  void CreateLocationEntry();
   void CreateStatusBar();
   void CreateClient();
   QAction* AddCommand(QMenu* menu, int id, const QString& text);
@@ -166,6 +167,7 @@ class CMainFrame : public QMainWindow, public IPaneHost, public IStartupFrame,
   QMenu* m_ActiveDirMenu = nullptr;
   QMenu* m_BackMenu = nullptr;
   QToolBar* m_ToolBar = nullptr;
+  class QLineEdit* m_Location = nullptr;
   QToolBar* m_DriveBar = nullptr;
   QWidget* m_DriveBarPlace = nullptr;
   QToolButton* m_BackButton = nullptr;

@@ -191,7 +191,7 @@ void CFileListModel::StartWorker(bool refresh) {
     };
     int rc = qplat::EnumerateFolder(folder, [&](const qplat::SFileData& d) {
       if (stop->load(std::memory_order_relaxed)) return false;
-      if (d.attributes & qplat::kAttrHidden) return true;
+      if ((d.attributes & qplat::kAttrHidden) && !s_ShowHidden.load()) return true;
       SListRow r = RowFrom(d);
       r.seq = static_cast<int>(all.size());
       all.push_back(std::move(r));
@@ -444,6 +444,8 @@ QString CFileListModel::PathOf(int row) const {
   return QString::fromStdString(qplat::JoinPath(m_Folder.toStdString(), r.name.toStdString()));
 }
 
+std::atomic<bool> CFileListModel::s_ShowHidden{false};
+
 int CFileListModel::FindRow(const QString& name) const {
   for (size_t i = 0; i < m_Rows.size(); ++i)
     if (m_Rows[i].name == name) return static_cast<int>(i);
@@ -462,7 +464,7 @@ int CFileListModel::SetItem(const QString& path) {
   if (!qplat::SamePath(qplat::ParentOf(p), m_Folder.toStdString())) return -1;
   qplat::SFileData d;
   if (qplat::GetFileData(p, d) != 0 && qplat::GetLinkData(p, d) != 0) return -1;
-  if (d.attributes & qplat::kAttrHidden) return -1;
+  if ((d.attributes & qplat::kAttrHidden) && !s_ShowHidden.load()) return -1;
   SListRow r = RowFrom(d);
   int row = FindRow(r.name);
   if (row >= 0) {

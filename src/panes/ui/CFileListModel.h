@@ -47,6 +47,8 @@ class CFileListModel : public QAbstractTableModel {
   bool IsSorting() const { return m_SortPending; }
   // Lists of at least this many rows are sorted on a worker (tests lower it).
   static size_t s_SortAsideRows;
+  // Names beginning with "." are listed too (Ctrl+H); read by the listing threads.
+  static std::atomic<bool> s_ShowHidden;
   // Waits (running the event loop) until the listing has arrived; for tests and scripts.
   bool WaitLoaded(int timeoutMs = 10000);
 
