@@ -4,8 +4,6 @@
 #include <cstdlib>
 
 #include "panes/PaneConstants.h"
-#include "platform/NameOrder.h"
-#include "platform/Text.h"
 
 namespace panes {
 
@@ -103,7 +101,9 @@ SSortRecord CCJSortClass::MakeRecord(const std::string& text, bool file) const {
     case kSortNumber: r.number = ReadNumber(text); break;
     case kSortDate: r.valid = ReadDate(text, r.number); break;
     case kSortDecimal: r.decimal = std::strtod(text.c_str(), nullptr); break;
-    case kSortText: r.wide = qplat::Utf8ToUtf16(text); break;
+    case kSortText:
+      if (m_Order) r.key = m_Order->Key(text);
+      break;
     default: break;
   }
   return r;
@@ -119,7 +119,7 @@ SSortRecord CCJSortClass::MakeValueRecord(std::int64_t value, bool file) const {
 }
 
 int CCJSortClass::CompareNames(const SSortRecord& a, const SSortRecord& b) const {
-  const int r = m_Order ? m_Order->Compare(a.wide, b.wide) : 0;
+  const int r = a.key.Compare(b.key);
   return r != 0 ? r : CompareText(a.text, b.text);
 }
 

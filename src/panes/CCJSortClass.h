@@ -7,9 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace qplat {
-class CNameOrder;
-}
+#include "platform/NameOrder.h"
 
 namespace panes {
 
@@ -21,7 +19,7 @@ struct SSortRecord {
   std::int64_t number = 0;   // kinds 1 and 3
   double decimal = 0;        // kind 4
   bool valid = false;        // kind 3: the text read as a date
-  std::u16string wide;       // kind 2: the text as the name order reads it
+  qplat::CNameKey key;       // kind 2: the text made ready for the name order
 };
 
 class CCJSortClass {

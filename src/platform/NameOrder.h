@@ -8,6 +8,19 @@
 
 namespace qplat {
 
+// A name made ready for many comparisons (a sort): comparing two keys made by one
+// CNameOrder gives what comparing their names would, at a fraction of the cost.
+class CNameKey {
+ public:
+  CNameKey() = default;  // no name: before every other key
+  int Compare(const CNameKey& other) const;
+
+ private:
+  friend class CNameOrder;
+  struct SImpl;
+  std::shared_ptr<const SImpl> m_Impl;
+};
+
 class CNameOrder {
  public:
   // The user's locale; a "C" or POSIX locale, which has no order of its own, orders as English.
@@ -20,6 +33,7 @@ class CNameOrder {
   // (case, for instance) compare equal.
   int Compare(std::u16string_view a, std::u16string_view b) const;
   int Compare(std::string_view utf8a, std::string_view utf8b) const;
+  CNameKey Key(std::string_view utf8) const;
 
  private:
   struct SImpl;
