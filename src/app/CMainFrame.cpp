@@ -734,8 +734,9 @@ void CMainFrame::OnCommand(int id) {
         a->setChecked(a->text() == cur);
         marked = marked || a->text() == cur;
       }
-      Action(ID_MARK_DIR_TOGGLE)->setText(marked ? QStringLiteral("&Remove Current Dir\tCtrl+D")
-                                                 : QStringLiteral("&Add Current Dir\tCtrl+D"));
+      Action(ID_MARK_DIR_TOGGLE)
+          ->setText(marked ? QStringLiteral("&Remove Current Dir\tCtrl+D")
+                           : QStringLiteral("&Add Current Dir\tCtrl+D"));
       PopupBelowToolbar(m_MarkedMenu);
       break;
     }
