@@ -16,6 +16,7 @@
 #include <QSaveFile>
 #include <QScrollBar>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include "app/CMainFrame.h"
 #include "language/ui/OutputWnd.h"
@@ -24,6 +25,8 @@
 #include "collect/ui/CCollect.h"
 #include "collect/ui/CControlPanel.h"
 #include "panes/ui/CCoListCtrl.h"
+#include "transfer/ui/CCopyToUSBView.h"
+#include "transfer/ui/CUSBControl.h"
 
 namespace {
 
@@ -62,8 +65,9 @@ QJsonObject WindowOf(QWidget* w) {
   QJsonArray buttons;
   for (QAbstractButton* b : w->findChildren<QAbstractButton*>()) {
     if (!b->isVisible()) continue;
-    buttons.append(QJsonObject{{"text", b->text()}, {"rect", RectOf(b)}, {"enabled", b->isEnabled()},
-                               {"name", b->objectName()}});
+    QJsonObject button{{"text", b->text()}, {"rect", RectOf(b)}, {"enabled", b->isEnabled()}, {"name", b->objectName()}};
+    if (b->isCheckable()) button["checked"] = b->isChecked();
+    buttons.append(button);
   }
   o["buttons"] = buttons;
   QJsonArray bars;
@@ -92,6 +96,29 @@ QJsonObject PaneOf(CExplorer* pane) {
   }
   o["rows"] = rows;
   return o;
+}
+
+// The rows of a view's lists: every column's text, the tick where there is one, and where the
+// row is on the screen while it can be seen.
+QJsonArray TreeRowsOf(QWidget* view) {
+  QJsonArray lists;
+  for (QTreeWidget* t : view->findChildren<QTreeWidget*>()) {
+    if (!t->isVisible()) continue;
+    QJsonArray rows;
+    const QRect seen = t->viewport()->rect();
+    for (int i = 0; i < t->topLevelItemCount(); ++i) {
+      QTreeWidgetItem* it = t->topLevelItem(i);
+      QJsonArray texts;
+      for (int c = 0; c < t->columnCount(); ++c) texts.append(it->text(c));
+      QJsonObject row{{"texts", texts}};
+      if (it->flags() & Qt::ItemIsUserCheckable) row["ticked"] = it->checkState(0) == Qt::Checked;
+      const QRect r = t->visualItemRect(it);
+      if (r.intersects(seen)) row["rect"] = RectOf(t->viewport(), r);
+      rows.append(row);
+    }
+    lists.append(QJsonObject{{"name", t->objectName()}, {"rows", rows}});
+  }
+  return lists;
 }
 
 class CUiProbe : public QObject {
@@ -127,7 +154,16 @@ class CUiProbe : public QObject {
     if (QWidget* view = m_Frame->LeftViewWidget(); view && view->isVisible()) {
       QJsonObject v = WindowOf(view);
       v["class"] = QString::fromLatin1(view->metaObject()->className());
+      v["lists"] = TreeRowsOf(view);
       o["leftView"] = v;
+    }
+    if (CUSBControl* bar = m_Frame->USBControl()) {
+      // the drive bar: its buttons and boxes (drives, Copy to, the options), info and capacity
+      QJsonObject b = WindowOf(bar);
+      b["info"] = bar->InfoText();
+      b["capacity"] = bar->CapacityCaption();
+      b["busy"] = bar->Busy();
+      o["driveBar"] = b;
     }
     o["status"] = m_Frame->StatusText();
     if (OutputWnd* panel = m_Frame->Panel()) {
