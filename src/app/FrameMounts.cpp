@@ -8,6 +8,7 @@
 #include "app/CMainFrame.h"
 #include "panes/ui/CWorkRunner.h"
 #include "app/CommandIds.h"
+#include "collect/ui/CControlPanel.h"
 #include "panes/PaneConstants.h"
 #include "panes/ui/CExplorer.h"
 #include "platform/FileSystem.h"
@@ -29,6 +30,7 @@ QStringList UserVolumes() {
 }  // namespace
 
 CMainFrame::~CMainFrame() {
+  CControlPanel::SetCopyToHandler(nullptr);
   CWorkRunner::CancelAll();
   m_MountWatch.reset();
 }
@@ -73,6 +75,16 @@ void CMainFrame::CreateDriveControl() {
   lay->setContentsMargins(0, 0, 0, 0);
   m_USBControl = new CUSBControl(m_Doc, host, m_DriveBarPlace);
   lay->addWidget(m_USBControl);
+  // "Copy to" of the collect view: the drive bar carries the collected selection
+  CControlPanel::SetCopyToHandler([this](QWidget*) {
+    if (!m_USBControl) return;
+    if (!m_USBControl->CanCopy()) {
+      SetStatusText(m_USBControl->Busy() ? QStringLiteral("Copy to: a transfer is already running.")
+                                         : QStringLiteral("Copy to: no drive to copy to."));
+      return;
+    }
+    m_USBControl->CopyTo();
+  });
   RegisterLeftView(kViewCopyToDrive, [](CMainFrame* f) -> QWidget* { return new CCopyToUSBView(f->USBControl()); });
   RegisterLeftView(kViewCopyToComputer, [](CMainFrame* f) -> QWidget* {
     const QString start = f->USBControl() ? f->USBControl()->SelectedRoot() : QString();

@@ -13,6 +13,8 @@
 
 #include "UiTestSupport.h"
 #include "app/CommandIds.h"
+#include "collect/ui/CCollect.h"
+#include "collect/ui/CControlPanel.h"
 #include <QInputDialog>
 #include "support/FakeDrives.h"
 #include "transfer/TransferConstants.h"
@@ -158,6 +160,49 @@ class TstTransfer : public QObject {
     box->reject();
     QVERIFY(WaitFor([&] { return restored.count() > 0; }, 60000));
     QCOMPARE(qtest::ReadFile(a), std::string("alpha"));
+    frame.reset();
+  }
+
+  // "Copy to" of the collect view's top bar starts the drive bar's transfer of the collected
+  // selection; unticked results stay behind.
+  void collectViewCopyToTransfersTheSelection() {
+    qtest::TempDir dir;
+    const std::string dataFolder = dir.MakeDir("data");
+    const std::string stick = dir.MakeDir("STICK");
+    dir.Write("STICK/readme.txt", "x");
+    qtest::WriteFile(dataFolder + "/removable-drives.conf", stick + "\n");
+    auto doc = std::make_unique<CKORDEXDoc>(dataFolder);
+    doc->OnNewDocument();
+    const std::string home = dir.MakeDir("home");
+    const std::string a = dir.Write("home/a.txt", "alpha");
+    const std::string b = dir.Write("home/b.txt", "beta");
+    AddResult(*doc, a);
+    AddResult(*doc, b);
+    {
+      std::lock_guard lock(doc->Lock());
+      doc->m_Results[1]->m_Listed = 0;
+      doc->m_Busy = 1;  // the collect view shows these results, no run of its own
+    }
+    qtest::ScopedEnv homeEnv("HOME", home);
+    auto frame = std::make_unique<CMainFrame>(doc.get());
+    frame->resize(1200, 800);
+    frame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(frame.get()));
+    frame->SetLeftView(kViewCollect);
+    auto* collect = frame->findChild<CCollect*>();
+    QVERIFY(collect);
+    CUSBControl* bar = frame->USBControl();
+    QSignalSpy finished(bar, &CUSBControl::TransferFinished);
+    collect->TopBar()->ToolButton(CControlPanel::kIdCopyTo)->click();
+    QInputDialog* d = nullptr;
+    QVERIFY(WaitFor([&] { return (d = bar->findChild<QInputDialog*>(QStringLiteral("Destination233"))) != nullptr; }));
+    const std::string dest = stick + "/fromCollect";
+    d->setTextValue(QString::fromStdString(dest));
+    d->accept();
+    QVERIFY(WaitFor([&] { return finished.count() > 0; }, 60000));
+    QCOMPARE(frame->LeftViewMode(), int(kViewCopyToDrive));
+    QCOMPARE(qtest::ReadFile(dest + "/a.txt"), std::string("alpha"));
+    QVERIFY(!qplat::Exists(dest + "/b.txt"));
     frame.reset();
   }
 };

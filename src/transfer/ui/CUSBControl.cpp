@@ -310,10 +310,14 @@ void CUSBControl::ShowPath(const QString& path) {
 
 // ------------------------------------------------------------------ the transfer sequence
 
-void CUSBControl::CopyTo() {
-  if (Busy()) return;  // a step is running: nothing
+bool CUSBControl::CanCopy() const {
   const SDriveButton* b = m_List.SelectedButton();
-  if (!b || b->state == kButtonEjected || !m_Doc) return;
+  return !Busy() && b && b->state != kButtonEjected && m_Doc;
+}
+
+void CUSBControl::CopyTo() {
+  if (!CanCopy()) return;  // a step is running, or no drive: nothing
+  const SDriveButton* b = m_List.SelectedButton();
   const STransferOptions options = Normalise(Options());
   m_Preparing = true;
   auto* dlg = new QInputDialog(this);

@@ -59,6 +59,8 @@ class CUSBControl : public QWidget, private qtransfer::ITransferReport {
   void ShowDrive();
   void RefreshCapacity();
 
+  // A drive is selected that can take a transfer and none is running.
+  bool CanCopy() const;
   // "Copy to": runs the transfer sequence (asks the destination, checks, maybe the password).
   void CopyTo();
   // "Safety Eject": ejects the selected drive, or mounts it again when it is ejected.
