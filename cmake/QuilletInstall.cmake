@@ -1,9 +1,11 @@
-# The installed tree: the program, its desktop entry and AppStream metadata, the icon in
+# The installed tree: the program (and its windowed half under libexec), its desktop entry and AppStream metadata, the icon in
 # the hicolor theme, the manual page and the bash completion (both made from the verb
 # table), and the licence. Generated files are made by quillet_gen at build time.
 include(GNUInstallDirs)
 
 install(TARGETS quillet RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# the windowed program, started by quillet when no verb is given
+install(TARGETS quillet_window RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/quillet)
 
 set(_linux ${CMAKE_SOURCE_DIR}/resources/linux)
 set(_gen ${CMAKE_BINARY_DIR}/install-files)
@@ -15,7 +17,7 @@ install(FILES ${_gen}/${QUILLET_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL
 install(FILES LICENSE README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 add_executable(quillet_gen ${CMAKE_SOURCE_DIR}/src/app/gen/QuilletGen.cpp)
-target_link_libraries(quillet_gen PRIVATE quillet_app quillet_ui Qt6::Gui Qt6::Svg)
+target_link_libraries(quillet_gen PRIVATE quillet_cli quillet_ui Qt6::Gui Qt6::Svg)
 # a sanitizer build must not fail over what a short-lived helper leaves behind
 set(_run_gen ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 $<TARGET_FILE:quillet_gen>)
 

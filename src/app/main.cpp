@@ -1,5 +1,10 @@
-// Entry point: a command-line verb runs without any window; otherwise the windowed program starts.
+// Entry point: a command-line verb runs here, without any window library loaded; otherwise
+// this process becomes the windowed program (quillet-window), with the same arguments.
+#include <limits.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -8,7 +13,6 @@
 #include "QuilletVersion.h"
 #include "app/CliDocs.h"
 #include "app/CliVerbs.h"
-#include "app/StartUp.h"
 #include "document/CKORDEXDoc.h"
 
 namespace {
@@ -27,6 +31,34 @@ void PrintHelp() {
   std::printf("Usage:\n");
   for (const SCliSwitch& s : BuiltinCliSwitches()) line(s.usage, s.help);
   for (const SCliVerb& v : CliVerbs()) line(v.usage, v.help);
+}
+
+// The windowed program: installed under libexec (QUILLET_WINDOW_INSTALLED is its path
+// relative to this program's folder), or next to this program in a build folder. Only
+// these two places are tried, never a search of PATH.
+std::string WindowProgram() {
+  char self[PATH_MAX];
+  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return {};
+  std::string dir(self, static_cast<std::size_t>(n));
+  dir.erase(dir.rfind('/') + 1);
+  for (const char* place : {QUILLET_WINDOW_INSTALLED, "quillet-window"}) {
+    const std::string path = place[0] == '/' ? std::string(place) : dir + place;
+    if (::access(path.c_str(), X_OK) == 0) return path;
+  }
+  return {};
+}
+
+int RunWindowed(char** argv) {
+  const std::string program = WindowProgram();
+  if (program.empty()) {
+    std::fprintf(stderr, "quillet: the windowed program quillet-window is not installed\n");
+    return 127;
+  }
+  // argv[0] stays as it was typed, so the window keeps the program's name
+  ::execv(program.c_str(), argv);
+  std::fprintf(stderr, "quillet: cannot start %s: %s\n", program.c_str(), std::strerror(errno));
+  return 127;
 }
 
 }  // namespace
@@ -57,5 +89,5 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  return RunWindowed(argc, argv);
+  return RunWindowed(argv);
 }
