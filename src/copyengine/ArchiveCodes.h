@@ -33,10 +33,12 @@ enum : int {
 inline constexpr std::size_t kZipMaxFieldLength = 65535;
 // Compression level of every archive written.
 inline constexpr int kZipLevel = 6;
-// Files up to this size are read whole and deflated in one call (libdeflate);
-// larger ones are streamed through zlib in chunks of kZipChunk bytes.
+// Entries up to this size are read whole and inflated in one call (libdeflate);
+// larger ones are streamed in chunks of kZipChunk bytes.
 inline constexpr std::uint64_t kZipOneShotLimit = 64ull << 20;
 inline constexpr std::size_t kZipChunk = 1u << 20;
+// Files written above this size are deflated in chunks on every core.
+inline constexpr std::uint64_t kZipWriteOneShotLimit = 8ull << 20;
 // Sizes at or above this get Zip64 records.
 inline constexpr std::uint64_t kZip64Threshold = 0xFFFF0000ull;
 

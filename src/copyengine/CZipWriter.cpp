@@ -13,6 +13,7 @@
 
 #include "copyengine/CZipCrypto.h"
 #include "copyengine/CZipReader.h"
+#include "copyengine/ParallelDeflate.h"
 #include "copyengine/ZipFormat.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
@@ -34,10 +35,6 @@ struct SFileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, SFileCloser>;
 
-// More than a deflater holding one block of symbols can still put out (at most 16 Ki symbols
-// of a few bytes each, with the block's trees).
-constexpr std::uint64_t kHeldBack = 256 * 1024;
-
 }  // namespace
 
 struct CZipWriter::SImpl {
@@ -53,6 +50,8 @@ struct CZipWriter::SImpl {
   libdeflate_compressor* compressor = nullptr;
   int compressorLevel = -1;
   std::vector<unsigned char> in, out;
+  std::unique_ptr<zipdeflate::CParallelDeflater> deflater;
+  int deflaterLevel = -1;
 
   ~SImpl() {
     if (compressor) libdeflate_free_compressor(compressor);
@@ -305,114 +304,160 @@ int CZipWriter::WriteEntry(const std::string& name, const std::string* source, s
       return Fail(kZipStopped, name);
     }
   } else {
-    // Too large to hold: raw deflate through zlib in chunks. Whether deflating pays is known
-    // only at the end, and an entry cannot be taken back once written, so a first pass
-    // deflates without writing until the output is sure to stay smaller than the data (for
-    // most files within the first chunks); data that does not shrink is stored. The first
-    // pass also gives the CRC an encrypted entry needs before its first byte.
-    std::vector<unsigned char> inBuf(kZipChunk), outBuf(kZipChunk + 1024);
-    auto readChunk = [&](std::size_t& k) {
-      k = std::fread(inBuf.data(), 1, inBuf.size(), file.get());
-      return !std::ferror(file.get());
-    };
-    struct SDeflater {
-      z_stream zs{};
-      bool on = false;
-      ~SDeflater() {
-        if (on) deflateEnd(&zs);
-      }
-    };
-    int method = Z_DEFLATED;
+    // Too large to hold: deflated in chunks on every core and joined into one stream. Whether
+    // deflating pays is known for sure only at the end, and an entry cannot be taken back once
+    // written, so the pieces are held until the output is sure to stay smaller than the data
+    // (for most files after the first piece); data that does not shrink is stored. An
+    // encrypted entry needs the CRC before its first byte: a first pass reads it.
     std::uint32_t crcFirst = 0;
-    {
-      SDeflater probe;
-      if (deflateInit2(&probe.zs, m_Level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        return Fail(kZipNoMemory, "deflate");
-      probe.on = true;
-      uLong c = crc32(0, nullptr, 0);
-      std::uint64_t seen = 0, produced = 0;
-      bool decided = false;
-      int flush = Z_NO_FLUSH;
-      do {
-        std::size_t k = 0;
-        if (!readChunk(k)) return Fail(kZipReadError, *source);
-        if (k < inBuf.size()) flush = Z_FINISH;
-        c = crc32(c, inBuf.data(), uInt(k));
-        seen += k;
-        if (decided) continue;  // only the CRC is still wanted
-        probe.zs.next_in = inBuf.data();
-        probe.zs.avail_in = uInt(k);
-        do {
-          probe.zs.next_out = outBuf.data();
-          probe.zs.avail_out = uInt(outBuf.size());
-          deflate(&probe.zs, flush);
-          produced += outBuf.size() - probe.zs.avail_out;
-        } while (probe.zs.avail_out == 0);
-        // The rest can come out at most at deflate's bound, and what the deflater holds back
-        // (one block of symbols) at a few bytes per symbol: below that deflating wins.
-        const std::uint64_t left = size > seen ? size - seen : 0;
-        const std::uint64_t bound = left + (left >> 12) + (left >> 14) + (left >> 25) + kHeldBack;
-        if (flush != Z_FINISH && produced + bound < size) {
-          decided = true;
-          if (!encrypt) break;
-        }
-        if (flush == Z_FINISH && !decided && produced >= seen) method = 0;
+    if (encrypt) {
+      if (m.in.size() < kZipChunk) m.in.resize(kZipChunk);
+      std::uint32_t c = 0;
+      for (;;) {
+        const std::size_t k = std::fread(m.in.data(), 1, kZipChunk, file.get());
+        if (std::ferror(file.get())) return Fail(kZipReadError, *source);
+        if (k == 0) break;
+        c = static_cast<std::uint32_t>(libdeflate_crc32(c, m.in.data(), k));
         if (m_Callback && m_Callback->Progress(m_BytesDone)) {
           Abort();
           return Fail(kZipStopped, name);
         }
-      } while (flush != Z_FINISH);
-      crcFirst = static_cast<std::uint32_t>(c);
+      }
+      crcFirst = c;
       std::rewind(file.get());
     }
-    SDeflater def;
-    if (method == Z_DEFLATED) {
-      if (deflateInit2(&def.zs, m_Level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        return Fail(kZipNoMemory, "deflate");
-      def.on = true;
+    if (!m.deflater || m.deflaterLevel != m_Level || m.deflater->Chunk() != m_Chunk) {
+      m.deflater = std::make_unique<zipdeflate::CParallelDeflater>(m_Level, m_Chunk);
+      m.deflaterLevel = m_Level;
     }
-    if (open(method, size >= kZip64Threshold ? 1 : 0) != ZIP_OK) return writeFailed();
     CZipCrypto crypto;
-    if (encrypt) {
-      unsigned char header[CZipCrypto::kHeaderSize];
-      crypto.MakeHeader(m.password, static_cast<unsigned char>(crcFirst >> 24), header);
-      if (!write(header, sizeof header)) return writeFailed();
-    }
-    uLong crc = crc32(0, nullptr, 0);
+    bool opened = false, stopped = false, failed = false, readFailed = false;
+    auto begin = [&](int method) {
+      if (open(method, size >= kZip64Threshold ? 1 : 0) != ZIP_OK) return false;
+      opened = true;
+      if (encrypt) {
+        unsigned char header[CZipCrypto::kHeaderSize];
+        crypto.MakeHeader(m.password, static_cast<unsigned char>(crcFirst >> 24), header);
+        if (!write(header, sizeof header)) return false;
+      }
+      return true;
+    };
+    auto put = [&](unsigned char* p, std::size_t n) {
+      if (encrypt) crypto.Encrypt(p, n);
+      return write(p, n);
+    };
+    std::uint32_t crc = 0;
     std::uint64_t total = 0;
-    int flush = Z_NO_FLUSH;
-    do {
-      std::size_t k = 0;
-      if (!readChunk(k)) {
-        m.broken = true;
-        return Fail(kZipReadError, *source);
+    auto reader = [&](unsigned char* p, std::size_t n) -> long long {
+      const std::size_t k = std::fread(p, 1, n, file.get());
+      if (std::ferror(file.get())) {
+        readFailed = true;
+        return -1;
       }
-      if (k < inBuf.size()) flush = Z_FINISH;
-      crc = crc32(crc, inBuf.data(), uInt(k));
+      crc = static_cast<std::uint32_t>(libdeflate_crc32(crc, p, k));
       total += k;
-      if (method == 0) {
-        if (encrypt) crypto.Encrypt(inBuf.data(), k);
-        if (!write(inBuf.data(), k)) return writeFailed();
+      return static_cast<long long>(k);
+    };
+    // While undecided the pieces wait here; past this much, only their sizes are kept and a
+    // second pass writes the stream (files that shrink only late).
+    const std::size_t holdLimit = std::size_t(4) * m_Chunk;
+    std::vector<unsigned char>& held = m.out;
+    held.clear();
+    bool decided = false, overflow = false;
+    std::uint64_t seen = 0, produced = 0;
+    auto piece = [&](const unsigned char* p, std::size_t n, std::size_t in) {
+      seen += in;
+      produced += n;
+      if (!decided) {
+        const std::uint64_t left = size > seen ? size - seen : 0;
+        if (!overflow && produced + zipdeflate::JoinedBound(left, m_Chunk) < size) {
+          decided = true;
+          if (!begin(Z_DEFLATED) || !put(held.data(), held.size())) {
+            failed = true;
+            return false;
+          }
+          held.clear();
+        } else {
+          if (!overflow && held.size() + n > holdLimit) {
+            overflow = true;
+            std::vector<unsigned char>().swap(held);
+          }
+          if (!overflow) held.insert(held.end(), p, p + n);
+          if (m_Callback && m_Callback->Progress(m_BytesDone)) {
+            stopped = true;
+            return false;
+          }
+          return true;
+        }
+      }
+      // The piece is the deflater's own buffer: encrypting in place changes nothing it keeps.
+      if (!put(const_cast<unsigned char*>(p), n)) {
+        failed = true;
+        return false;
+      }
+      if (!progress(in)) {
+        stopped = true;
+        return false;
+      }
+      return true;
+    };
+    auto run = [&]() {
+      crc = 0;
+      total = 0;
+      return m.deflater->Run(reader, piece);
+    };
+    zipdeflate::CParallelDeflater::EResult r = run();
+    int method = Z_DEFLATED;
+    if (r == zipdeflate::CParallelDeflater::kDone && !decided) {
+      // The whole file went through without a decision: deflate only if it shrank.
+      if (produced >= seen) {
+        method = 0;
+      } else if (!overflow) {
+        decided = true;
+        if (!begin(Z_DEFLATED) || !put(held.data(), held.size())) failed = true;
       } else {
-        def.zs.next_in = inBuf.data();
-        def.zs.avail_in = uInt(k);
-        do {
-          def.zs.next_out = outBuf.data();
-          def.zs.avail_out = uInt(outBuf.size());
-          deflate(&def.zs, flush);
-          std::size_t produced = outBuf.size() - def.zs.avail_out;
-          if (encrypt) crypto.Encrypt(outBuf.data(), produced);
-          if (!write(outBuf.data(), produced)) return writeFailed();
-        } while (def.zs.avail_out == 0);
+        std::rewind(file.get());
+        decided = true;
+        seen = produced = 0;
+        if (!begin(Z_DEFLATED)) failed = true;
+        else r = run();
       }
-      if (!progress(k)) {
-        Abort();
-        return Fail(kZipStopped, name);
+    }
+    held.clear();
+    if (r == zipdeflate::CParallelDeflater::kNoMemory) return Fail(kZipNoMemory, "deflate");
+    if (failed) return writeFailed();
+    if (stopped) {
+      Abort();
+      return Fail(kZipStopped, name);
+    }
+    if (r == zipdeflate::CParallelDeflater::kReadFailed || readFailed) {
+      if (opened) m.broken = true;
+      return Fail(kZipReadError, *source);
+    }
+    if (method == 0) {
+      // Stored as it is, read once more.
+      std::rewind(file.get());
+      if (!begin(0)) return writeFailed();
+      if (m.in.size() < kZipChunk) m.in.resize(kZipChunk);
+      crc = 0;
+      total = 0;
+      for (;;) {
+        const long long k = reader(m.in.data(), kZipChunk);
+        if (k < 0) {
+          m.broken = true;
+          return Fail(kZipReadError, *source);
+        }
+        if (k == 0) break;
+        if (!put(m.in.data(), std::size_t(k))) return writeFailed();
+        if (!progress(std::uint64_t(k))) {
+          Abort();
+          return Fail(kZipStopped, name);
+        }
       }
-    } while (flush != Z_FINISH);
+    }
     if (zipCloseFileInZipRaw64(m.zf, total, crc) != ZIP_OK) return writeFailed();
     // A file that changed between the passes: an encrypted entry's check byte no longer fits it.
-    if (encrypt && static_cast<std::uint32_t>(crc) != crcFirst) {
+    if (encrypt && crc != crcFirst) {
       m.broken = true;
       return Fail(kZipFileChanged, *source);
     }

@@ -10,6 +10,7 @@
 
 #include "copyengine/ArchiveCodes.h"
 #include "copyengine/IArchiveCallback.h"
+#include "copyengine/ParallelDeflate.h"
 #include "platform/FileTypes.h"
 
 class CZipWriter {
@@ -49,8 +50,10 @@ class CZipWriter {
 
   void SetCallback(IArchiveCallback* callback) { m_Callback = callback; }
   void SetLevel(int level) { m_Level = level; }
-  // Files above this size are streamed instead of deflated in one call.
+  // Files above this size are read in chunks deflated on every core instead of in one call.
   void SetOneShotLimit(std::uint64_t bytes) { m_OneShotLimit = bytes; }
+  // The chunk each core deflates at a time (tests use small ones to try many joins).
+  void SetChunkSize(std::size_t bytes) { m_Chunk = bytes ? bytes : zipdeflate::kChunk; }
   std::uint64_t EntryCount() const { return m_Count; }
   const std::string& LastMessage() const { return m_LastMessage; }
 
@@ -63,7 +66,8 @@ class CZipWriter {
   std::unique_ptr<SImpl> m_Impl;
   IArchiveCallback* m_Callback = nullptr;
   int m_Level = kZipLevel;
-  std::uint64_t m_OneShotLimit = kZipOneShotLimit;
+  std::uint64_t m_OneShotLimit = kZipWriteOneShotLimit;
+  std::size_t m_Chunk = zipdeflate::kChunk;
   std::uint64_t m_Count = 0;
   std::uint64_t m_BytesDone = 0;
   std::string m_LastMessage;

@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "copyengine/ArchiveCodes.h"
+#include "copyengine/CZipReader.h"
+#include "copyengine/CZipWriter.h"
+#include "copyengine/ParallelDeflate.h"
+#include "support/TempDir.h"
+#include "ZipTestTools.h"
+
+using qtest::TempDir;
+using namespace ziptest;
+using zipdeflate::CParallelDeflater;
+
+namespace {
+
+// Text with runs of random bytes, so that pieces hold dynamic, fixed and stored blocks.
+std::string Mixed(std::size_t n, unsigned seed) {
+  std::mt19937 g(seed);
+  std::string s;
+  while (s.size() < n) {
+    if (g() % 5 == 0) {
+      for (unsigned i = g() % 3000; i > 0; --i) s.push_back(static_cast<char>(g()));
+    } else {
+      s += "entry " + std::to_string(g() % 1000) + " of the archive, written again and again\n";
+    }
+  }
+  s.resize(n);
+  return s;
+}
+
+// Inflates a raw deflate stream with zlib; false unless it is one whole stream and nothing follows.
+bool Inflate(const std::vector<unsigned char>& in, std::string& out) {
+  z_stream zs{};
+  if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) return false;
+  out.clear();
+  zs.next_in = const_cast<unsigned char*>(in.data());
+  zs.avail_in = uInt(in.size());
+  char buf[65536];
+  int r;
+  do {
+    zs.next_out = reinterpret_cast<unsigned char*>(buf);
+    zs.avail_out = sizeof buf;
+    r = inflate(&zs, Z_NO_FLUSH);
+    out.append(buf, sizeof buf - zs.avail_out);
+  } while (r == Z_OK);
+  const bool whole = r == Z_STREAM_END && zs.avail_in == 0;
+  inflateEnd(&zs);
+  return whole;
+}
+
+std::vector<unsigned char> Deflate(CParallelDeflater& d, const std::string& data, std::size_t step) {
+  std::vector<unsigned char> joined;
+  std::size_t pos = 0, inputs = 0;
+  auto result = d.Run(
+      [&](unsigned char* p, std::size_t n) -> long long {
+        n = std::min({n, step, data.size() - pos});  // short reads as from a pipe
+        std::copy(data.begin() + long(pos), data.begin() + long(pos + n), p);
+        pos += n;
+        return static_cast<long long>(n);
+      },
+      [&](const unsigned char* p, std::size_t n, std::size_t in) {
+        joined.insert(joined.end(), p, p + n);
+        inputs += in;
+        return true;
+      });
+  EXPECT_EQ(result, CParallelDeflater::kDone);
+  EXPECT_EQ(inputs, data.size());
+  return joined;
+}
+
+}  // namespace
+
+// The joined stream is one deflate stream for every size around the chunk boundaries, at the
+// levels that give stored, fixed and dynamic blocks, with one worker and with several.
+TEST(ParallelDeflate, JoinedPiecesInflateAsOneStreamAtEveryChunkBoundary) {
+  const std::size_t chunk = 4096;
+  const std::string data = Mixed(5 * chunk + 100, 1);
+  const std::size_t sizes[] = {0, 1, chunk - 1, chunk, chunk + 1, 2 * chunk, 3 * chunk + 17, 5 * chunk + 100};
+  for (int level : {0, 1, 6, 12}) {
+    for (unsigned threads : {1u, 3u}) {
+      CParallelDeflater d(level, chunk, threads);
+      for (std::size_t size : sizes) {
+        SCOPED_TRACE("level " + std::to_string(level) + " threads " + std::to_string(threads) + " size " +
+                     std::to_string(size));
+        const std::string part = data.substr(0, size);
+        std::vector<unsigned char> joined = Deflate(d, part, 1000);
+        std::string back;
+        ASSERT_TRUE(Inflate(joined, back));
+        EXPECT_TRUE(back == part);
+        EXPECT_LE(joined.size(), zipdeflate::JoinedBound(size, chunk));
+        std::uint64_t header = 0, end = 0;
+        EXPECT_TRUE(zipdeflate::FindLastBlock(joined.data(), joined.size(), header, end));
+        EXPECT_EQ((end + 7) / 8, joined.size());
+      }
+    }
+  }
+}
+
+TEST(ParallelDeflate, MalformedStreamsAreNotWalked) {
+  std::vector<unsigned char> good;
+  {
+    CParallelDeflater d(6, 1 << 20, 1);
+    good = Deflate(d, Mixed(20000, 2), 1 << 20);
+  }
+  std::uint64_t header = 0, end = 0;
+  ASSERT_TRUE(zipdeflate::FindLastBlock(good.data(), good.size(), header, end));
+  for (std::size_t cut : {std::size_t(0), std::size_t(1), good.size() / 2, good.size() - 1}) {
+    SCOPED_TRACE(cut);
+    EXPECT_FALSE(zipdeflate::FindLastBlock(good.data(), cut, header, end));
+  }
+  const unsigned char reserved[] = {0x07, 0x00};  // block type 3
+  EXPECT_FALSE(zipdeflate::FindLastBlock(reserved, sizeof reserved, header, end));
+  const unsigned char badStored[] = {0x01, 0x05, 0x00, 0x00, 0x00};  // NLEN does not match LEN
+  EXPECT_FALSE(zipdeflate::FindLastBlock(badStored, sizeof badStored, header, end));
+}
+
+TEST(ParallelDeflate, AStoppedRunWritesNothingMoreAndTheDeflaterRunsAgain) {
+  const std::string data = Mixed(64 * 4096, 3);
+  CParallelDeflater d(6, 4096, 2);
+  std::size_t pos = 0, pieces = 0;
+  auto read = [&](unsigned char* p, std::size_t n) -> long long {
+    n = std::min(n, data.size() - pos);
+    std::copy(data.begin() + long(pos), data.begin() + long(pos + n), p);
+    pos += n;
+    return static_cast<long long>(n);
+  };
+  EXPECT_EQ(d.Run(read, [&](const unsigned char*, std::size_t, std::size_t) { return ++pieces < 3; }),
+            CParallelDeflater::kWriteStopped);
+  EXPECT_EQ(pieces, 3u);
+  EXPECT_EQ(d.Run([](unsigned char*, std::size_t) { return -1LL; },
+                  [](const unsigned char*, std::size_t, std::size_t) { return true; }),
+            CParallelDeflater::kReadFailed);
+  std::string back;
+  ASSERT_TRUE(Inflate(Deflate(d, data, 1 << 20), back));
+  EXPECT_TRUE(back == data);
+}
+
+// Archives whose big entries are joined from small chunks pass the other tools, plain and
+// with a password, at the sizes around the chunk boundaries.
+TEST(ParallelDeflate, ArchivesOfJoinedEntriesPassOtherTools) {
+  TempDir d;
+  const std::size_t chunk = 16384;
+  const std::string data = Mixed(4 * chunk + 5, 4);
+  const std::size_t sizes[] = {1, chunk - 1, chunk, chunk + 1, 4 * chunk + 5};
+  for (std::size_t size : sizes) d.Write("f" + std::to_string(size) + ".txt", data.substr(0, size));
+  for (std::string pw : {"", "pa55"}) {
+    SCOPED_TRACE("password '" + pw + "'");
+    const std::string zip = d / ("joined" + pw + ".zip");
+    CZipWriter w;
+    w.SetOneShotLimit(0);
+    w.SetChunkSize(chunk);
+    ASSERT_EQ(w.Create(zip, pw), kZipOk);
+    for (std::size_t size : sizes) {
+      const std::string name = "f" + std::to_string(size) + ".txt";
+      ASSERT_EQ(w.AddFile(d / name, name), kZipOk) << w.LastMessage();
+    }
+    ASSERT_EQ(w.Close(), kZipOk);
+    auto t = UnzipTest(zip, pw);
+    EXPECT_EQ(t.status, 0) << t.output;
+    auto p = PythonTest(zip, pw);
+    EXPECT_EQ(p.status, 0) << p.output;
+    if (pw.empty()) {
+      auto b = Shell("bsdtar -xOf " + Quote(zip) + " > /dev/null");
+      EXPECT_EQ(b.status, 0) << b.output;
+    }
+    CZipReader r;
+    r.SetPassword(pw);
+    ASSERT_EQ(r.Open(zip), kZipOk);
+    for (const SZipEntry& e : r.Entries()) {
+      SCOPED_TRACE(e.name);
+      std::string out;
+      ASSERT_EQ(r.ExtractToMemory(e.index, out), kZipOk) << r.LastMessage();
+      EXPECT_TRUE(out == d.Read(e.name));
+      if (e.size > chunk) {
+        EXPECT_EQ(e.method, 8);
+      }
+    }
+  }
+}
