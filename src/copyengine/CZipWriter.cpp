@@ -5,7 +5,12 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <random>
 #include <unordered_set>
 #include <utility>
@@ -35,7 +40,271 @@ struct SFileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, SFileCloser>;
 
+// The archive as minizip writes it: through a buffer of its own, so that going back to fill
+// in an entry's header after its data (which minizip does for every entry) costs no system
+// call while the header is still in the buffer.
+constexpr std::size_t kOutBuffer = 1u << 20;
+
+struct SOutStream {
+  std::FILE* file = nullptr;
+  std::vector<unsigned char> buffer;
+  std::uint64_t start = 0;  // where the buffer's first byte goes in the file
+  std::size_t length = 0;
+  std::uint64_t pos = 0;
+  std::uint64_t fileEnd = 0;
+  bool failed = false;
+
+  bool Put(std::uint64_t at, const void* p, std::size_t n) {
+    if (n == 0) return true;
+    if (std::fseek(file, long(at), SEEK_SET) != 0 || std::fwrite(p, 1, n, file) != n) failed = true;
+    fileEnd = std::max(fileEnd, at + n);
+    return !failed;
+  }
+  bool Flush() {
+    const bool ok = Put(start, buffer.data(), length);
+    start += length;
+    length = 0;
+    return ok;
+  }
+};
+
+voidpf ZCALLBACK OpenOut(voidpf, const void* path, int mode) {
+  if (!(mode & ZLIB_FILEFUNC_MODE_CREATE)) return nullptr;
+  // "x": a file that appeared under the temporary name meanwhile is never taken over.
+  std::FILE* f = std::fopen(static_cast<const char*>(path), "wbx");
+  if (!f) return nullptr;
+  auto* s = new SOutStream;
+  s->file = f;
+  s->buffer.resize(kOutBuffer);
+  return s;
+}
+
+uLong ZCALLBACK ReadOut(voidpf, voidpf, void*, uLong) { return 0; }
+
+uLong ZCALLBACK WriteOut(voidpf, voidpf stream, const void* p, uLong n) {
+  auto* s = static_cast<SOutStream*>(stream);
+  if (s->failed) return 0;
+  if (s->pos >= s->start && s->pos <= s->start + s->length && s->pos + n <= s->start + kOutBuffer) {
+    const std::size_t at = std::size_t(s->pos - s->start);
+    std::memcpy(s->buffer.data() + at, p, n);
+    s->length = std::max<std::size_t>(s->length, at + n);
+    s->pos += n;
+    return n;
+  }
+  if (!s->Flush()) return 0;
+  if (n >= kOutBuffer) {
+    if (!s->Put(s->pos, p, n)) return 0;
+    s->pos += n;
+    s->start = s->pos;
+    return n;
+  }
+  s->start = s->pos;
+  std::memcpy(s->buffer.data(), p, n);
+  s->length = n;
+  s->pos += n;
+  return n;
+}
+
+ZPOS64_T ZCALLBACK TellOut(voidpf, voidpf stream) { return static_cast<SOutStream*>(stream)->pos; }
+
+long ZCALLBACK SeekOut(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
+  auto* s = static_cast<SOutStream*>(stream);
+  switch (origin) {
+    case ZLIB_FILEFUNC_SEEK_SET: s->pos = offset; return 0;
+    case ZLIB_FILEFUNC_SEEK_CUR: s->pos += offset; return 0;
+    case ZLIB_FILEFUNC_SEEK_END: s->pos = std::max(s->fileEnd, s->start + s->length) + offset; return 0;
+    default: return -1;
+  }
+}
+
+int ZCALLBACK CloseOut(voidpf, voidpf stream) {
+  auto* s = static_cast<SOutStream*>(stream);
+  bool ok = s->Flush();
+  ok = std::fclose(s->file) == 0 && ok;
+  delete s;
+  return ok ? 0 : -1;
+}
+
+int ZCALLBACK ErrorOut(voidpf, voidpf stream) { return static_cast<SOutStream*>(stream)->failed ? 1 : 0; }
+
+zipFile CreateArchiveFile(const std::string& path) {
+  zlib_filefunc64_def io{};
+  io.zopen64_file = OpenOut;
+  io.zread_file = ReadOut;
+  io.zwrite_file = WriteOut;
+  io.ztell64_file = TellOut;
+  io.zseek64_file = SeekOut;
+  io.zclose_file = CloseOut;
+  io.zerror_file = ErrorOut;
+  return zipOpen2_64(path.c_str(), APPEND_STATUS_CREATE, nullptr, &io);
+}
+
 }  // namespace
+
+// An entry's bytes as they go into the archive: deflated (stored when that does not shrink
+// them), with the encryption header in front and encrypted when there is a password.
+struct CZipWriter::SPrepared {
+  std::vector<unsigned char> bytes;
+  std::uint32_t crc = 0;
+  std::uint64_t size = 0;
+  int method = 0;
+
+  bool Make(libdeflate_compressor* c, const unsigned char* payload, std::size_t n, const std::string* password) {
+    crc = static_cast<std::uint32_t>(libdeflate_crc32(0, payload, n));
+    size = n;
+    method = 0;
+    const std::size_t head = password ? CZipCrypto::kHeaderSize : 0;
+    const std::size_t bound = n ? libdeflate_deflate_compress_bound(c, n) : 0;
+    bytes.resize(head + std::max(bound, n));
+    std::size_t len = n ? libdeflate_deflate_compress(c, payload, n, bytes.data() + head, bound) : 0;
+    if (len > 0 && len < n) {
+      method = Z_DEFLATED;
+    } else {
+      if (n) std::memcpy(bytes.data() + head, payload, n);
+      len = n;
+    }
+    bytes.resize(head + len);
+    if (password) {
+      CZipCrypto crypto;
+      crypto.MakeHeader(*password, static_cast<unsigned char>(crc >> 24), bytes.data());
+      crypto.Encrypt(bytes.data() + head, len);
+    }
+    return true;
+  }
+};
+
+// Files of a tree read, deflated and encrypted on every core while the caller's thread writes
+// them into the archive in order.
+struct CZipWriter::SFileJob {
+  std::string path;
+  std::string name;
+  qplat::FileTime lastWrite = 0;
+  std::uint32_t mode = 0;
+  std::uint64_t size = 0;  // as listed
+  bool folder = false;
+  bool inline_ = false;     // written by the caller's thread itself (folders, big files)
+  // Filled in by a worker:
+  SPrepared prepared;
+  int rc = kZipOk;
+  std::string message;
+  bool big = false;  // larger than one call holds: streamed by the caller's thread
+  bool done = false;
+};
+
+struct CZipWriter::SPool {
+  std::vector<std::thread> threads;
+  std::mutex mutex;
+  std::condition_variable wake, finished;
+  std::deque<SFileJob*> waiting;
+  bool quit = false;
+  bool dropping = false;
+  int level = kZipLevel;
+  std::uint64_t oneShotLimit = 0;
+  const std::string* password = nullptr;
+
+  ~SPool() {
+    {
+      std::lock_guard lock(mutex);
+      quit = true;
+    }
+    wake.notify_all();
+    for (auto& t : threads) t.join();
+  }
+  void Start() {
+    if (!threads.empty()) return;
+    const unsigned n = std::max(1u, std::thread::hardware_concurrency());
+    for (unsigned i = 0; i < n; ++i) threads.emplace_back([this] { Work(); });
+  }
+  void Submit(SFileJob* job) {
+    {
+      std::lock_guard lock(mutex);
+      waiting.push_back(job);
+    }
+    wake.notify_one();
+  }
+  void Wait(SFileJob* job) {
+    std::unique_lock lock(mutex);
+    finished.wait(lock, [&] { return job->done; });
+  }
+  void Work() {
+    libdeflate_compressor* c = nullptr;
+    int cLevel = -1;
+    std::vector<unsigned char> buf;
+    for (;;) {
+      SFileJob* job = nullptr;
+      int lvl = 0;
+      std::uint64_t limit = 0;
+      const std::string* pw = nullptr;
+      bool drop = false;
+      {
+        std::unique_lock lock(mutex);
+        wake.wait(lock, [&] { return quit || !waiting.empty(); });
+        if (quit) break;
+        job = waiting.front();
+        waiting.pop_front();
+        lvl = level;
+        limit = oneShotLimit;
+        pw = password;
+        drop = dropping;
+      }
+      if (!drop) {
+        if (cLevel != lvl) {
+          if (c) libdeflate_free_compressor(c);
+          c = libdeflate_alloc_compressor(std::clamp(lvl, 0, 12));
+          cLevel = lvl;
+        }
+        Run(*job, c, limit, pw, buf);
+      }
+      {
+        std::lock_guard lock(mutex);
+        job->done = true;
+      }
+      finished.notify_all();
+    }
+    if (c) libdeflate_free_compressor(c);
+  }
+  static void Run(SFileJob& job, libdeflate_compressor* c, std::uint64_t limit, const std::string* pw,
+                  std::vector<unsigned char>& buf) {
+    if (!c) {
+      job.rc = kZipNoMemory;
+      job.message = "compressor";
+      return;
+    }
+    qplat::CFileReader file;
+    int err = file.Open(job.path);
+    if (err != qplat::kErrNone) {
+      job.rc = kZipReadError;
+      job.message = job.path + ": " + qplat::ErrorText(err);
+      return;
+    }
+    if (file.Size() > limit) {
+      job.big = true;
+      return;
+    }
+    // Read to the end, even past the size just seen: a file that grew is taken whole.
+    buf.resize(std::size_t(file.Size()) + 1);
+    std::size_t got = 0;
+    for (;;) {
+      if (got == buf.size()) {
+        if (got > limit) {
+          job.big = true;
+          return;
+        }
+        buf.resize(buf.size() * 2 + 4096);
+      }
+      const long long k = file.ReadAt(got, buf.data() + got, buf.size() - got);
+      if (k < 0) {
+        job.rc = kZipReadError;
+        job.message = job.path;
+        return;
+      }
+      if (k == 0) break;
+      got += std::size_t(k);
+    }
+    job.prepared.Make(c, buf.data(), got, pw);
+    if (buf.size() > (8u << 20)) std::vector<unsigned char>().swap(buf);
+  }
+};
 
 struct CZipWriter::SImpl {
   zipFile zf = nullptr;
@@ -52,6 +321,8 @@ struct CZipWriter::SImpl {
   std::vector<unsigned char> in, out;
   std::unique_ptr<zipdeflate::CParallelDeflater> deflater;
   int deflaterLevel = -1;
+  std::unique_ptr<SPool> pool;
+  std::unique_ptr<SPrepared> prepared;
 
   ~SImpl() {
     if (compressor) libdeflate_free_compressor(compressor);
@@ -91,7 +362,7 @@ int CZipWriter::Create(const std::string& path, const std::string& password, boo
     std::snprintf(suffix, sizeof suffix, ".part%08x", unsigned(rd()));
     std::string temp = path + suffix;
     if (qplat::Exists(temp)) continue;
-    m_Impl->zf = zipOpen64(temp.c_str(), APPEND_STATUS_CREATE);
+    m_Impl->zf = CreateArchiveFile(temp);
     if (m_Impl->zf) m_Impl->tempPath = temp;
   }
   if (!m_Impl->zf) {
@@ -159,13 +430,22 @@ int CZipWriter::AddTree(const std::string& folder, const std::string& name) {
   if (err != qplat::kErrNone) return Fail(kZipReadError, folder + ": " + qplat::ErrorText(err));
   std::string prefix = name;
   while (!prefix.empty() && prefix.back() == '/') prefix.pop_back();
+  std::vector<SFileJob> jobs;
   if (!prefix.empty()) {
-    int rc = AddFolderEntry(prefix, self.lastWriteTime);
-    if (rc != kZipOk) return rc;
+    SFileJob& f = jobs.emplace_back();
+    f.name = prefix;
+    f.lastWrite = self.lastWriteTime;
+    f.folder = f.inline_ = true;
     prefix.push_back('/');
   }
+  int rc = CollectTree(folder, prefix, jobs);
+  if (rc != kZipOk) return rc;
+  return WriteJobs(jobs);
+}
+
+int CZipWriter::CollectTree(const std::string& folder, const std::string& prefix, std::vector<SFileJob>& jobs) {
   std::vector<qplat::SFileData> children;
-  err = qplat::ListFolder(folder, children);
+  int err = qplat::ListFolder(folder, children);
   if (err != qplat::kErrNone) return Fail(kZipReadError, folder + ": " + qplat::ErrorText(err));
   std::sort(children.begin(), children.end(),
             [](const qplat::SFileData& a, const qplat::SFileData& b) { return a.name < b.name; });
@@ -174,14 +454,88 @@ int CZipWriter::AddTree(const std::string& folder, const std::string& name) {
     if (c.IsFolder()) {
       // Hidden subfolders stay out, and a link to a folder is not followed (it could loop).
       if (c.name[0] == '.' || (c.attributes & qplat::kAttrSymlink)) continue;
-      int rc = AddTree(path, prefix + c.name);
+      SFileJob& f = jobs.emplace_back();
+      f.name = prefix + c.name;
+      f.lastWrite = c.lastWriteTime;
+      f.folder = f.inline_ = true;
+      int rc = CollectTree(path, prefix + c.name + "/", jobs);
       if (rc != kZipOk) return rc;
     } else if ((c.mode & zipfmt::kUnixTypeMask) == zipfmt::kUnixRegular && !IsOwnFile(c)) {
-      int rc = WriteEntry(prefix + c.name, &path, {}, c.lastWriteTime, c.mode & 07777, false);
-      if (rc != kZipOk) return rc;
+      SFileJob& f = jobs.emplace_back();
+      f.path = std::move(path);
+      f.name = prefix + c.name;
+      f.lastWrite = c.lastWriteTime;
+      f.mode = c.mode & 07777;
+      f.size = c.size;
+      f.inline_ = c.size > m_OneShotLimit;
     }
   }
   return kZipOk;
+}
+
+int CZipWriter::WriteJobs(std::vector<SFileJob>& jobs) {
+  SImpl& m = *m_Impl;
+  if (!m.zf) return Fail(kZipBadParameter, "archive not open");
+  if (!m.pool) m.pool = std::make_unique<SPool>();
+  SPool& pool = *m.pool;
+  pool.Start();
+  // The workers encrypt with their own copy, so that an Abort on the way (which wipes the
+  // password) never changes it under them; it is wiped in turn when they are done.
+  std::string password = m.password;
+  {
+    std::lock_guard lock(pool.mutex);
+    pool.level = m_Level;
+    pool.oneShotLimit = m_OneShotLimit;
+    pool.password = password.empty() ? nullptr : &password;
+    pool.dropping = false;
+  }
+  // Bytes read ahead are bounded; so is the number of files (many empty ones weigh nothing).
+  const std::uint64_t maxBytes = std::max<std::uint64_t>(32u << 20, 2 * m_OneShotLimit);
+  const std::size_t maxFiles = 256;
+  std::size_t next = 0, submitted = 0;
+  std::uint64_t inFlight = 0;
+  int rc = kZipOk;
+  for (std::size_t i = 0; i < jobs.size() && rc == kZipOk; ++i) {
+    if (next <= i) next = i;
+    while (next < jobs.size() && next - i < maxFiles &&
+           (next == i || jobs[next].inline_ || inFlight + jobs[next].size <= maxBytes)) {
+      SFileJob& j = jobs[next++];
+      if (j.inline_) continue;
+      inFlight += j.size;
+      ++submitted;
+      pool.Submit(&j);
+    }
+    SFileJob& j = jobs[i];
+    if (j.inline_) {
+      rc = j.folder ? AddFolderEntry(j.name, j.lastWrite)
+                    : WriteEntry(j.name, &j.path, {}, j.lastWrite, j.mode, false);
+      continue;
+    }
+    pool.Wait(&j);
+    inFlight -= j.size;
+    if (j.rc != kZipOk) {
+      rc = Fail(j.rc, j.message);
+    } else if (j.big) {
+      rc = WriteEntry(j.name, &j.path, {}, j.lastWrite, j.mode, false);
+    } else {
+      rc = WriteEntry(j.name, &j.path, {}, j.lastWrite, j.mode, false, &j.prepared);
+    }
+    j.prepared.bytes = {};
+  }
+  // Files still read ahead are dropped; the workers finish the one in hand.
+  {
+    std::lock_guard lock(pool.mutex);
+    pool.dropping = true;
+  }
+  for (std::size_t k = 0; k < next; ++k)
+    if (!jobs[k].inline_) pool.Wait(&jobs[k]);
+  {
+    std::lock_guard lock(pool.mutex);
+    pool.password = nullptr;
+  }
+  password.assign(password.size(), '\0');
+  (void)submitted;
+  return rc;
 }
 
 namespace {
@@ -203,7 +557,7 @@ int ReadWhole(std::FILE* f, std::vector<unsigned char>& buf, std::uint64_t expec
 }  // namespace
 
 int CZipWriter::WriteEntry(const std::string& name, const std::string* source, std::string_view data,
-                           qplat::FileTime lastWrite, std::uint32_t mode, bool folder) {
+                           qplat::FileTime lastWrite, std::uint32_t mode, bool folder, const SPrepared* prepared) {
   SImpl& m = *m_Impl;
   if (!m.zf) return Fail(kZipBadParameter, "archive not open");
   if (m.broken) return Fail(kZipWriteError, "archive damaged by an earlier failure");
@@ -225,13 +579,13 @@ int CZipWriter::WriteEntry(const std::string& name, const std::string* source, s
 
   FilePtr file;
   std::uint64_t size = data.size();
-  if (source) {
+  if (source && !prepared) {
     file.reset(std::fopen(source->c_str(), "rb"));
     if (!file) return Fail(kZipReadError, *source);
     qplat::SFileData d;
     if (qplat::GetFileData(*source, d) == qplat::kErrNone) size = d.size;
   }
-  const bool streaming = source && size > m_OneShotLimit;
+  const bool streaming = source && !prepared && size > m_OneShotLimit;
 
   if (m.compressorLevel != m_Level) {
     if (m.compressor) libdeflate_free_compressor(m.compressor);
@@ -264,42 +618,27 @@ int CZipWriter::WriteEntry(const std::string& name, const std::string* source, s
   };
 
   if (!streaming) {
-    const unsigned char* payload = nullptr;
-    std::size_t n = 0;
-    if (source) {
-      if (ReadWhole(file.get(), m.in, size) != kZipOk) return Fail(kZipReadError, *source);
-      payload = m.in.data();
-      n = m.in.size();
-    } else {
-      payload = reinterpret_cast<const unsigned char*>(data.data());
-      n = data.size();
+    if (!prepared) {
+      const unsigned char* payload = nullptr;
+      std::size_t n = 0;
+      if (source) {
+        if (ReadWhole(file.get(), m.in, size) != kZipOk) return Fail(kZipReadError, *source);
+        payload = m.in.data();
+        n = m.in.size();
+      } else {
+        payload = reinterpret_cast<const unsigned char*>(data.data());
+        n = data.size();
+      }
+      if (!m.prepared) m.prepared = std::make_unique<SPrepared>();
+      m.prepared->Make(m.compressor, payload, n, encrypt ? &m.password : nullptr);
+      prepared = m.prepared.get();
     }
-    std::uint32_t crc = static_cast<std::uint32_t>(libdeflate_crc32(0, payload, n));
-    int method = 0;
-    std::size_t outLen = 0;
-    if (n > 0) {
-      std::size_t bound = libdeflate_deflate_compress_bound(m.compressor, n);
-      if (m.out.size() < bound) m.out.resize(bound);
-      outLen = libdeflate_deflate_compress(m.compressor, payload, n, m.out.data(), bound);
-      // Data that does not shrink is stored as it is.
-      if (outLen > 0 && outLen < n) method = Z_DEFLATED;
-    }
-    if (method == 0) {
-      if (m.out.size() < n) m.out.resize(n);
-      if (n) std::copy(payload, payload + n, m.out.begin());
-      outLen = n;
-    }
-    if (open(method, 0) != ZIP_OK) return writeFailed();
-    if (encrypt) {
-      CZipCrypto crypto;
-      unsigned char header[CZipCrypto::kHeaderSize];
-      crypto.MakeHeader(m.password, static_cast<unsigned char>(crc >> 24), header);
-      crypto.Encrypt(m.out.data(), outLen);
-      if (!write(header, sizeof header)) return writeFailed();
-    }
-    if (!write(m.out.data(), outLen)) return writeFailed();
-    if (zipCloseFileInZipRaw64(m.zf, n, crc) != ZIP_OK) return writeFailed();
-    if (!progress(n)) {
+    if (open(prepared->method, 0) != ZIP_OK) return writeFailed();
+    if (!write(prepared->bytes.data(), prepared->bytes.size())) return writeFailed();
+    if (zipCloseFileInZipRaw64(m.zf, prepared->size, prepared->crc) != ZIP_OK) return writeFailed();
+    if (m.prepared && prepared == m.prepared.get() && m.prepared->bytes.size() > (8u << 20))
+      m.prepared->bytes = {};
+    if (!progress(prepared->size)) {
       Abort();
       return Fail(kZipStopped, name);
     }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "copyengine/ArchiveCodes.h"
 #include "copyengine/IArchiveCallback.h"
@@ -59,9 +60,15 @@ class CZipWriter {
 
  private:
   struct SImpl;
+  struct SPrepared;
+  struct SFileJob;
+  struct SPool;
   int Fail(int code, const std::string& message);
+  // With prepared, the entry's bytes are those (made from source by a worker).
   int WriteEntry(const std::string& name, const std::string* source, std::string_view data,
-                 qplat::FileTime lastWrite, std::uint32_t mode, bool folder);
+                 qplat::FileTime lastWrite, std::uint32_t mode, bool folder, const SPrepared* prepared = nullptr);
+  int CollectTree(const std::string& folder, const std::string& prefix, std::vector<SFileJob>& jobs);
+  int WriteJobs(std::vector<SFileJob>& jobs);
 
   std::unique_ptr<SImpl> m_Impl;
   IArchiveCallback* m_Callback = nullptr;

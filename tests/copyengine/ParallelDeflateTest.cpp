@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -182,4 +183,48 @@ TEST(ParallelDeflate, ArchivesOfJoinedEntriesPassOtherTools) {
       }
     }
   }
+}
+
+// A tree's files are read and deflated on every core and written in order: many small files,
+// one above the one-call size, with and without a password; a stop midway leaves nothing.
+TEST(ParallelDeflate, TreesPackedOnEveryCoreComeBackInOrderAndAStopLeavesNothing) {
+  TempDir d;
+  for (int i = 0; i < 300; ++i)
+    d.Write("tree/d" + std::to_string(i / 50) + "/f" + std::to_string(i) + ".txt", Mixed(std::size_t(i) * 37, unsigned(i)));
+  d.Write("tree/big.txt", Mixed(200000, 9));
+  for (std::string pw : {"", "pa55"}) {
+    SCOPED_TRACE("password '" + pw + "'");
+    const std::string zip = d / ("tree" + pw + ".zip");
+    CZipWriter w;
+    w.SetOneShotLimit(100000);
+    w.SetChunkSize(32768);
+    ASSERT_EQ(w.Create(zip, pw), kZipOk);
+    ASSERT_EQ(w.AddTree(d / "tree", "tree"), kZipOk) << w.LastMessage();
+    ASSERT_EQ(w.Close(), kZipOk);
+    auto t = UnzipTest(zip, pw);
+    EXPECT_EQ(t.status, 0) << t.output;
+    CZipReader r;
+    r.SetPassword(pw);
+    ASSERT_EQ(r.Open(zip), kZipOk);
+    ASSERT_EQ(r.Count(), 1 + 6 + 300 + 1);
+    std::vector<std::string> names;
+    for (const SZipEntry& e : r.Entries()) {
+      names.push_back(e.name);
+      if (e.isFolder) continue;
+      std::string out;
+      ASSERT_EQ(r.ExtractToMemory(e.index, out), kZipOk) << e.name;
+      EXPECT_TRUE(out == d.Read(e.name)) << e.name;
+    }
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end())) << "entries in the order listed";
+  }
+  struct SStop : IArchiveCallback {
+    bool Progress(std::uint64_t done) override { return done > 20000; }
+  } stop;
+  CZipWriter w;
+  w.SetCallback(&stop);
+  ASSERT_EQ(w.Create(d / "stopped.zip", "pw"), kZipOk);
+  EXPECT_EQ(w.AddTree(d / "tree", "tree"), kZipStopped);
+  EXPECT_FALSE(w.IsOpen());
+  for (const auto& e : std::filesystem::directory_iterator(d.path()))
+    EXPECT_EQ(e.path().string().find("stopped"), std::string::npos) << e.path();
 }
