@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QProgressBar>
@@ -169,6 +170,16 @@ class TstCollect : public QObject {
         if (list->topLevelItem(i)->text(0) == "b.odt") return i;
       return -1;
     }();
+    // The row shows the file's size and time; its tooltip, made when first asked for, the path
+    // and the three times.
+    QTreeWidgetItem* b = list->topLevelItem(row);
+    const QFileInfo bInfo(QString::fromStdString(f.b));
+    QCOMPARE(b->text(3), bInfo.lastModified().toString("MM/dd/yyyy hh:mm"));
+    QVERIFY(!b->text(1).isEmpty());
+    const QString tip = b->toolTip(0);
+    QVERIFY2(tip.startsWith(QString::fromStdString(f.b) + "\nDate Modified:    ") && tip.contains("Date Accessed:    "),
+             qPrintable(tip));
+
     list->ShowInLeftBar(row);
     QVERIFY(f.view->LeftBar()->IsOpen(recent));
     QCOMPARE(tree->currentItem(), tree->topLevelItem(0));
@@ -299,6 +310,37 @@ class TstCollect : public QObject {
     QVERIFY(WaitFor([&] { return f.RowNames().contains("older.txt"); }, 15000));
     QVERIFY(f.WaitRunEnded());
     QVERIFY(f.RowNames().contains("a.txt"));  // the other groups stay as they were
+    // The group's results were taken out and collected again, which renumbers them: the list
+    // still has one row per listed result, each named after its own.
+    QStringList listed;
+    for (const CFileInfo& r : f.doc->ListedResults()) listed << QFileInfo(QString::fromStdString(r.m_Path)).fileName();
+    QStringList rows = f.RowNames();
+    listed.sort();
+    rows.sort();
+    QCOMPARE(rows, listed);
+  }
+
+  void aReloadAfterTheResultsWereRenumberedShowsEachOnce() {
+    SCollectFixture f;
+    f.Show();
+    QVERIFY(f.WaitRunEnded());
+    // The first result leaves the collection, which renumbers the others, before the list
+    // hears that the results changed: its rows must follow the results, not their old numbers.
+    f.doc->RemoveResults(0);
+    CCollectAdapter::Instance()->ResultsReload();
+    QStringList listed;
+    for (const CFileInfo& r : f.doc->ListedResults()) listed << QFileInfo(QString::fromStdString(r.m_Path)).fileName();
+    listed.sort();
+    QVERIFY(WaitFor([&] {
+      QStringList rows = f.RowNames();
+      rows.sort();
+      return rows == listed;
+    }));
+    CCoListCtrl* list = f.view->List();
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+      const int index = list->ResultOfRow(i);
+      QCOMPARE(list->PathOfRow(i), QString::fromStdString(f.doc->m_Results[index]->m_Path));
+    }
   }
 
   void stopEndsARunWithinAMoment() {

@@ -38,19 +38,20 @@ struct SKindOfFile {
   QIcon m_Icon;
   QString m_Type;
 };
-const SKindOfFile& KindOf(const QFileInfo& info) {
+const SKindOfFile& KindOf(const QString& name, bool folder) {
   static QHash<QString, SKindOfFile> cache;
   static QFileIconProvider icons;
   static QMimeDatabase types;
-  const QString key = info.isDir() ? QStringLiteral("/") : info.suffix().toLower();
+  const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+  const QString key = folder ? QStringLiteral("/") : dot < 0 ? QString() : name.mid(dot + 1).toLower();
   auto it = cache.find(key);
   if (it == cache.end()) {
     SKindOfFile k;
-    if (info.isDir()) {
+    if (folder) {
       k.m_Icon = icons.icon(QFileIconProvider::Folder);
       k.m_Type = QStringLiteral("File folder");
     } else {
-      const QMimeType mime = types.mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension);
+      const QMimeType mime = types.mimeTypeForFile(name, QMimeDatabase::MatchExtension);
       k.m_Icon = QIcon::fromTheme(mime.iconName(),
                                   QIcon::fromTheme(mime.genericIconName(), icons.icon(QFileIconProvider::File)));
       k.m_Type = mime.comment();
@@ -63,6 +64,29 @@ const SKindOfFile& KindOf(const QFileInfo& info) {
 QString TimeLine(const char* label, const QDateTime& t) {
   return QString::fromLatin1(label) + t.toString(QStringLiteral("yyyy-MM-dd  HH:mm:ss"));
 }
+
+// A row whose tooltip (the path and the file's three times) is made when it is first shown:
+// asking the file for its times while thousands of rows go in would hold up the window.
+class CCoListItem : public QTreeWidgetItem {
+ public:
+  QVariant data(int column, int role) const override {
+    if (column == 0 && role == Qt::ToolTipRole) {
+      if (m_Tip.isEmpty()) {
+        const QString path = QTreeWidgetItem::data(0, kRolePath).toString();
+        const QFileInfo info(path);
+        m_Tip = path + QLatin1Char('\n') + TimeLine("Date Modified:    ", info.lastModified()) + QLatin1Char('\n') +
+                TimeLine("Date Created:    ", info.birthTime().isValid() ? info.birthTime() : info.lastModified()) +
+                QLatin1Char('\n') + TimeLine("Date Accessed:    ", info.lastRead());
+        if (m_Tip.size() > kMaxTooltip + 1) m_Tip.truncate(kMaxTooltip);
+      }
+      return m_Tip;
+    }
+    return QTreeWidgetItem::data(column, role);
+  }
+
+ private:
+  mutable QString m_Tip;
+};
 
 }  // namespace
 
@@ -87,27 +111,24 @@ CCoListCtrl::CCoListCtrl(CKORDEXDoc* doc, QWidget* parent) : QTreeWidget(parent)
 
 // ------------------------------------------------------------------ rows
 
-QTreeWidgetItem* CCoListCtrl::AddRow(const QString& path, int index) {
-  const QFileInfo info(path);
-  auto* item = new QTreeWidgetItem;
-  item->setText(0, info.fileName().isEmpty() ? path : info.fileName());
-  const SKindOfFile& kind = KindOf(info);
+QTreeWidgetItem* CCoListCtrl::AddRow(const SRowFacts& facts, int index) {
+  const QString& path = facts.m_Path;
+  auto* item = new CCoListItem;
+  const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+  const QString name = slash >= 0 && slash + 1 < path.size() ? path.mid(slash + 1) : path;
+  item->setText(0, name);
+  const SKindOfFile& kind = KindOf(name, facts.m_Folder);
   item->setIcon(0, kind.m_Icon);
-  if (!info.isDir()) {
-    item->setText(1, QString::fromStdString(panes::SizeColumnText(static_cast<std::uint64_t>(info.size()))));
+  if (!facts.m_Folder) {
+    item->setText(1, QString::fromStdString(panes::SizeColumnText(facts.m_Size)));
     item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
   }
   item->setText(2, kind.m_Type);
-  item->setText(3, info.lastModified().toString(QStringLiteral("MM/dd/yyyy hh:mm")));
+  item->setText(3, facts.m_Modified.toString(QStringLiteral("MM/dd/yyyy hh:mm")));
   item->setData(0, kRoleIndex, index);
   if (index >= 0) m_RowOf.insert(index, item);
   item->setData(0, kRoleFlags, 0);
   item->setData(0, kRolePath, path);
-  QString tip = path + QLatin1Char('\n') + TimeLine("Date Modified:    ", info.lastModified()) + QLatin1Char('\n') +
-                TimeLine("Date Created:    ", info.birthTime().isValid() ? info.birthTime() : info.lastModified()) +
-                QLatin1Char('\n') + TimeLine("Date Accessed:    ", info.lastRead());
-  if (tip.size() > kMaxTooltip + 1) tip.truncate(kMaxTooltip);
-  item->setToolTip(0, tip);
   if (m_Batch) m_Batch->append(item);
   else addTopLevelItem(item);
   return item;
@@ -115,22 +136,36 @@ QTreeWidgetItem* CCoListCtrl::AddRow(const QString& path, int index) {
 
 bool CCoListCtrl::AddResultRow(int index) {
   std::string path;
-  bool folder = false;
+  SRowFacts facts;
+  qplat::FileTime written = 0;
   {
     std::lock_guard lock(m_Doc->Lock());
     if (index < 0 || index >= m_Doc->m_ResultCount) return false;
     const CFileInfo& r = *m_Doc->m_Results[index];
     if (!r.m_Listed) return true;  // not listed: no row, and nothing wrong with it
     path = r.m_Path;
-    folder = r.IsFolder();
+    facts.m_Folder = r.IsFolder();
+    facts.m_Size = r.Size();
+    written = r.m_Written;
   }
   if (m_RowOf.contains(index)) return true;
   // Names that came from systems without '?' in names stand for one letter.
   if (auto q = path.find('?'); q != std::string::npos) path[q] = 'A';
-  const QString p = QString::fromStdString(path);
-  if (!QFileInfo::exists(p)) return false;
-  QTreeWidgetItem* item = AddRow(p, index);
-  if (folder) {
+  facts.m_Path = QString::fromStdString(path);
+  // The collection knows the size and time it found; the file itself is only asked whether it
+  // is still there, unless the collection has no time for it.
+  if (written != 0) {
+    if (!QFileInfo::exists(facts.m_Path)) return false;
+    facts.m_Modified = QDateTime::fromSecsSinceEpoch(qplat::UnixFromFileTime(written));
+  } else {
+    const QFileInfo info(facts.m_Path);
+    if (!info.exists()) return false;
+    facts.m_Folder = info.isDir();
+    facts.m_Size = info.isDir() ? 0 : static_cast<std::uint64_t>(info.size());
+    facts.m_Modified = info.lastModified();
+  }
+  QTreeWidgetItem* item = AddRow(facts, index);
+  if (facts.m_Folder) {
     int tag = 0;
     if (!m_Doc->SelectionRulesFor(path, tag).empty()) item->setData(0, kRoleFlags, kFlagHasRules);
   }
@@ -170,6 +205,43 @@ void CCoListCtrl::Reload() {
   }
   m_Batch = nullptr;
   addTopLevelItems(batch);
+}
+
+bool CCoListCtrl::RowsMatchResults() const {
+  if (Browsing() || topLevelItemCount() != m_RowOf.size()) return false;
+  std::lock_guard lock(m_Doc->Lock());
+  for (auto it = m_RowOf.cbegin(); it != m_RowOf.cend(); ++it) {
+    const int index = it.key();
+    if (index < 0 || index >= m_Doc->m_ResultCount) return false;
+    const CFileInfo& r = *m_Doc->m_Results[index];
+    if (!r.m_Listed) return false;
+    std::string path = r.m_Path;
+    if (auto q = path.find('?'); q != std::string::npos) path[q] = 'A';
+    if (it.value()->data(0, kRolePath).toString() != QString::fromStdString(path)) return false;
+  }
+  return true;
+}
+
+void CCoListCtrl::ReloadAdded() {
+  if (!RowsMatchResults()) {
+    Reload();
+    return;
+  }
+  QList<QTreeWidgetItem*> batch;
+  m_Batch = &batch;
+  bool gone = false;
+  for (int i = 0; !gone; ++i) {
+    {
+      std::lock_guard lock(m_Doc->Lock());
+      if (i >= m_Doc->m_ResultCount) break;
+    }
+    // A result whose file has gone renumbers the ones after it when it leaves: every row is
+    // built again then.
+    gone = !AddResultRow(i);
+  }
+  m_Batch = nullptr;
+  addTopLevelItems(batch);
+  if (gone) Reload();
 }
 
 void CCoListCtrl::OnListed(int index) {
@@ -234,7 +306,9 @@ void CCoListCtrl::BrowseFolder(const QString& folder) {
   QList<QTreeWidgetItem*> batch;
   m_Batch = &batch;
   for (const QFileInfo& e : entries) {
-    QTreeWidgetItem* item = AddRow(e.absoluteFilePath(), -1);
+    const bool folder = e.isDir();
+    QTreeWidgetItem* item =
+        AddRow({e.absoluteFilePath(), folder, folder ? 0 : static_cast<std::uint64_t>(e.size()), e.lastModified()}, -1);
     // What the child-selection list leaves out shows as taken out.
     int tag = 1;
     m_Doc->SelectionRulesFor(e.absoluteFilePath().toStdString(), tag);

@@ -2,9 +2,11 @@
 // The list of the collect view: one row per listed result (results mode), or the contents of a
 // folder chosen in the left bar (browse mode), where Delete leaves rows out of the transfer and
 // Insert takes them back.
-#include <QPointer>
+#include <QDateTime>
 #include <QHash>
+#include <QPointer>
 #include <QTreeWidget>
+#include <cstdint>
 #include <functional>
 
 #include "panes/ui/CCoLeft.h"
@@ -31,7 +33,11 @@ class CCoListCtrl : public QTreeWidget {
   std::function<void()> m_FilesCopied;
 
   // ---- results mode ----
+  // Builds every row again; results whose files have gone leave the collection.
   void Reload();
+  // After the collection grew: adds the rows of new results and keeps the others, or
+  // builds every row again when the results were renumbered meanwhile.
+  void ReloadAdded();
   void OnListed(int index);
   void OnUnlisted(int index);
   void ClearMarks();
@@ -73,8 +79,16 @@ class CCoListCtrl : public QTreeWidget {
   void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
  private:
+  // What a row shows of its file.
+  struct SRowFacts {
+    QString m_Path;
+    bool m_Folder = false;
+    std::uint64_t m_Size = 0;
+    QDateTime m_Modified;
+  };
   bool AddResultRow(int index);
-  QTreeWidgetItem* AddRow(const QString& path, int index);
+  QTreeWidgetItem* AddRow(const SRowFacts& facts, int index);
+  bool RowsMatchResults() const;
   void SetFlags(QTreeWidgetItem* item, int flags);
   QStringList SelectedPaths() const;
   void UnlistRow(QTreeWidgetItem* item);
@@ -85,7 +99,6 @@ class CCoListCtrl : public QTreeWidget {
   QPointer<CColeftTree> m_Tree;
   int m_Mode = 0;  // 0 results, above 0 browse
   QString m_Folder;
-  QHash<int, QTreeWidgetItem*> m_RowOf;
-  QList<QTreeWidgetItem*>* m_Batch =
-      nullptr;  // rows made meanwhile go here, not into the list   // results mode: the row of each result index
+  QHash<int, QTreeWidgetItem*> m_RowOf;        // results mode: the row of each result index
+  QList<QTreeWidgetItem*>* m_Batch = nullptr;  // rows made meanwhile go here, not into the list
 };

@@ -23,6 +23,6 @@ void CCoListView::OnUnlisted(int index) {
 }
 
 void CCoListView::OnReload() {
-  m_List->Reload();
+  m_List->ReloadAdded();
   emit collectionChanged();
 }
