@@ -184,7 +184,6 @@ void CMainFrame::CreateActions() {
   AddShortcut(ID_COMMAND_EDIT, QKeySequence(Qt::Key_F4));
   AddShortcut(ID_MARK_DIR_TOGGLE, QKeySequence(Qt::CTRL | Qt::Key_D));
   AddShortcut(ID_EDIT_CUT, QKeySequence(Qt::CTRL | Qt::Key_X));
-  AddShortcut(ID_EDIT_CUT, QKeySequence(Qt::SHIFT | Qt::Key_Delete));
   AddShortcut(ID_EDIT_COPY, QKeySequence(Qt::CTRL | Qt::Key_C));
   AddShortcut(ID_EDIT_COPY, QKeySequence(Qt::CTRL | Qt::Key_Insert));
   AddShortcut(ID_EDIT_PASTE, QKeySequence(Qt::CTRL | Qt::Key_V));
@@ -391,13 +390,8 @@ void CMainFrame::CreateStatusBar() {
   m_StatusMessage = new QLabel(this);
   m_StatusMessage->setObjectName(QStringLiteral("StatusMessage"));
   statusBar()->addWidget(m_StatusMessage, 1);
-  for (const char* ind : {"CAP", "NUM", "SCRL"}) {
-    auto* l = new QLabel(QString::fromLatin1(ind), this);
-    l->setEnabled(false);
-    l->setFrameShape(QFrame::Panel);
-    l->setFrameShadow(QFrame::Sunken);
-    statusBar()->addPermanentWidget(l);
-  }
+  // No lock-key indicators: the desktop shows Caps Lock and Num Lock where it wants them, and
+  // a window cannot read them on every display server.
   SetStatusText(QStringLiteral("Ready"));
   // file operations running in the background, docked under the panes; shown while one runs
   auto* dock = new QDockWidget(QStringLiteral("Operations"), this);

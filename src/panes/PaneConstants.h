@@ -55,7 +55,9 @@ inline constexpr int kTooltipMax = 511;
 // Shell operation flags used by the panes (meaning kept with the shell file operation).
 inline constexpr unsigned kFlagsCopyMove = 584;
 inline constexpr unsigned kFlagsRename = 521;
-inline constexpr unsigned kFlagsDelete = 585;
+inline constexpr unsigned kFlagsDelete = 585;         // to the Trash
+inline constexpr unsigned kFlagsDeleteForGood = 521;  // the same without the Trash (Shift+Delete)
+constexpr unsigned DeleteFlags(bool forGood) { return forGood ? kFlagsDeleteForGood : kFlagsDelete; }
 inline constexpr unsigned kFlagsPaste = 520;
 inline constexpr unsigned kFlagsTreeDrop = 648;
 

@@ -13,3 +13,8 @@ struct SKeyState {
 
 int VirtualKeyOf(const QKeyEvent* e);
 SKeyState KeyStateOf(const QKeyEvent* e);
+
+// Shift+Delete: delete for good (after asking) rather than to the Trash.
+inline bool IsPermanentDeleteKey(const QKeyEvent* e) {
+  return e->key() == Qt::Key_Delete && (e->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier;
+}

@@ -14,6 +14,7 @@
 #include "app/CommandIds.h"
 #include "language/ui/CDiaDeleteAlias.h"
 #include "language/ui/OutputWnd.h"
+#include "widgets/Readable.h"
 
 using namespace uitest;
 
@@ -60,6 +61,33 @@ class TstPanel : public QObject {
     f.frame->OnCommand(ID_COMMAND_EDIT);
     QVERIFY(!p->isVisible());
     QCOMPARE(f.doc->m_PanelMode, 0);
+  }
+
+  void linesStayReadableOnADarkTheme() {
+    // A dark theme with a blue highlight: the panel's blue text would vanish on both.
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
+    dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+    dark.setColor(QPalette::Text, QColor(0xe0, 0xe0, 0xe0));
+    dark.setColor(QPalette::Highlight, QColor(0x30, 0x60, 0xc0));
+    dark.setColor(QPalette::HighlightedText, Qt::white);
+    CCommandListBox box;
+    box.setPalette(dark);
+    box.resize(400, 120);
+    box.AddLine("ECHO selected");
+    box.AddLine("ECHO plain");
+    box.setCurrentRow(0);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    const QImage shot = box.viewport()->grab().toImage();
+    for (int row : {0, 1}) {
+      const QRect r = box.visualItemRect(box.item(row)).adjusted(16, 2, -2, -2);  // inside the frame
+      const QColor back = row == 0 ? dark.color(QPalette::Highlight) : dark.color(QPalette::Base);
+      double best = 1;
+      for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) best = std::max(best, ContrastRatio(shot.pixelColor(x, y), back));
+      QVERIFY2(best >= 4.0, qPrintable(QString("row %1: best contrast %2").arg(row).arg(best)));
+    }
   }
 
   void historyKeepsTwentyFive() {

@@ -17,6 +17,7 @@
 #include "language/CPatternFileList.h"
 #include "language/FormatLogLine.h"
 #include "language/ui/CDiaDeleteAlias.h"
+#include "widgets/Readable.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -46,7 +47,10 @@ class CLineDelegate : public QStyledItemDelegate {
       p->setPen(QColor(255, 0, 0));
       p->drawRect(opt.rect.adjusted(0, 0, -1, -1));
     }
-    p->setPen(kTextColour);
+    // The panel's blue on the base, the palette's text for a selected line (blue on the
+    // highlight could not be read) or where the theme's base is too dark for the blue.
+    p->setPen(selected ? opt.palette.color(QPalette::HighlightedText)
+                       : ReadableOn(kTextColour, opt.palette.color(QPalette::Base), opt.palette.color(QPalette::Text)));
     p->setFont(opt.font);
     p->drawText(opt.rect.adjusted(15, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                 index.data(Qt::DisplayRole).toString());

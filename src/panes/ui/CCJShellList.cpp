@@ -290,14 +290,14 @@ void CCJShellList::NewFolder() {
   if (m_Host) m_Host->NotePath(path);
 }
 
-void CCJShellList::DeleteSelected() {
+void CCJShellList::DeleteSelected(bool permanently) {
   const QStringList names = SelectedNames();
   if (names.isEmpty() || !m_Host) return;
   QStringList sources;
   for (const QString& n : names) sources << Join(Folder(), n);
   const int first = SelectedRows().first();
   const QString folder = Folder();
-  m_Host->RunShellOp(EShellOp::Delete, sources, QString(), panes::kFlagsDelete, this,
+  m_Host->RunShellOp(EShellOp::Delete, sources, QString(), panes::DeleteFlags(permanently), this,
                      [this, names, first, folder](int) {
                        if (folder != Folder()) return;
                        for (const QString& n : names) {
@@ -550,6 +550,10 @@ void CCJShellList::OnItemsAdded(const QStringList& names) {
 }
 
 void CCJShellList::keyPressEvent(QKeyEvent* e) {
+  if (IsPermanentDeleteKey(e)) {
+    DeleteSelected(true);
+    return;
+  }
   if (m_Host) {
     SKeyState s = KeyStateOf(e);
     const int idx = s.vk ? m_Host->FindHotKey(s.vk, s.ctrl, s.alt, s.shift) : -1;

@@ -38,7 +38,8 @@ class CCJShellList : public QTreeView, public IFileListRows {
   void RenameFocused() { RenameRow(FocusedRow()); }
   void CopyOrMoveToOther(bool move);
   void NewFolder();
-  void DeleteSelected();
+  // To the Trash; `permanently` (Shift+Delete) deletes for good, after asking.
+  void DeleteSelected(bool permanently = false);
   void SendMail();
   // confirmIndex: the shortcut that confirms the prompt, when not the one of hotIndex.
   void Zip(int hotIndex, int confirmIndex = -1);

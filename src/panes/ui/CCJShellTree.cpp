@@ -355,13 +355,17 @@ void CCJShellTree::CopyOrMoveSelected(bool move) {
   host->RunShellOp(move ? EShellOp::Move : EShellOp::Copy, {source}, target, panes::kFlagsCopyMove, this);
 }
 
-void CCJShellTree::DeleteSelected() {
+void CCJShellTree::DeleteSelected(bool permanently) {
   QTreeWidgetItem* node = currentItem();
   if (!node || !node->parent() || !m_Host) return;
-  m_Host->RunShellOp(EShellOp::Delete, {PathOf(node)}, QString(), panes::kFlagsDelete, this);
+  m_Host->RunShellOp(EShellOp::Delete, {PathOf(node)}, QString(), panes::DeleteFlags(permanently), this);
 }
 
 void CCJShellTree::keyPressEvent(QKeyEvent* e) {
+  if (IsPermanentDeleteKey(e)) {
+    DeleteSelected(true);
+    return;
+  }
   if (m_Host) {
     SKeyState s = KeyStateOf(e);
     switch (m_Host->FindHotKey(s.vk, s.ctrl, s.alt, s.shift)) {

@@ -37,7 +37,8 @@ class CCJShellTree : public QTreeWidget {
 
   void RenameSelected();
   void CopyOrMoveSelected(bool move);
-  void DeleteSelected();
+  // To the Trash; `permanently` (Shift+Delete) deletes for good, after asking.
+  void DeleteSelected(bool permanently = false);
 
   static QString PathOf(const QTreeWidgetItem* node);
 

@@ -38,7 +38,9 @@ CColeftTree::CColeftTree(CKORDEXDoc* doc, int group, QWidget* parent)
   QPalette pal = palette();
   pal.setColor(QPalette::Inactive, QPalette::Highlight, pal.color(QPalette::Active, QPalette::Highlight));
   pal.setColor(QPalette::Inactive, QPalette::HighlightedText, pal.color(QPalette::Active, QPalette::HighlightedText));
+  // A white ground as the left bar has, with text that can be read on it whatever the theme.
   pal.setColor(QPalette::Base, Qt::white);
+  pal.setColor(QPalette::Text, Qt::black);
   setPalette(pal);
 
   connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* node) {

@@ -13,6 +13,7 @@
 #include "panes/ui/CListItemEdit.h"
 #include "panes/ui/IPaneHost.h"
 #include "widgets/CFlatSplitter.h"
+#include "widgets/Readable.h"
 
 const QColor CExplorer::kActiveColour(55, 119, 234);
 const QColor CExplorer::kInactiveColour(173, 211, 227);
@@ -112,8 +113,16 @@ void CExplorer::resizeEvent(QResizeEvent*) {
 void CExplorer::paintEvent(QPaintEvent*) {
   QPainter p(this);
   QRect strip(0, 0, width(), m_CaptionHeight);
-  p.fillRect(strip, m_Active ? kActiveColour : kInactiveColour);
-  p.setPen(m_Active ? QColor(Qt::white) : kInactiveTextColour);
+  // The caption's own blues on a light theme; a dark theme's highlight and window colours
+  // there, so the strip does not glare and its text stays readable.
+  const QPalette& pal = palette();
+  const bool dark = IsDarkPalette(pal);
+  const QColor back = m_Active ? (dark ? pal.color(QPalette::Highlight) : kActiveColour)
+                               : (dark ? pal.color(QPalette::AlternateBase) : kInactiveColour);
+  const QColor ink = m_Active ? ReadableOn(Qt::white, back, pal.color(QPalette::HighlightedText))
+                              : ReadableOn(kInactiveTextColour, back, pal.color(QPalette::Text));
+  p.fillRect(strip, back);
+  p.setPen(ink);
   QFont f = font();
   p.setFont(f);
   QString text = QFontMetrics(f).elidedText(m_Caption, Qt::ElideMiddle, std::max(0, width() - 12));

@@ -1,5 +1,6 @@
 """F7 makes a folder from its prompt, F2 renames in place with Enter, Delete moves the
-selected file to the Trash; the list follows each change."""
+selected file to the Trash, Shift+Delete deletes for good after asking (Escape keeps the file);
+the list follows each change."""
 import os
 from harness import check
 
@@ -7,6 +8,7 @@ from harness import check
 def prepare(s):
     s.write("work/old.txt", "data")
     s.write("work/trash me.txt", "bye")
+    s.write("work/for good.txt", "gone")
 
 
 def run(s):
@@ -35,4 +37,19 @@ def run(s):
     s.key("Delete")
     s.wait_file("work/trash me.txt", exists=False)
     s.wait_file(os.path.join(s.data_home, "Trash/files/trash me.txt"))
+    s.alive()
+
+    s.click_row("left", "for good.txt")
+    s.key("shift+Delete")
+    s.wait_modal(what="Shift+Delete asks before deleting for good")
+    s.key("Escape")
+    s.wait_no_modal()
+    check(os.path.exists(s.path("work/for good.txt")), "Escape keeps the file")
+    s.key("shift+Delete")
+    s.wait_modal(what="Shift+Delete asks again")
+    s.key("alt+y")
+    s.wait_no_modal()
+    s.wait_file("work/for good.txt", exists=False)
+    check(not os.path.exists(os.path.join(s.data_home, "Trash/files/for good.txt")),
+          "a file deleted for good is not in the Trash")
     s.alive()
