@@ -130,7 +130,15 @@ class CCommandH {
   };
 
   // evaluator
+  // Evaluate for its effects only (assignments, IN): the value is not made, so a statement
+  // that appends to a long text does not copy the text.
+  bool EvaluateForEffect(std::string_view text);
+  // The work of both: tokens reduced; the value in result when it is given.
+  bool EvaluateInto(std::string_view text, SEvalResult* result);
   bool Scan(std::string_view text, std::vector<SToken>& list);
+  // Scan through m_Scanned: a text scanned before gives the same tokens again without a
+  // rescan, so a loop scans each of its statements once.
+  bool ScanOnce(std::string_view text, std::vector<SToken>& list);
   std::optional<SToken> Classify(std::string_view piece, int type) const;
   SToken Resolved(const SToken& token) const;
   // The tokens of one evaluation, linked in their order so that taking one out costs the same
@@ -195,6 +203,15 @@ class CCommandH {
   std::map<std::string, std::string> m_Aliases;
   mutable std::mutex m_AliasLock;  // the panel edits the table while no text runs; this keeps reads safe
   std::unordered_map<std::string, int> m_Keywords;
+  // The tokens of texts already scanned, by text. Only scans whose tokens follow from the text
+  // alone are kept: none that called a function or named a pane's folder (L1, R2...), as
+  // those give other tokens when the files or panes change.
+  struct STextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, std::vector<SToken>, STextHash, std::equal_to<>> m_Scanned;
+  mutable bool m_ScanFromTextAlone = true;
   CWildcardPattern m_Matcher{false};
   std::string m_MatcherPattern;
   bool m_MatcherReady = false;

@@ -93,6 +93,7 @@ std::optional<SToken> CCommandH::Classify(std::string_view piece, int type) cons
       piece[1] >= '0' && piece[1] <= '9') {
     t.kind = kTkString;
     t.text = PaneFolder(piece[0] == 'L' ? kPaneLeft : kPaneRight);
+    m_ScanFromTextAlone = false;
     return t;
   }
   // The number rule.
@@ -158,6 +159,8 @@ bool CCommandH::Scan(std::string_view text, std::vector<SToken>& list) {
     std::size_t s, len;
     if (!FindBracket(text, 1, j, s, len)) return true;
     SEvalResult r = CallFunction(list.back().value, text.substr(s, len));
+    // set after the call, which may have scanned texts of its own
+    m_ScanFromTextAlone = false;
     if (!r.ok) return false;
     SToken& t = list.back();
     t.kind = r.kind;
@@ -275,22 +278,45 @@ bool CCommandH::Scan(std::string_view text, std::vector<SToken>& list) {
   return true;
 }
 
+bool CCommandH::ScanOnce(std::string_view text, std::vector<SToken>& list) {
+  // Bounds on what is kept: a long text is scanned each time (its scan costs little next to
+  // its use), and a full table starts again.
+  constexpr std::size_t kLongestKept = 4096;
+  constexpr std::size_t kMostKept = 1024;
+  if (text.size() > kLongestKept) return Scan(text, list);
+  if (auto it = m_Scanned.find(text); it != m_Scanned.end()) {
+    list = it->second;
+    return true;
+  }
+  m_ScanFromTextAlone = true;
+  if (!Scan(text, list)) return false;
+  if (m_ScanFromTextAlone) {
+    if (m_Scanned.size() >= kMostKept) m_Scanned.clear();
+    m_Scanned.emplace(std::string(text), list);
+  }
+  return true;
+}
+
 SEvalResult CCommandH::Evaluate(std::string_view text) {
   SEvalResult result;
+  result.ok = EvaluateInto(text, &result);
+  return result;
+}
+
+bool CCommandH::EvaluateForEffect(std::string_view text) { return EvaluateInto(text, nullptr); }
+
+bool CCommandH::EvaluateInto(std::string_view text, SEvalResult* result) {
   STokenList list;
   std::int32_t lastOperator = 0, inCount = 0;
-  if (!Scan(text, list.tokens) || !Reduce(list, lastOperator, inCount)) {
-    result.ok = false;
-    return result;
-  }
-  if (list.head < 0) return result;
+  if (!ScanOnce(text, list.tokens) || !Reduce(list, lastOperator, inCount)) return false;
+  if (list.head < 0 || !result) return true;
   const SToken& head = list.tokens[std::size_t(list.head)];
   SToken first = Resolved(head);
-  result.kind = first.kind;
-  result.number = first.value;
-  if (lastOperator == kOpIn && head.kind == kTkVariable && first.kind == kTkString) result.number = inCount;
-  result.text = std::move(first.text);
-  return result;
+  result->kind = first.kind;
+  result->number = first.value;
+  if (lastOperator == kOpIn && head.kind == kTkVariable && first.kind == kTkString) result->number = inCount;
+  result->text = std::move(first.text);
+  return true;
 }
 
 void CCommandH::STokenList::Link() {
@@ -322,9 +348,16 @@ bool CCommandH::Reduce(STokenList& list, std::int32_t& lastOperator, std::int32_
   std::vector<int> order;
   for (std::size_t i = 0; i < list.tokens.size(); ++i)
     if (list.tokens[i].kind == kTkOperator) order.push_back(int(i));
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+  auto tighter = [&](int a, int b) {
     return (list.tokens[std::size_t(a)].value >> 8) < (list.tokens[std::size_t(b)].value >> 8);
-  });
+  };
+  if (order.size() <= 16) {
+    // the usual few operators: sorted in place, without the merge sort's buffer
+    for (std::size_t i = 1; i < order.size(); ++i)
+      for (std::size_t j = i; j > 0 && tighter(order[j], order[j - 1]); --j) std::swap(order[j], order[j - 1]);
+  } else {
+    std::stable_sort(order.begin(), order.end(), tighter);
+  }
   std::size_t steps = 0;
   for (int i : order) {
     if (list.count < 2) break;

@@ -365,7 +365,7 @@ int CCommandH::ForEntry(const std::string& T, std::size_t p) {
     frame.step = header.substr(s2 + 1);
     frame.overFiles = 0;
     m_Control.push_back(frame);
-    if (!Evaluate(init).ok) return kStFailed;
+    if (!EvaluateForEffect(init)) return kStFailed;
     if (Trim(frame.condition).empty()) {
       m_Control.back().status = kFrLoopRuns;  // an empty condition never ends the loop
     } else {
@@ -389,7 +389,7 @@ int CCommandH::ForEntry(const std::string& T, std::size_t p) {
 
 int CCommandH::ForRepeat(SControlFrame& frame) {
   if (frame.overFiles == 0) {
-    if (!Trim(frame.step).empty() && !Evaluate(frame.step).ok) return kStFailed;
+    if (!Trim(frame.step).empty() && !EvaluateForEffect(frame.step)) return kStFailed;
     if (Trim(frame.condition).empty()) {
       frame.status = kFrLoopRuns;
       return 0;
@@ -541,6 +541,6 @@ int CCommandH::RunStatement(std::string s, int depth) {
     if (status == kStFailed && m_LastError.empty()) m_LastError = "the command parameter is invalid. ";
     return status;
   }
-  if (w[0] == '%') return Evaluate(s).ok ? 0 : kStFailed;
+  if (w[0] == '%') return EvaluateForEffect(s) ? 0 : kStFailed;
   return OpenOrShow(w, s, r, depth);
 }

@@ -290,4 +290,25 @@ TEST_F(LanguageTest, LongExpressionsAreRightAndAnInterruptStopsThem) {
   EXPECT_EQ(r.text.size(), text.size());
 }
 
+// A text evaluated again gives what holds now: the interpreter keeps the tokens of texts it
+// has scanned, but not of those whose tokens came from files or panes.
+TEST_F(LanguageTest, TheSameTextAgainFollowsFilesPanesAndVariables) {
+  const std::string path = tmp / "later.txt";
+  const std::string exists = "%e = EXISTS(\"" + path + "\")";
+  ASSERT_TRUE(Eval(exists).ok);
+  EXPECT_EQ(Var("%e"), "n:0");
+  tmp.Write("later.txt", "x");
+  ASSERT_TRUE(Eval(exists).ok);
+  EXPECT_EQ(Var("%e"), "n:1");
+
+  doc->m_LeftHistory.Push("/first");
+  EXPECT_EQ(Eval("L1 + \"/x\"").text, "/first/x");
+  doc->m_LeftHistory.Push("/second");
+  EXPECT_EQ(Eval("L1 + \"/x\"").text, "/second/x");
+
+  // one statement text, run many times over, sees the values of each round
+  ASSERT_GE(interp->Execute("%v = 1; %w = 0; FOR(%i = 0; %i < 3; %i++){ %w += %v; %v += 1; }", 0), 0);
+  EXPECT_EQ(Var("%w"), "n:6");
+}
+
 }  // namespace qtest
