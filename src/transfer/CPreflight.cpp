@@ -17,11 +17,26 @@ constexpr std::size_t kPathMax = 4095;
 // room for the transfer log, the manifest and the folders' own entries
 constexpr std::uint64_t kSlackBytes = 1u << 20;
 
+// how many entries pass between two progress reports
+constexpr std::size_t kProgressEvery = 256;
+
 struct SWalker {
   CKORDEXDoc& doc;
   SPreflightResult& out;
+  const PreflightProgress& progress;
+  std::size_t lastReport = 0;
+
+  // Reports when enough was found since the last time; false once asked to stop.
+  bool GoOn(bool force = false) {
+    if (out.stopped) return false;
+    if (!progress || (!force && out.files.size() < lastReport + kProgressEvery)) return true;
+    lastReport = out.files.size();
+    if (!progress(out.files.size(), out.totalBytes)) out.stopped = true;
+    return !out.stopped;
+  }
 
   void Folder(const std::string& source, const std::string& relative) {
+    if (!GoOn(true)) return;
     int tag = 0;
     std::vector<SSelectionRule> rules;
     {
@@ -33,6 +48,7 @@ struct SWalker {
     std::sort(entries.begin(), entries.end(),
               [](const qplat::SFileData& a, const qplat::SFileData& b) { return a.name < b.name; });
     for (const qplat::SFileData& e : entries) {
+      if (!GoOn()) return;
       if (e.name.empty() || e.name[0] == '.') continue;
       const std::string childSrc = qplat::JoinPath(source, e.name);
       if (!rules.empty()) {
@@ -90,7 +106,7 @@ std::string NameProblem(const std::string& name) {
 }
 
 SPreflightResult RunPreflight(CKORDEXDoc& doc, const std::string& destination, const std::string& fsType,
-                              std::uint64_t freeBytes, bool zip) {
+                              std::uint64_t freeBytes, bool zip, const PreflightProgress& progress) {
   SPreflightResult out;
   std::vector<std::string> listed;
   {
@@ -100,8 +116,9 @@ SPreflightResult RunPreflight(CKORDEXDoc& doc, const std::string& destination, c
       if (r && r->m_Listed) listed.push_back(qplat::StripTrailingSeparator(r->m_Path));
     }
   }
-  SWalker walker{doc, out};
+  SWalker walker{doc, out, progress};
   for (const std::string& src : listed) {
+    if (!walker.GoOn()) return out;
     qplat::SFileData d;
     if (qplat::GetFileData(src, d) != 0) {
       out.problems.push_back({src, "The file is no longer there."});
@@ -116,6 +133,7 @@ SPreflightResult RunPreflight(CKORDEXDoc& doc, const std::string& destination, c
       out.totalBytes += d.size;
     }
   }
+  if (!walker.GoOn(true)) return out;
   const bool windowsNames = !zip && HasWindowsNameRules(fsType);
   const std::size_t destLength = qplat::StripTrailingSeparator(destination).size() + 1;
   if (!zip) {

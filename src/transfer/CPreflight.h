@@ -3,6 +3,7 @@
 // too large for FAT32, names the drive's file system refuses, paths too long. The problems are
 // listed for the user, who goes on with the rest or stops.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,11 @@ struct SPreflightResult {
   std::uint64_t totalBytes = 0;
   std::vector<SPreflightFile> files;  // every file and folder the transfer will write
   std::vector<SPreflightProblem> problems;
+  bool stopped = false;  // progress asked to stop: the lists are incomplete
 };
+
+// Told now and then how many files and bytes were found so far; false stops the check.
+using PreflightProgress = std::function<bool(std::size_t files, std::uint64_t bytes)>;
 
 // File systems whose names follow the rules of FAT, exFAT and NTFS (also FUSE block volumes,
 // which on a stick are exFAT or NTFS).
@@ -41,6 +46,6 @@ std::string NameProblem(const std::string& name);
 // selection applied) and checks it against a drive of the given type and free space.
 // With zip, the files go into one archive: name rules do not apply, the archive's size does.
 SPreflightResult RunPreflight(CKORDEXDoc& doc, const std::string& destination, const std::string& fsType,
-                              std::uint64_t freeBytes, bool zip);
+                              std::uint64_t freeBytes, bool zip, const PreflightProgress& progress = {});
 
 }  // namespace qtransfer

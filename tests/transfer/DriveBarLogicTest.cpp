@@ -180,6 +180,40 @@ TEST(Preflight, NamesSizesAndSpaceAreCheckedBeforeAnythingIsWritten) {
   EXPECT_FALSE(deep.problems.empty());
 }
 
+// A big selection is told as it is walked and can be stopped there; a stopped check says so.
+TEST(Preflight, TellsProgressAndStops) {
+  TempDir src, data;
+  CKORDEXDoc doc(data.path());
+  for (int i = 0; i < 700; ++i) src.Write("F/d" + std::to_string(i % 7) + "/f" + std::to_string(i) + ".txt", "12345");
+  auto r = std::make_unique<CFileInfo>();
+  qplat::SFileData d;
+  qplat::GetFileData(src / "F", d);
+  r->SetFindData(d);
+  r->m_Path = src / "F";
+  r->m_Listed = 1;
+  doc.m_Results.push_back(std::move(r));
+  doc.m_ResultCount = 1;
+
+  std::vector<std::pair<std::size_t, std::uint64_t>> told;
+  SPreflightResult all = RunPreflight(doc, "/media/u/S/dest", "exfat", 1ull << 30, false,
+                                      [&](std::size_t files, std::uint64_t bytes) {
+                                        told.emplace_back(files, bytes);
+                                        return true;
+                                      });
+  EXPECT_FALSE(all.stopped);
+  EXPECT_EQ(all.totalBytes, 700u * 5);
+  ASSERT_GE(told.size(), 3u);
+  EXPECT_EQ(told.back(), std::make_pair(all.files.size(), all.totalBytes));  // the last report is the whole
+  for (std::size_t i = 1; i < told.size(); ++i) EXPECT_GE(told[i].first, told[i - 1].first);
+
+  int calls = 0;
+  SPreflightResult stopped = RunPreflight(doc, "/media/u/S/dest", "exfat", 1ull << 30, false,
+                                          [&](std::size_t, std::uint64_t) { return ++calls < 2; });
+  EXPECT_TRUE(stopped.stopped);
+  EXPECT_EQ(calls, 2);
+  EXPECT_LT(stopped.files.size(), all.files.size());
+}
+
 TEST(TransferOptions, EncryptTurnsZipOn) {
   EXPECT_TRUE(Normalise({false, true, false, false}).zip);
   EXPECT_FALSE(Normalise({false, false, true, true}).zip);

@@ -20,7 +20,9 @@
 #include "transfer/TransferConstants.h"
 #include "transfer/ui/CCopyToPCView.h"
 #include "transfer/ui/CCopyToUSBView.h"
+#include "transfer/ui/CCapacityBar.h"
 #include "transfer/ui/CUSBControl.h"
+#include "copyengine/ui/CCopySinkAdapter.h"
 
 using namespace uitest;
 
@@ -204,6 +206,57 @@ class TstTransfer : public QObject {
     QCOMPARE(qtest::ReadFile(dest + "/a.txt"), std::string("alpha"));
     QVERIFY(!qplat::Exists(dest + "/b.txt"));
     frame.reset();
+  }
+
+  // The check before the transfer runs off the window's thread and closing the view stops it
+  // with nothing written; during the transfer the capacity bar counts the bytes written.
+  void checkStopsAndCapacityFollowsTheBytes() {
+    qtest::TempDir dir;
+    const std::string dataFolder = dir.MakeDir("data");
+    const std::string stick = dir.MakeDir("STICK");
+    dir.Write("STICK/readme.txt", "x");
+    qtest::WriteFile(dataFolder + "/removable-drives.conf", stick + "\n");
+    CKORDEXDoc doc(dataFolder);
+    const std::string big = dir.Write("home/big.bin", std::string(3 << 20, 'b'));
+    AddResult(doc, big);
+    CUSBControl bar(&doc, {});
+    CCopyToUSBView view(&bar);
+    QCOMPARE(bar.SelectedRoot(), QString::fromStdString(stick));
+    auto accept = [&](const std::string& dest) {
+      QInputDialog* d = nullptr;
+      QVERIFY(WaitFor([&] { return (d = bar.findChild<QInputDialog*>(QStringLiteral("Destination233"))) != nullptr; }));
+      d->setTextValue(QString::fromStdString(dest));
+      d->accept();
+    };
+    QSignalSpy finished(&bar, &CUSBControl::TransferFinished);
+
+    bar.CopyTo();
+    accept(stick + "/stopped");
+    QVERIFY(bar.Checking());
+    view.CloseView();
+    QVERIFY(WaitFor([&] { return !bar.Busy(); }));
+    QCOMPARE(view.Caption(), QString::fromLatin1(qtransfer::kTextCheckStopped));
+    QTest::qWait(50);
+    QCOMPARE(finished.count(), 0);
+    QVERIFY(!qplat::Exists(stick + "/stopped"));
+
+    std::vector<qtransfer::SCapacityBar> seen;
+    connect(bar.Sink(), &CCopySinkAdapter::CopyProgress, &bar, [&] { seen.push_back(bar.Capacity()->Bar()); });
+    const qtransfer::SCapacityBar before = bar.Capacity()->Bar();
+    QCOMPARE(before.planned - before.used, std::uint64_t(3 << 20));
+    bar.CopyTo();
+    accept(stick + "/set");
+    QVERIFY(WaitFor([&] { return finished.count() > 0; }, 60000));
+    QCOMPARE(qtest::ReadFile(stick + "/set/big.bin").size(), std::size_t(3 << 20));
+    QVERIFY(!seen.empty());
+    // the plan stays where it was; what was written moves from the planned part to the used one
+    const std::uint64_t planned = seen.front().planned;
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+      QCOMPARE(seen[i].planned, planned);
+      QVERIFY(seen[i].planned - seen[i].used <= std::uint64_t(3 << 20));
+      if (i > 0) QVERIFY(seen[i].used >= seen[i - 1].used);
+    }
+    QCOMPARE(seen.back().used, planned);
   }
 };
 

@@ -286,6 +286,7 @@ void CCopyToUSBView::OnFinished(const STransferSummary& s) {
 
 void CCopyToUSBView::Back() {
   if (!m_Bar) return;
+  if (m_Bar->Checking()) m_Bar->StopTransfer();  // nothing was written yet
   // the collect view keeps its results when it is made again
   if (m_Bar->Doc()) m_Bar->Doc()->m_Busy = 1;
   QMetaObject::invokeMethod(m_Bar, "RequestView", Qt::QueuedConnection, Q_ARG(int, kViewCollect));
@@ -294,6 +295,7 @@ void CCopyToUSBView::Back() {
 void CCopyToUSBView::CloseView() {
   if (!m_Bar) return;
   CUSBControl* bar = m_Bar;
+  if (bar->Checking()) bar->StopTransfer();  // nothing was written yet: no question
   if (bar->Sequence().Running()) {
     auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Quillet"), QString::fromLatin1(kTextBreakCopy),
                                 QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);

@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "copyengine/ui/CCopySinkAdapter.h"
 #include "document/CKORDEXDoc.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
@@ -30,43 +31,6 @@ using namespace qtransfer;
 namespace {
 
 CUSBControl* g_Instance = nullptr;
-
-// The worker's reports, queued from its thread to the bar's and handed to the view shown.
-class CSinkProxy : public ICopySink {
- public:
-  explicit CSinkProxy(CUSBControl* bar) : m_Bar(bar) {}
-  void OnResult(SCopyResult* r) override {
-    Post([r](CCopyToUSBView* v) { v->OnResult(r); });
-  }
-  void OnItemStatus(int code, CFileInfo* item) override {
-    Post([code, item](CCopyToUSBView* v) { v->OnItemStatus(code, item); });
-  }
-  void OnThreadStatus(int code, int kind) override {
-    Post([code, kind](CCopyToUSBView* v) { v->OnThreadStatus(code, kind); });
-  }
-  void OnCopyProgress(std::uint64_t bytes) override {
-    Post([bytes](CCopyToUSBView* v) { v->OnCopyProgress(bytes); });
-  }
-  void OnFileSize(std::uint64_t size) override {
-    Post([size](CCopyToUSBView* v) { v->OnFileSize(size); });
-  }
-  void OnWaiting(int kind) override {
-    Post([kind](CCopyToUSBView* v) { v->OnWaiting(kind); });
-  }
-
- private:
-  template <class F>
-  void Post(F f) {
-    QPointer<CUSBControl> bar = m_Bar;
-    QMetaObject::invokeMethod(
-        m_Bar,
-        [bar, f] {
-          if (bar && bar->TransferView()) f(bar->TransferView());
-        },
-        Qt::QueuedConnection);
-  }
-  CUSBControl* m_Bar;
-};
 
 QToolButton* RoundButton(const QString& text, const QString& name, QWidget* parent) {
   auto* b = new QToolButton(parent);
@@ -98,7 +62,28 @@ CUSBControl::CUSBControl(CKORDEXDoc* doc, STransferHost host, QWidget* parent,
       m_Drives(drives ? std::move(drives) : qplat::CreateDriveFacility()),
       m_List(*m_Drives, doc ? doc->m_DataFolder : std::string()) {
   setObjectName(QStringLiteral("CUSBControl"));
-  m_Proxy = std::make_unique<CSinkProxy>(this);
+  m_Sink = new CCopySinkAdapter(this);
+  // the view shown gets the worker's reports; the capacity bar follows the bytes written
+  connect(m_Sink, &CCopySinkAdapter::Result, this, [this](SCopyResult* r) {
+    if (m_View) m_View->OnResult(r);
+  });
+  connect(m_Sink, &CCopySinkAdapter::ItemStatus, this, [this](int code, CFileInfo* item) {
+    if (m_View) m_View->OnItemStatus(code, item);
+  });
+  connect(m_Sink, &CCopySinkAdapter::ThreadStatus, this, [this](int code, int kind) {
+    if (m_View) m_View->OnThreadStatus(code, kind);
+  });
+  connect(m_Sink, &CCopySinkAdapter::CopyProgress, this, [this](quint64 bytes) {
+    NoteWritten(m_FileSize, bytes, false);
+    if (m_View) m_View->OnCopyProgress(bytes);
+  });
+  connect(m_Sink, &CCopySinkAdapter::FileSize, this, [this](quint64 size) {
+    NoteWritten(size, 0, true);
+    if (m_View) m_View->OnFileSize(size);
+  });
+  connect(m_Sink, &CCopySinkAdapter::Waiting, this, [this](int kind) {
+    if (m_View) m_View->OnWaiting(kind);
+  });
   ITransferReport& report = *this;
   m_Sequence = std::make_unique<CTransferSequence>(*m_Doc, *m_Drives, report);
   auto* row = new QHBoxLayout(this);
@@ -152,9 +137,11 @@ CUSBControl::CUSBControl(CKORDEXDoc* doc, STransferHost host, QWidget* parent,
 
 CUSBControl::~CUSBControl() {
   m_Watch.reset();
+  m_CheckStop.store(true);
+  if (m_Checker.joinable()) m_Checker.join();
   if (m_Background.joinable()) m_Background.join();
-  m_Sequence.reset();
-  m_Proxy.reset();
+  m_Sequence.reset();  // its worker reported to the sink: gone before the sink is
+  m_Sink->Detach();
   if (g_Instance == this) g_Instance = nullptr;
 }
 
@@ -264,12 +251,32 @@ void CUSBControl::RefreshCapacity() {
     m_Capacity->Clear();
     return;
   }
+  if (m_Tracking && b->root == m_TransferRoot) {
+    // during a transfer: what was written counts as used, the rest of the plan still to come
+    const std::uint64_t written = m_WrittenDone + m_FileBytes;
+    const std::uint64_t free = m_StartFree > written ? m_StartFree - written : 0;
+    const std::uint64_t left = m_Planned > written ? m_Planned - written : 0;
+    m_Capacity->SetBar(ComputeCapacityBar(m_StartTotal, free, left));
+    return;
+  }
   std::uint64_t selection = 0;
   if (m_Doc) {
     std::lock_guard lock(m_Doc->Lock());
     selection = m_Doc->m_ResultBytes;
   }
   m_Capacity->SetBar(ComputeCapacityBar(b->total, b->free, Busy() ? 0 : selection));
+}
+
+void CUSBControl::NoteWritten(std::uint64_t fileSize, std::uint64_t bytesInFile, bool newFile) {
+  if (!m_Tracking) return;
+  if (newFile) {
+    m_WrittenDone += m_FileSize;  // the file before this one is through
+    m_FileSize = fileSize;
+    m_FileBytes = 0;
+  } else {
+    m_FileBytes = std::min(bytesInFile, m_FileSize);
+  }
+  RefreshCapacity();
 }
 
 QString CUSBControl::InfoText() const { return m_Info->text(); }
@@ -337,60 +344,120 @@ void CUSBControl::CopyTo() {
     const QString destination = dlg->textValue().trimmed();
     m_Destination = destination;
     RequestView(kViewCopyToDrive);
-    const SDriveButton* drive = m_List.SelectedButton();
-    std::string fs = drive ? drive->info.fsType : std::string();
-    if (fs.empty() && drive) fs = qplat::FileSystemType(drive->root);
-    const SPreflightResult check =
-        RunPreflight(*m_Doc, destination.toStdString(), fs, drive ? drive->free : 0, options.zip);
-    if (m_View) {
-      m_View->FillList();
-      m_View->ShowProblems(check.problems);
-    }
-    auto askPassword = [this, options, destination] {
-      if (!options.encrypt) {
-        StartTransfer(destination, QString());
-        return;
-      }
-      auto* in = new QInputDialog(this);
-      in->setObjectName(QStringLiteral("Password215"));
-      in->setAttribute(Qt::WA_DeleteOnClose);
-      in->setWindowTitle(QStringLiteral("Password"));
-      in->setLabelText(QStringLiteral("Password of the archive:"));
-      in->setTextEchoMode(QLineEdit::Password);
-      connect(in, &QInputDialog::finished, this, [this, in, destination](int r) {
-        if (r != QDialog::Accepted || in->textValue().isEmpty()) {
-          m_Preparing = false;
-          return;
-        }
-        const QString password = in->textValue();
-        in->setTextValue(QString());
-        StartTransfer(destination, password);
-      });
-      in->open();
-    };
-    if (check.problems.empty()) {
-      askPassword();
-      return;
-    }
-    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Copy to"),
-                                QStringLiteral("%1 problem(s) were found before anything was written; they are "
-                                               "listed in the transfer view.\nGo on with the rest?")
-                                    .arg(check.problems.size()),
-                                QMessageBox::NoButton, this);
-    box->setObjectName(QStringLiteral("Preflight"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    QPushButton* goOn = box->addButton(QStringLiteral("Go On"), QMessageBox::AcceptRole);
-    box->addButton(QStringLiteral("Stop"), QMessageBox::RejectRole);
-    connect(box, &QMessageBox::finished, this, [this, box, goOn, askPassword] {
-      if (box->clickedButton() == goOn) {
-        askPassword();
-      } else {
-        m_Preparing = false;
-      }
-    });
-    box->open();
+    StartCheck(destination, options);
   });
   dlg->open();
+}
+
+// The check before anything is written walks the whole selection: a thread of its own, the
+// view telling what was found so far; closing the view stops it.
+void CUSBControl::StartCheck(const QString& destination, const STransferOptions& options) {
+  const SDriveButton* drive = m_List.SelectedButton();
+  std::string fs = drive ? drive->info.fsType : std::string();
+  if (fs.empty() && drive) fs = qplat::FileSystemType(drive->root);
+  const std::uint64_t free = drive ? drive->free : 0;
+  if (m_View) {
+    m_View->FillList();
+    m_View->OnStage(QString::fromLatin1(kTextChecking));
+  }
+  if (m_Checker.joinable()) m_Checker.join();
+  m_CheckStop.store(false);
+  m_Checking = true;
+  QPointer<CUSBControl> self = this;
+  m_Checker = std::thread([this, self, destination, options, fs, free] {
+    auto told = std::make_shared<std::atomic<bool>>(true);  // the last report was shown
+    auto check = std::make_shared<SPreflightResult>(RunPreflight(
+        *m_Doc, destination.toStdString(), fs, free, options.zip,
+        [this, told](std::size_t files, std::uint64_t bytes) {
+          if (told->exchange(false)) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, told, files, bytes] {
+                  told->store(true);
+                  if (m_View && m_Checking)
+                    m_View->OnStage(QStringLiteral("%1 %2 files, %3 found so far")
+                                        .arg(QString::fromLatin1(kTextChecking))
+                                        .arg(files)
+                                        .arg(QString::fromStdString(FormatSizePlain(bytes))));
+                },
+                Qt::QueuedConnection);
+          }
+          return !m_CheckStop.load();
+        }));
+    QMetaObject::invokeMethod(
+        this,
+        [this, self, check, destination, options] {
+          if (self) CheckDone(*check, destination, options);
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void CUSBControl::CheckDone(const SPreflightResult& check, const QString& destination, const STransferOptions& options) {
+  if (m_Checker.joinable()) m_Checker.join();
+  m_Checking = false;
+  if (check.stopped || m_CheckStop.load()) {
+    m_Preparing = false;
+    if (m_View) m_View->OnStage(QString::fromLatin1(kTextCheckStopped));
+    return;
+  }
+  m_Planned = check.totalBytes;
+  if (m_View) {
+    m_View->OnStage(QString());
+    m_View->ShowProblems(check.problems);
+  }
+  if (check.problems.empty()) {
+    AskPassword(destination, options);
+    return;
+  }
+  auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Copy to"),
+                              QStringLiteral("%1 problem(s) were found before anything was written; they are "
+                                             "listed in the transfer view.\nGo on with the rest?")
+                                  .arg(check.problems.size()),
+                              QMessageBox::NoButton, this);
+  box->setObjectName(QStringLiteral("Preflight"));
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  QPushButton* goOn = box->addButton(QStringLiteral("Go On"), QMessageBox::AcceptRole);
+  box->addButton(QStringLiteral("Stop"), QMessageBox::RejectRole);
+  connect(box, &QMessageBox::finished, this, [this, box, goOn, destination, options] {
+    if (box->clickedButton() == goOn) {
+      AskPassword(destination, options);
+    } else {
+      m_Preparing = false;
+    }
+  });
+  box->open();
+}
+
+void CUSBControl::AskPassword(const QString& destination, const STransferOptions& options) {
+  if (!options.encrypt) {
+    StartTransfer(destination, QString());
+    return;
+  }
+  auto* in = new QInputDialog(this);
+  in->setObjectName(QStringLiteral("Password215"));
+  in->setAttribute(Qt::WA_DeleteOnClose);
+  in->setWindowTitle(QStringLiteral("Password"));
+  in->setLabelText(QStringLiteral("Password of the archive:"));
+  in->setTextEchoMode(QLineEdit::Password);
+  connect(in, &QInputDialog::finished, this, [this, in, destination](int r) {
+    if (r != QDialog::Accepted || in->textValue().isEmpty()) {
+      m_Preparing = false;
+      return;
+    }
+    const QString password = in->textValue();
+    in->setTextValue(QString());
+    StartTransfer(destination, password);
+  });
+  in->open();
+}
+
+void CUSBControl::StopTransfer() {
+  if (m_Checking) {
+    m_CheckStop.store(true);
+    return;
+  }
+  if (m_Sequence->Running()) m_Sequence->Stop();
 }
 
 void CUSBControl::StartTransfer(const QString& destination, const QString& password) {
@@ -400,8 +467,14 @@ void CUSBControl::StartTransfer(const QString& destination, const QString& passw
   qplat::SDriveInfo drive = b->info;
   if (drive.root.empty()) drive.root = b->root;
   m_Summary = {};
-  const int rc = m_Sequence->Start(Options(), drive, destination.toStdString(), password.toStdString(), m_Proxy.get());
-  m_TransferRoot = drive.root;
+  m_Sink->Detach();  // nothing of an earlier transfer is still on its way
+  m_TransferRoot = b->root;
+  m_StartTotal = b->total;
+  m_StartFree = b->free;
+  m_WrittenDone = m_FileSize = m_FileBytes = 0;
+  m_Tracking = true;
+  const int rc = m_Sequence->Start(Options(), drive, destination.toStdString(), password.toStdString(), m_Sink);
+  if (rc != 1) m_Tracking = false;
   if (rc != 1 && m_View) m_View->OnStage(QStringLiteral("The transfer could not be started."));
   RefreshCapacity();
 }
@@ -450,6 +523,7 @@ void CUSBControl::OnFinished(const STransferSummary& summary) {
       [this, summary] {
         m_Summary = summary;
         m_ActiveStep = 0;
+        m_Tracking = false;
         for (QCheckBox* c : {m_Zip, m_Encrypt, m_Verify, m_Remove}) {
           c->setText(c->text().remove(QStringLiteral("\u25B6 ")).remove(QStringLiteral(" \u2713")));
           c->setStyleSheet(QStringLiteral("color: rgb(1,10,118)"));

@@ -2,14 +2,17 @@
 // The drive control bar: a button per removable drive (or "Folder" for the data folder), the
 // selected drive's info and capacity bar, "Copy to" with its options ZIP, Encrypt, Verify and
 // Safely Remove, "Safety Eject", and the notices of drives that come and go.
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <thread>
 
 #include "platform/Drives.h"
 #include "transfer/CDriveList.h"
+#include "transfer/CPreflight.h"
 #include "transfer/CTransferSequence.h"
 
 class CKORDEXDoc;
@@ -18,6 +21,7 @@ class QHBoxLayout;
 class QLabel;
 class QToolButton;
 class CCapacityBar;
+class CCopySinkAdapter;
 class CCopyToUSBView;
 class CCopyToPCView;
 
@@ -49,6 +53,10 @@ class CUSBControl : public QWidget, private qtransfer::ITransferReport {
   QString SelectedRoot() const;
   QString Destination() const { return m_Destination; }
   bool Busy() const { return m_Sequence->Running() || m_Preparing; }
+  // The files are being checked before the transfer (on a thread of its own).
+  bool Checking() const { return m_Checking; }
+  // Stops the check before the transfer, or the transfer itself.
+  void StopTransfer();
   QString InfoText() const;
   QString CapacityCaption() const;
 
@@ -76,6 +84,9 @@ class CUSBControl : public QWidget, private qtransfer::ITransferReport {
   // The file holding the mount points declared removable (one a line).
   static QString DeclaredRootsFile(const CKORDEXDoc& doc);
   QToolButton* CopyButton() const { return m_CopyButton; }
+  CCapacityBar* Capacity() const { return m_Capacity; }
+  // The worker's reports, on this thread, in the order they were made.
+  CCopySinkAdapter* Sink() const { return m_Sink; }
   QToolButton* EjectButton() const { return m_EjectButton; }
   QList<QToolButton*> DriveButtons() const { return m_DriveButtons; }
   // The step whose option is marked active (0 none), for the marks.
@@ -106,16 +117,29 @@ class CUSBControl : public QWidget, private qtransfer::ITransferReport {
   void StartTransfer(const QString& destination, const QString& password);
   void Notice(const QString& text);
   void RunInBackground(std::function<void()> work, std::function<void()> done);
+  void StartCheck(const QString& destination, const qtransfer::STransferOptions& options);
+  void CheckDone(const qtransfer::SPreflightResult& check, const QString& destination,
+                 const qtransfer::STransferOptions& options);
+  void AskPassword(const QString& destination, const qtransfer::STransferOptions& options);
+  void NoteWritten(std::uint64_t fileSize, std::uint64_t bytesInFile, bool newFile);
 
   CKORDEXDoc* m_Doc;
   STransferHost m_Host;
   std::unique_ptr<qplat::IDriveFacility> m_Drives;
   qtransfer::CDriveList m_List;
-  std::unique_ptr<ICopySink> m_Proxy;  // the worker's reports, queued to this thread
+  CCopySinkAdapter* m_Sink = nullptr;  // the worker's reports, queued to this thread
   std::unique_ptr<qtransfer::CTransferSequence> m_Sequence;
   std::unique_ptr<qplat::CDriveWatch> m_Watch;
   std::thread m_Background;
+  std::thread m_Checker;  // the check before the transfer
+  std::atomic<bool> m_CheckStop{false};
+  bool m_Checking = false;
   bool m_Preparing = false;
+  // the capacity bar during a transfer: the drive as it was, what is planned, what was written
+  bool m_Tracking = false;
+  std::uint64_t m_StartTotal = 0, m_StartFree = 0, m_Planned = 0;
+  std::uint64_t m_WrittenDone = 0, m_FileSize = 0, m_FileBytes = 0;
+  QElapsedTimer m_LastPaint;
   QString m_Destination;
   std::string m_TransferRoot;
   QPointer<CCopyToUSBView> m_View;
