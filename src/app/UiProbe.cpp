@@ -45,7 +45,30 @@ QString NameOf(const QObject* o) {
   return QString::fromLatin1(o->metaObject()->className()) + QLatin1Char(':') + o->objectName();
 }
 
-// A dialog or other window: its title, texts, editable text and buttons.
+// The rows of a view's lists: every column's text, the tick where there is one, and where the
+// row is on the screen while it can be seen.
+QJsonArray TreeRowsOf(QWidget* view) {
+  QJsonArray lists;
+  for (QTreeWidget* t : view->findChildren<QTreeWidget*>()) {
+    if (!t->isVisible()) continue;
+    QJsonArray rows;
+    const QRect seen = t->viewport()->rect();
+    for (int i = 0; i < t->topLevelItemCount(); ++i) {
+      QTreeWidgetItem* it = t->topLevelItem(i);
+      QJsonArray texts;
+      for (int c = 0; c < t->columnCount(); ++c) texts.append(it->text(c));
+      QJsonObject row{{"texts", texts}};
+      if (it->flags() & Qt::ItemIsUserCheckable) row["ticked"] = it->checkState(0) == Qt::Checked;
+      const QRect r = t->visualItemRect(it);
+      if (r.intersects(seen)) row["rect"] = RectOf(t->viewport(), r);
+      rows.append(row);
+    }
+    lists.append(QJsonObject{{"name", t->objectName()}, {"rows", rows}});
+  }
+  return lists;
+}
+
+// A dialog or other window: its title, texts, editable text and buttons, the rows of its lists.
 QJsonObject WindowOf(QWidget* w) {
   QJsonObject o;
   o["class"] = NameOf(w);
@@ -74,6 +97,7 @@ QJsonObject WindowOf(QWidget* w) {
   for (QProgressBar* p : w->findChildren<QProgressBar*>())
     if (p->isVisible()) bars.append(QJsonObject{{"value", p->value()}, {"maximum", p->maximum()}});
   o["progress"] = bars;
+  o["lists"] = TreeRowsOf(w);
   return o;
 }
 
@@ -96,29 +120,6 @@ QJsonObject PaneOf(CExplorer* pane) {
   }
   o["rows"] = rows;
   return o;
-}
-
-// The rows of a view's lists: every column's text, the tick where there is one, and where the
-// row is on the screen while it can be seen.
-QJsonArray TreeRowsOf(QWidget* view) {
-  QJsonArray lists;
-  for (QTreeWidget* t : view->findChildren<QTreeWidget*>()) {
-    if (!t->isVisible()) continue;
-    QJsonArray rows;
-    const QRect seen = t->viewport()->rect();
-    for (int i = 0; i < t->topLevelItemCount(); ++i) {
-      QTreeWidgetItem* it = t->topLevelItem(i);
-      QJsonArray texts;
-      for (int c = 0; c < t->columnCount(); ++c) texts.append(it->text(c));
-      QJsonObject row{{"texts", texts}};
-      if (it->flags() & Qt::ItemIsUserCheckable) row["ticked"] = it->checkState(0) == Qt::Checked;
-      const QRect r = t->visualItemRect(it);
-      if (r.intersects(seen)) row["rect"] = RectOf(t->viewport(), r);
-      rows.append(row);
-    }
-    lists.append(QJsonObject{{"name", t->objectName()}, {"rows", rows}});
-  }
-  return lists;
 }
 
 class CUiProbe : public QObject {
@@ -154,7 +155,6 @@ class CUiProbe : public QObject {
     if (QWidget* view = m_Frame->LeftViewWidget(); view && view->isVisible()) {
       QJsonObject v = WindowOf(view);
       v["class"] = QString::fromLatin1(view->metaObject()->className());
-      v["lists"] = TreeRowsOf(view);
       o["leftView"] = v;
     }
     if (CUSBControl* bar = m_Frame->USBControl()) {

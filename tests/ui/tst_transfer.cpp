@@ -22,6 +22,7 @@
 #include "transfer/ui/CCopyToUSBView.h"
 #include "transfer/ui/CCapacityBar.h"
 #include "transfer/ui/CUSBControl.h"
+#include "copyengine/ui/CCopyAskDialog.h"
 #include "copyengine/ui/CCopySinkAdapter.h"
 
 using namespace uitest;
@@ -155,11 +156,10 @@ class TstTransfer : public QObject {
     Shot(frame.get(), "screenshot-restore.png");
     QSignalSpy restored(pc, &CCopyToPCView::RestoreFinished);
     QTest::mouseClick(pc->RestoreButton(), Qt::LeftButton);
-    // the folder exists on the computer: it is left as it is
-    QMessageBox* box = nullptr;
-    QVERIFY(
-        WaitFor([&] { return (box = pc->findChild<QMessageBox*>(QStringLiteral("Decisions238"))) != nullptr; }, 60000));
-    box->reject();
+    // the folder exists on the computer: the decision dialog asks, and leaving it keeps it as it is
+    QVERIFY(WaitFor([&] { return pc->DecisionDialog() != nullptr; }, 60000));
+    QVERIFY(WaitFor([&] { return pc->DecisionDialog()->RowCount() == 1; }, 60000));
+    pc->DecisionDialog()->reject();
     QVERIFY(WaitFor([&] { return restored.count() > 0; }, 60000));
     QCOMPARE(qtest::ReadFile(a), std::string("alpha"));
     frame.reset();
@@ -257,6 +257,46 @@ class TstTransfer : public QObject {
       if (i > 0) QVERIFY(seen[i].used >= seen[i - 1].used);
     }
     QCOMPARE(seen.back().used, planned);
+  }
+
+  // A plain copy that meets files already on the drive asks in the copy views' decision dialog:
+  // one row per file met, with what each side holds; Overwrite replaces the drive's copy and
+  // the transfer then counts it written.
+  void filesOnTheDriveAreDecidedInTheDecisionDialog() {
+    qtest::TempDir dir;
+    const std::string dataFolder = dir.MakeDir("data");
+    const std::string stick = dir.MakeDir("STICK");
+    dir.Write("STICK/set/a.txt", "old a on the drive");
+    dir.Write("STICK/set/b.txt", "old b on the drive");
+    qtest::WriteFile(dataFolder + "/removable-drives.conf", stick + "\n");
+    CKORDEXDoc doc(dataFolder);
+    AddResult(doc, dir.Write("home/a.txt", "new a"));
+    AddResult(doc, dir.Write("home/b.txt", "new b"));
+    AddResult(doc, dir.Write("home/c.txt", "new c"));
+    CUSBControl bar(&doc, {});
+    CCopyToUSBView view(&bar);
+    QSignalSpy finished(&bar, &CUSBControl::TransferFinished);
+    bar.CopyTo();
+    QInputDialog* d = nullptr;
+    QVERIFY(WaitFor([&] { return (d = bar.findChild<QInputDialog*>(QStringLiteral("Destination233"))) != nullptr; }));
+    d->setTextValue(QString::fromStdString(stick + "/set"));
+    d->accept();
+    QVERIFY(WaitFor([&] { return view.DecisionDialog() && view.DecisionDialog()->RowCount() == 2; }, 60000));
+    CCopyAskDialog* ask = view.DecisionDialog();
+    QVERIFY(ask->List()->topLevelItem(0)->text(CCopyAskList::kColProcess).startsWith(QStringLiteral("Copy to Mobile ")));
+    QVERIFY(!ask->Button(CCopyAskDialog::kBtnRestorable)->isEnabled());  // the drive keeps no backups
+    QCOMPARE(qtest::ReadFile(stick + "/set/c.txt"), std::string("new c"));  // the rest goes on meanwhile
+    ask->List()->topLevelItem(0)->setSelected(true);  // a.txt: replaced; b.txt: left
+    ask->SetDecision(qcopy::kDecOverwrite);
+    ask->List()->clearSelection();
+    ask->List()->topLevelItem(1)->setSelected(true);
+    ask->SetDecision(qcopy::kDecIgnore);
+    ask->accept();
+    QVERIFY(WaitFor([&] { return finished.count() > 0; }, 60000));
+    QCOMPARE(qtest::ReadFile(stick + "/set/a.txt"), std::string("new a"));
+    QCOMPARE(qtest::ReadFile(stick + "/set/b.txt"), std::string("old b on the drive"));
+    QCOMPARE(bar.LastSummary().notWritten, 1);
+    QVERIFY2(view.Caption().startsWith(QStringLiteral("Copy ended: 1 not written")), qPrintable(view.Caption()));
   }
 };
 

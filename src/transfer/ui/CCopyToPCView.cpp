@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -17,6 +16,7 @@
 #include "copyengine/CZipReader.h"
 #include "copyengine/CopyConstants.h"
 #include "copyengine/SCopyResult.h"
+#include "copyengine/ui/CCopyAskDialog.h"
 #include "document/CKORDEXDoc.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
@@ -128,6 +128,7 @@ CCopyToPCView::CCopyToPCView(CKORDEXDoc* doc, const QString& start, const QStrin
 }
 
 CCopyToPCView::~CCopyToPCView() {
+  if (m_Decision) m_Decision->reject();  // what was not decided is left as it is
   m_Stop.store(true);
   if (m_Checker.joinable()) m_Checker.join();
   if (m_Worker) {
@@ -264,40 +265,31 @@ void CCopyToPCView::OnWorkerEvent(int code, int row, SCopyResult* r) {
     }
     it->setText(kColStatus,
                 r->m_State == qcopy::kStateDone ? QStringLiteral("OK") : QString::fromStdString(r->m_Message));
-    if (r->m_State == qcopy::kStateFailed && std::find(m_Pending.begin(), m_Pending.end(), r) == m_Pending.end())
-      m_Pending.push_back(r);
+    if (r->m_State == qcopy::kStateFailed) AddDecision(r);
   } else if (code == -5) {
-    AskDecisions();
+    if (m_Decision) {
+      m_Decision->raise();
+      m_Decision->activateWindow();
+    }
   } else if (code == -22) {
     Finished();
   }
 }
 
-void CCopyToPCView::AskDecisions() {
-  if (m_Pending.empty() || m_Decision || !m_Worker) return;
-  QString list;
-  for (std::size_t i = 0; i < m_Pending.size() && i < 8; ++i)
-    list += QString::fromStdString(m_Pending[i]->m_Item->m_SecondPath) + ": " +
-            QString::fromStdString(m_Pending[i]->m_Message) + '\n';
-  auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Copy to PC"),
-                              QStringLiteral("%1 item(s) were not restored:\n%2").arg(m_Pending.size()).arg(list),
-                              QMessageBox::NoButton, this);
-  box->setObjectName(QStringLiteral("Decisions238"));
-  box->setAttribute(Qt::WA_DeleteOnClose);
-  QPushButton* keep = box->addButton(QStringLiteral("Overwrite(Restorable)"), QMessageBox::AcceptRole);
-  box->addButton(QStringLiteral("Ignore"), QMessageBox::RejectRole);
-  m_Decision = box;
-  connect(box, &QMessageBox::finished, this, [this, box, keep] {
-    std::vector<SCopyResult*> pending;
-    pending.swap(m_Pending);
-    for (SCopyResult* r : pending) {
-      const bool folder = r->m_Item && r->m_Item->IsFolder();
-      r->m_State = box->clickedButton() == keep ? (folder ? qcopy::kDecBackupFolder : qcopy::kDecOverwriteRestorable)
-                                                : qcopy::kDecIgnore;
-    }
-    if (m_Worker) m_Worker->PostDecisions(int(pending.size()));
-  });
-  box->open();
+// Files and folders already on this computer come back as rows of the copy views' decision
+// dialog: nothing here is replaced before the user says so.
+void CCopyToPCView::AddDecision(SCopyResult* r) {
+  if (!m_Decision) {
+    m_Decision = new CCopyAskDialog(this);
+    connect(m_Decision, &CCopyAskDialog::DecisionsMade, this, [this](int rows) {
+      m_Decision = nullptr;
+      if (m_Worker) m_Worker->PostDecisions(rows);
+    });
+    m_Decision->show();
+  }
+  m_Decision->AddRow(r);
+  m_Decision->raise();
+  m_Decision->activateWindow();
 }
 
 void CCopyToPCView::Finished() {
@@ -306,3 +298,5 @@ void CCopyToPCView::Finished() {
   m_Status->setText(QStringLiteral("Restore ended."));
   emit RestoreFinished();
 }
+
+CCopyAskDialog* CCopyToPCView::DecisionDialog() const { return m_Decision.data(); }

@@ -17,7 +17,7 @@
 class CKORDEXDoc;
 class QComboBox;
 class QLabel;
-class QMessageBox;
+class CCopyAskDialog;
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -43,6 +43,8 @@ class CCopyToPCView : public QWidget {
   QPushButton* RestoreButton() const { return m_Restore; }
   QLabel* StatusLabel() const { return m_Status; }
   qtransfer::CRestorePlan& Plan() { return m_Plan; }
+  // The decision dialog of the restore's failures while it is open, else null.
+  CCopyAskDialog* DecisionDialog() const;
 
  signals:
   void RestoreFinished();
@@ -52,7 +54,7 @@ class CCopyToPCView : public QWidget {
   void ReadTicks();
   void StartWorker();
   void OnWorkerEvent(int code, int row, SCopyResult* r);
-  void AskDecisions();
+  void AddDecision(SCopyResult* r);
   void Finished();
 
   friend class CRestoreSink;
@@ -73,6 +75,5 @@ class CCopyToPCView : public QWidget {
   std::thread m_Checker;
   std::atomic<bool> m_Checking{false};
   std::atomic<bool> m_Stop{false};
-  std::vector<SCopyResult*> m_Pending;
-  QPointer<QMessageBox> m_Decision;
+  QPointer<CCopyAskDialog> m_Decision;
 };

@@ -14,6 +14,7 @@
 #include "copyengine/CThread.h"
 #include "copyengine/CopyConstants.h"
 #include "copyengine/SCopyResult.h"
+#include "copyengine/ui/CCopyAskDialog.h"
 #include "document/CKORDEXDoc.h"
 #include "transfer/TransferConstants.h"
 #include "transfer/ui/CUSBControl.h"
@@ -93,6 +94,8 @@ CCopyToUSBView::CCopyToUSBView(CUSBControl* bar, QWidget* parent) : QWidget(pare
 }
 
 CCopyToUSBView::~CCopyToUSBView() {
+  // a worker waiting for this view's decisions is not left waiting: what was not decided is left
+  if (m_Decision) m_Decision->reject();
   if (m_Bar) {
     // the sequence reports to this view through the bar: it forgets the view first
     if (m_Bar->TransferView() == this) m_Bar->SetTransferView(nullptr);
@@ -214,38 +217,23 @@ void CCopyToUSBView::HandleResult(SCopyResult* r) {
       }
     }
   }
-  if (r->m_State == qcopy::kStateFailed && std::find(m_Pending.begin(), m_Pending.end(), r) == m_Pending.end())
-    m_Pending.push_back(r);
+  if (r->m_State == qcopy::kStateFailed) AddDecision(r);
 }
 
-// Until the decision dialog of the copy views is at hand, one question decides every
-// failure of the pass: replace the drive's copies or leave them.
-void CCopyToUSBView::AskDecisions() {
-  if (m_Pending.empty() || m_Decision || !m_Bar) return;
-  QString list;
-  for (std::size_t i = 0; i < m_Pending.size() && i < 8; ++i)
-    list += QString::fromStdString(m_Pending[i]->m_Item->m_Path) + ": " +
-            QString::fromStdString(m_Pending[i]->m_Message) + '\n';
-  if (m_Pending.size() > 8) list += QStringLiteral("…\n");
-  auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Copy to Mobile Storage"),
-                              QStringLiteral("%1 item(s) could not be copied:\n%2").arg(m_Pending.size()).arg(list),
-                              QMessageBox::NoButton, this);
-  box->setObjectName(QStringLiteral("Decisions238"));
-  QPushButton* over = box->addButton(QStringLiteral("Overwrite"), QMessageBox::AcceptRole);
-  QPushButton* retry = box->addButton(QStringLiteral("Retry"), QMessageBox::ActionRole);
-  box->addButton(QStringLiteral("Ignore"), QMessageBox::RejectRole);
-  box->setAttribute(Qt::WA_DeleteOnClose);
-  m_Decision = box;
-  connect(box, &QMessageBox::finished, this, [this, box, over, retry] {
-    const int decision = box->clickedButton() == over    ? qcopy::kDecOverwrite
-                         : box->clickedButton() == retry ? qcopy::kDecRetry
-                                                         : qcopy::kDecIgnore;
-    std::vector<SCopyResult*> pending;
-    pending.swap(m_Pending);
-    for (SCopyResult* r : pending) r->m_State = decision;
-    if (m_Bar && m_Bar->Sequence().Worker()) m_Bar->Sequence().Worker()->PostDecisions(int(pending.size()));
-  });
-  box->open();
+// The failures of a pass go to the copy views' decision dialog, which stays open while the
+// worker goes on; its answer is handed to the worker, which waits for it at the end of the pass.
+void CCopyToUSBView::AddDecision(SCopyResult* r) {
+  if (!m_Decision) {
+    m_Decision = new CCopyAskDialog(this);
+    connect(m_Decision, &CCopyAskDialog::DecisionsMade, this, [this](int rows) {
+      m_Decision = nullptr;
+      if (m_Bar && m_Bar->Sequence().Worker()) m_Bar->Sequence().Worker()->PostDecisions(rows);
+    });
+    m_Decision->show();
+  }
+  m_Decision->AddRow(r);
+  m_Decision->raise();
+  m_Decision->activateWindow();
 }
 
 void CCopyToUSBView::OnVerifyFailed(const QString& source, const QString& target, const QString& why) {
@@ -339,4 +327,12 @@ void CCopyToUSBView::OnFileSize(std::uint64_t size) {
   SetCaption(QString::fromStdString(CThread::CurrentFile()));
 }
 
-void CCopyToUSBView::OnWaiting(int) { AskDecisions(); }
+void CCopyToUSBView::OnWaiting(int) {
+  // the pass is over and its failures are in the dialog: it comes to the front
+  if (m_Decision) {
+    m_Decision->raise();
+    m_Decision->activateWindow();
+  }
+}
+
+CCopyAskDialog* CCopyToUSBView::DecisionDialog() const { return m_Decision.data(); }

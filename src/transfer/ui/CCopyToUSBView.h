@@ -14,7 +14,7 @@
 
 #include "transfer/ui/CUSBControl.h"
 class QLabel;
-class QMessageBox;
+class CCopyAskDialog;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -39,6 +39,8 @@ class CCopyToUSBView : public QWidget, public ICopySink {
   QString Caption() const { return m_Caption; }
   QToolButton* BackButton() const { return m_Back; }
   QToolButton* CloseButton() const { return m_Close; }
+  // The decision dialog of the worker's failures while it is open, else null.
+  CCopyAskDialog* DecisionDialog() const;
   // Row whose source is the path, or null.
   QTreeWidgetItem* RowOf(const QString& source) const;
   // "Back": the collect view comes again with its results.
@@ -57,7 +59,7 @@ class CCopyToUSBView : public QWidget, public ICopySink {
  private:
   void UpdateRow(int kind, int state, CFileInfo* item);
   void HandleResult(SCopyResult* r);
-  void AskDecisions();
+  void AddDecision(SCopyResult* r);
   void SetCaption(const QString& text);
 
   QPointer<CUSBControl> m_Bar;
@@ -68,6 +70,5 @@ class CCopyToUSBView : public QWidget, public ICopySink {
   QToolButton* m_Close = nullptr;
   QString m_Caption;
   std::uint64_t m_FileSize = 0, m_FileDone = 0, m_FilesDone = 0, m_ToCopy = 0;
-  QPointer<QMessageBox> m_Decision;
-  std::vector<SCopyResult*> m_Pending;
+  QPointer<CCopyAskDialog> m_Decision;
 };

@@ -101,9 +101,12 @@ def run(s):
     check(lost[0]["texts"][2] == "not on this computer", "its row says so: %s" % lost[0]["texts"])
     s.shot("fast restore")
     s.click_rect([b for b in view["buttons"] if b["text"] == "Restore"][0]["rect"])
-    # the two files still on the computer are not replaced without asking: leave them
-    s.wait_modal()
-    s.click_button("Ignore")
+    # the two files still on the computer are not replaced without asking: the decision dialog
+    # lists them, and Cancel leaves them as they are
+    ask = s.wait(lambda p: [w for w in p["windows"] if w["title"] == "Exceptionally Infomation"
+                            and len(rows(w)) == 2], "the decision dialog lists the two files")
+    ask = [w for w in ask["windows"] if w["title"] == "Exceptionally Infomation"][0]
+    s.click_button("Cancel", window=ask)
     s.wait(lambda p: os.path.exists(s.path(NAMED[0])), "the lost file is back")
     left_view(s, "CCopyToPCView", lambda v: "Restore ended." in v["texts"], "the restore ends")
     with open(s.path(NAMED[0])) as f:
