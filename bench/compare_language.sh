@@ -1,10 +1,10 @@
 #!/bin/sh
 # Times the same loop (100,000 iterations, an increment and a string append) in the command
 # language through "quillet --run" and in bash, and LIKE matching against bash's [[ == ]].
-#   bench/compare_language.sh [BUILD_DIR]      (default: build; needs the quillet program)
+#   bench/compare_language.sh [BUILD_DIR]      (default: build-rel if built, else build)
 set -e
 cd "$(dirname "$0")/.."
-BIN=${1:-build}/quillet
+BIN=${1:-$([ -x build-rel/quillet ] && echo build-rel || echo build)}/quillet
 [ -x "$BIN" ] || { echo "build the quillet program first (scripts/build build quillet)"; exit 1; }
 N=100000
 export XDG_DATA_HOME=$(mktemp -d)
@@ -18,9 +18,14 @@ t0=$(now)
 t1=$(now)
 bash -c "i=0; n=0; s=''; while [ \$i -lt $N ]; do n=\$((n+1)); s+=x; i=\$((i+1)); done; echo \$n" > /dev/null
 t2=$(now)
+# bash's fast form: arithmetic for and +=
+bash -c "n=0; s=''; for ((i=0;i<$N;i++)); do ((n+=1)); s+=x; done; echo \$n" > /dev/null
+t3=$(now)
 q=$(echo "$t1 $t0" | awk '{ printf "%.3f", $1 - $2 }')
 b=$(echo "$t2 $t1" | awk '{ printf "%.3f", $1 - $2 }')
+f=$(echo "$t3 $t2" | awk '{ printf "%.3f", $1 - $2 }')
 echo "FOR loop, $N iterations: quillet ${q}s, bash ${b}s, bash/quillet $(ratio "$b" "$q")"
+echo "FOR loop, $N iterations: quillet ${q}s, bash's fast form (for ((...)); s+=x) ${f}s, quillet/bash $(ratio "$q" "$f") (goal 0.4)"
 
 M=200000
 t0=$(now)
