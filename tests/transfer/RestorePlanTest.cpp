@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "TransferHelpers.h"
 #include "copyengine/CCopyResults.h"
 #include "copyengine/CZipWriter.h"
@@ -199,4 +201,44 @@ TEST(HashManifest, UntrustedLinesArePassedOver) {
   EXPECT_EQ(m.Find("ok/file name.txt")->size, 5u);
   CHashManifest back;
   EXPECT_EQ(back.Parse(m.Text()), 1);
+}
+
+// A row sent somewhere else by the user: the restore writes there and nowhere else; a new
+// place the guards refuse unticks the row, as a logged one would start.
+TEST(RestorePlan, RowSentElsewhereIsRestoredThere) {
+  TempDir home, drive, data;
+  CKORDEXDoc doc(data.path());
+  const std::string logged = home / "Docs/a.txt";
+  const std::string other = home / "Old/a.txt";
+  home.MakeDir("Old");
+  qtest::AddResult(doc, logged);
+  qtest::AddResult(doc, other);  // the store knows a second a.txt
+  const std::string set = drive.MakeDir("set");
+  drive.Write("set/a.txt", "from the drive");
+  WriteLog(set + "/tallow.log", {logged});
+
+  CRestorePlan plan(doc, home.path());
+  ASSERT_EQ(plan.Load({set, 0, false}), 0);
+  ASSERT_EQ(plan.Rows().size(), 1u);
+  EXPECT_EQ(plan.Rows()[0].destination, logged);
+  EXPECT_TRUE(plan.Rows()[0].ticked);
+
+  plan.SetDestination(0, home / ".config/autostart/a.txt");
+  EXPECT_FALSE(plan.Rows()[0].guard.empty());
+  EXPECT_FALSE(plan.Rows()[0].ticked);
+  plan.SetDestination(0, other);
+  EXPECT_TRUE(plan.Rows()[0].guard.empty());
+  EXPECT_FALSE(plan.Rows()[0].unknown);
+  plan.SetTicked(0, true);
+
+  CCopyResults results;
+  qtest::IgnoringView view;
+  auto worker = plan.MakeWorker(nullptr, &view, &results);
+  ASSERT_TRUE(worker);
+  view.worker = [&] { return worker.get(); };
+  worker->Start();
+  worker->Join();
+  EXPECT_EQ(qtest::ReadFile(other), "from the drive");
+  EXPECT_FALSE(qplat::Exists(logged));
+  EXPECT_FALSE(qplat::Exists(home / ".config/autostart/a.txt"));
 }
