@@ -9,6 +9,7 @@
 #include <QDockWidget>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -280,12 +281,23 @@ void CMainFrame::CreateMenus() {
 }
 
 QIcon CMainFrame::ToolIcon(const QString& name) const {
-  // One drawing per button; the hot and disabled looks are the same drawing in other colours.
+  // The buttons that every file manager has take the desktop's icon theme where it has
+  // them, so the toolbar matches the user's other programs.
+  static const QHash<QString, QString> kThemeNames = {{QStringLiteral("back"), QStringLiteral("go-previous")},
+                                                      {QStringLiteral("forward"), QStringLiteral("go-next")},
+                                                      {QStringLiteral("up"), QStringLiteral("go-up")},
+                                                      {QStringLiteral("refresh"), QStringLiteral("view-refresh")},
+                                                      {QStringLiteral("mail"), QStringLiteral("mail-send")}};
+  if (const auto it = kThemeNames.find(name); it != kThemeNames.end() && QIcon::hasThemeIcon(*it))
+    return QIcon::fromTheme(*it);
+  // Otherwise our own drawing; the hot and disabled looks are the same drawing in other
+  // colours. Each is drawn at the button's size and at twice it, so it stays sharp on a
+  // screen scaled to 2x.
   QFile f(QStringLiteral(":/icons/") + name + QStringLiteral(".svg"));
   if (!f.open(QIODevice::ReadOnly)) return {};
   const QByteArray svg = f.readAll();
-  auto render = [](const QByteArray& data) {
-    QPixmap pm(40, 40);
+  auto render = [](const QByteArray& data, int side) {
+    QPixmap pm(side, side);
     pm.fill(Qt::transparent);
     QSvgRenderer r(data);
     QPainter p(&pm);
@@ -298,9 +310,11 @@ QIcon CMainFrame::ToolIcon(const QString& name) const {
   for (const char* c : {"#2f5d9e", "#e8a33d", "#4c9a4c", "#c94a3c"}) disabled.replace(c, "#a8a8a8");
   disabled.replace("#dbe7f5", "#ececec").replace("#1c3559", "#8c8c8c");
   QIcon icon;
-  icon.addPixmap(render(svg), QIcon::Normal);
-  icon.addPixmap(render(hot), QIcon::Active);
-  icon.addPixmap(render(disabled), QIcon::Disabled);
+  for (int side : {40, 80}) {
+    icon.addPixmap(render(svg, side), QIcon::Normal);
+    icon.addPixmap(render(hot, side), QIcon::Active);
+    icon.addPixmap(render(disabled, side), QIcon::Disabled);
+  }
   return icon;
 }
 

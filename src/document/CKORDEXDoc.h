@@ -225,6 +225,17 @@ class CKORDEXDoc {
   std::size_t m_ChangeIndexCovers = static_cast<std::size_t>(-1);
   bool m_ChangeIndexFolded = false;
 
+  // The first result (below m_ResultCount) with this path, or -1; the lock is held. A collect
+  // run adds every file it finds through it, so a linear lookup made a run over many files
+  // quadratic. Path (folded when names ignore case) -> position; results added since are taken
+  // in on the next lookup, and the index is rebuilt when results were taken out (positions
+  // moved) or a hit turns out stale.
+  int FindResultLocked(const std::string& path);
+  void ForgetResultIndex() { m_ResultIndexCovers = -1; }
+  std::unordered_map<std::string, int> m_ResultIndex;
+  int m_ResultIndexCovers = -1;
+  bool m_ResultIndexFolded = false;
+
   mutable std::recursive_mutex m_Lock;
   bool m_Modified = false;
   int m_LastLoadStatus = qdoc::kLoadNoFile;

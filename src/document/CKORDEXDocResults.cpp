@@ -168,6 +168,31 @@ int CKORDEXDoc::SpecialItemForGroup(int group) {
 
 // ---------------------------------------------------------------- results
 
+int CKORDEXDoc::FindResultLocked(const std::string& path) {
+  const bool ignoreCase = m_PathStyle.ignoreCase;
+  auto keyOf = [&](const std::string& p) { return ignoreCase ? qplat::ToLowerAscii(p) : p; };
+  auto rebuild = [&] {
+    m_ResultIndex.clear();
+    m_ResultIndex.reserve(static_cast<std::size_t>(m_ResultCount));
+    m_ResultIndexCovers = 0;
+    m_ResultIndexFolded = ignoreCase;
+  };
+  if (m_ResultIndexCovers < 0 || m_ResultIndexCovers > m_ResultCount || m_ResultIndexFolded != ignoreCase) rebuild();
+  for (; m_ResultIndexCovers < m_ResultCount; ++m_ResultIndexCovers)
+    m_ResultIndex.emplace(keyOf(m_Results[m_ResultIndexCovers]->m_Path), m_ResultIndexCovers);
+  const std::string key = keyOf(path);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const auto it = m_ResultIndex.find(key);
+    if (it == m_ResultIndex.end()) return -1;
+    if (it->second < m_ResultCount && qplat::EqualNames(m_Results[it->second]->m_Path, path, ignoreCase))
+      return it->second;
+    rebuild();
+    for (; m_ResultIndexCovers < m_ResultCount; ++m_ResultIndexCovers)
+      m_ResultIndex.emplace(keyOf(m_Results[m_ResultIndexCovers]->m_Path), m_ResultIndexCovers);
+  }
+  return -1;
+}
+
 int CKORDEXDoc::AddResult(const CFileInfo& item, int group) {
   CNotices notices;
   int result = 0;
@@ -177,8 +202,7 @@ int CKORDEXDoc::AddResult(const CFileInfo& item, int group) {
     CFileInfo* rec = nullptr;
     int shown = -1;
     bool markedNow = false;
-    for (int i = 0; i < m_ResultCount; ++i) {
-      if (!qplat::EqualNames(m_Results[i]->m_Path, item.m_Path, m_PathStyle.ignoreCase)) continue;
+    if (const int i = FindResultLocked(item.m_Path); i >= 0) {
       rec = m_Results[i].get();
       if (!rec->m_Listed) {
         rec->m_Listed = 1;
@@ -187,7 +211,6 @@ int CKORDEXDoc::AddResult(const CFileInfo& item, int group) {
         rec->m_Membership = oldMemberships + 1;
         markedNow = true;
       }
-      break;
     }
     if (!rec) {
       if (m_ResultCount < static_cast<int>(m_Results.size())) {
@@ -273,10 +296,12 @@ int CKORDEXDoc::RemoveResults(int index) {
     m_ResultCount = 0;
     m_ResultBytes = 0;
     m_Memberships.clear();
+    ForgetResultIndex();
     return 0;
   }
   if (index < 0 || index >= static_cast<int>(m_Results.size())) return 0;
   m_Results.erase(m_Results.begin() + index);
+  ForgetResultIndex();
   if (index < m_ResultCount) --m_ResultCount;
   return 0;
 }

@@ -376,6 +376,7 @@ void CKORDEXDoc::DeleteContents() {
   m_Results.clear();
   m_ResultCount = 0;
   m_ResultBytes = 0;
+  ForgetResultIndex();
   m_GroupKinds.clear();
   m_Memberships.clear();
   m_IconNames.clear();

@@ -77,6 +77,27 @@ TEST_F(DocFixture, SameFileFromTwoSourcesHasOneResultAndOneMembership) {
   EXPECT_EQ(doc.m_ResultBytes, 10u);
 }
 
+TEST_F(DocFixture, AFileFoundAgainIsFoundAfterResultsWereTakenOutOrReset) {
+  doc.m_CollectPos = 0;
+  for (const char* p : {"/w/a.txt", "/w/b.txt", "/w/c.txt"}) doc.AddResult(Found(p), -1);
+  // Taking a result out moves the ones after it: c.txt is now the second and is still found.
+  doc.RemoveResults(0);
+  doc.m_CollectPos = 2;
+  doc.AddResult(Found("/w/c.txt"), -1);
+  ASSERT_EQ(doc.m_ResultCount, 2);
+  EXPECT_EQ(doc.m_Results[1]->m_Path, "/w/c.txt");
+  EXPECT_EQ(doc.m_Results[1]->m_Membership, 1);
+  // The one taken out comes back as a new result; so does everything after a reset.
+  doc.AddResult(Found("/w/a.txt"), -1);
+  ASSERT_EQ(doc.m_ResultCount, 3);
+  EXPECT_EQ(doc.m_Results[2]->m_Path, "/w/a.txt");
+  doc.RemoveResults(-1);
+  doc.AddResult(Found("/w/b.txt"), -1);
+  doc.AddResult(Found("/w/b.txt"), -1);
+  ASSERT_EQ(doc.m_ResultCount, 1);
+  EXPECT_EQ(doc.m_Results[0]->m_Path, "/w/b.txt");
+}
+
 TEST_F(DocFixture, FoundAgainInTheSameGroupAddsNothing) {
   doc.m_CollectPos = 0;
   doc.AddResult(Found("/w/a.txt"), -1);

@@ -67,6 +67,17 @@ class TstFrame : public QObject {
     QVERIFY(WaitFor([&] { return f.frame->StatusText() == QStringLiteral("3 items"); }, 2000));
   }
 
+  void toolbarIconsStaySharpOnAScaledScreen() {
+    SFrameFixture f;
+    // Our own drawings are drawn for twice the button's size too (a theme's icons scale by
+    // themselves): a 2x screen gets 80 real pixels, not 40 blown up.
+    for (int id : {ID_COMMAND_EDIT, ID_GO_BACK, ID_SEND_MAIL, ID_VIEW_DUALPANE}) {
+      const QIcon icon = f.frame->Action(id)->icon();
+      QVERIFY(!icon.isNull());
+      QCOMPARE(icon.pixmap(QSize(40, 40), 2.0).size(), QSize(80, 80));
+    }
+  }
+
   void closingSavesTheStore() {
     SFrameFixture f;
     const std::string marked = f.dir.MakeDir("marked");

@@ -31,6 +31,7 @@ class TstPanes : public QObject {
     CExplorer* left = f.Left();
     QVERIFY(f.Show(left, f.Path("a")));
     QCOMPARE(left->Caption(), f.Path("a"));
+    QCOMPARE(left->accessibleName(), f.Path("a"));  // the painted caption, for screen readers
     QVERIFY(f.Show(left, f.Path("b")));
     QVERIFY(f.Show(left, f.Path("c")));
     left->List()->setFocus();

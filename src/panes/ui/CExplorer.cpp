@@ -131,6 +131,8 @@ void CExplorer::paintEvent(QPaintEvent*) {
 
 void CExplorer::SetCaption(const QString& text) {
   m_Caption = text;
+  // The caption is painted, not a label: a screen reader hears the folder through the name.
+  setAccessibleName(text);
   update(0, 0, width(), m_CaptionHeight);
 }
 
