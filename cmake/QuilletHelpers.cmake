@@ -10,7 +10,7 @@ function(quillet_logic_library name folder)
   endif()
   add_library(${name} STATIC ${_srcs})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
-  target_link_libraries(${name} PUBLIC ${ARGN})
+  target_link_libraries(${name} PUBLIC ${ARGN} PRIVATE quillet_warnings)
 endfunction()
 
 # One GoogleTest program per test folder; each test becomes its own ctest entry.

@@ -39,8 +39,8 @@ CCollect::CCollect(CKORDEXDoc* doc, SCollectHost host, QWidget* parent)
 
   CCoListCtrl* list = m_ListView->List();
   m_LeftBar->SetList(list);
-  m_LeftBar->m_EditCriterion = [](SItem& item, QWidget* parent) {
-    CDiaOption dialog(&item, parent);
+  m_LeftBar->m_EditCriterion = [](SItem& item, QWidget* owner) {
+    CDiaOption dialog(&item, owner);
     return dialog.exec() == QDialog::Accepted;
   };
   list->SetLeftBar(m_LeftBar);

@@ -210,8 +210,8 @@ void CCJShellList::RenameRow(int row) {
                              if (rc != 0 || folder != Folder() || !QFileInfo(to).exists() ||
                                  QFileInfo(from).exists())
                                return;
-                             int row = m_Model->ReplaceItem(old, to);
-                             if (row >= 0) SelectRow(row);
+                             const int renamed = m_Model->ReplaceItem(old, to);
+                             if (renamed >= 0) SelectRow(renamed);
                              if (panes::IsZipName(newName.toStdString()) && m_Host) m_Host->NotePath(from);
                              if (QFileInfo(to).isDir() && m_Tree) m_Tree->RenameFolderNode(from, to);
                            });

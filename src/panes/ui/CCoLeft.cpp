@@ -166,9 +166,9 @@ void CCoLeft::AddEntry(int group) {
     for (int i = 0; i < EntryCount(); ++i)
       if (m_Entries[i].m_Button == button) ClickEntry(i);
   });
-  connect(button, &CCoLeftButton::menuRequested, this, [this, button](const QPoint& at) {
+  connect(button, &CCoLeftButton::menuRequested, this, [this, button](const QPoint& where) {
     for (int i = 0; i < EntryCount(); ++i)
-      if (m_Entries[i].m_Button == button) ShowMenu(i, at);
+      if (m_Entries[i].m_Button == button) ShowMenu(i, where);
   });
   connect(
       tree, &CColeftTree::heightChanged, this, [this] { LayOut(); }, Qt::QueuedConnection);

@@ -306,9 +306,9 @@ void CCoListCtrl::BrowseFolder(const QString& folder) {
   QList<QTreeWidgetItem*> batch;
   m_Batch = &batch;
   for (const QFileInfo& e : entries) {
-    const bool folder = e.isDir();
-    QTreeWidgetItem* item =
-        AddRow({e.absoluteFilePath(), folder, folder ? 0 : static_cast<std::uint64_t>(e.size()), e.lastModified()}, -1);
+    const bool isFolder = e.isDir();
+    QTreeWidgetItem* item = AddRow(
+        {e.absoluteFilePath(), isFolder, isFolder ? 0 : static_cast<std::uint64_t>(e.size()), e.lastModified()}, -1);
     // What the child-selection list leaves out shows as taken out.
     int tag = 1;
     m_Doc->SelectionRulesFor(e.absoluteFilePath().toStdString(), tag);

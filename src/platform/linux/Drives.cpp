@@ -44,13 +44,6 @@ std::string RealPath(const std::string& p) {
 
 bool FileExists(const std::string& p) { return ::access(p.c_str(), F_OK) == 0; }
 
-std::string ReadLine(const std::string& p) {
-  std::string s;
-  if (ReadWholeFile(p, s, 4096) != 0) return {};
-  while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
-  return s;
-}
-
 // The sysfs folder of a block device node ("/dev/sdb1" -> "/sys/devices/.../block/sdb/sdb1").
 std::string SysfsOf(const std::string& device) {
   const std::string node = RealPath(device);
