@@ -296,10 +296,10 @@ QIcon CMainFrame::ToolIcon(const QString& name) const {
   QFile f(QStringLiteral(":/icons/") + name + QStringLiteral(".svg"));
   if (!f.open(QIODevice::ReadOnly)) return {};
   const QByteArray svg = f.readAll();
-  auto render = [](const QByteArray& data, int side) {
+  auto render = [](const QByteArray& drawing, int side) {
     QPixmap pm(side, side);
     pm.fill(Qt::transparent);
-    QSvgRenderer r(data);
+    QSvgRenderer r(drawing);
     QPainter p(&pm);
     r.render(&p);
     return pm;

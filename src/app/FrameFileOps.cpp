@@ -142,11 +142,11 @@ void CMainFrame::OpenPath(const QString& path, QWidget* owner) {
   box->setEscapeButton(cancel);
   QPointer<QWidget> from(owner);
   connect(box, &QMessageBox::buttonClicked, this, [from, path, run, asText](QAbstractButton* b) {
-    const std::string p = path.toStdString();
+    const std::string file = path.toStdString();
     if (b == run) {
-      if (qplat::StartProgram(p, {}) != 0) OpenNotice(from, 2, path);
+      if (qplat::StartProgram(file, {}) != 0) OpenNotice(from, 2, path);
     } else if (b == asText) {
-      const int err = qplat::OpenAsText(p);
+      const int err = qplat::OpenAsText(file);
       if (err != 0)
         CWorkRunner::ShowNotice(from, QStringLiteral("Quillet"),
                                 QStringLiteral("No text editor is set up to open ") + path);

@@ -14,6 +14,7 @@
 #include <QMimeData>
 #include <QMimeDatabase>
 #include <QPainter>
+#include <QTimer>
 #include <QUrl>
 
 #include "document/CKORDEXDoc.h"
@@ -135,6 +136,7 @@ QTreeWidgetItem* CCoListCtrl::AddRow(const SRowFacts& facts, int index) {
 }
 
 bool CCoListCtrl::AddResultRow(int index) {
+  if (m_RowOf.contains(index)) return true;
   std::string path;
   SRowFacts facts;
   qplat::FileTime written = 0;
@@ -148,7 +150,6 @@ bool CCoListCtrl::AddResultRow(int index) {
     facts.m_Size = r.Size();
     written = r.m_Written;
   }
-  if (m_RowOf.contains(index)) return true;
   // Names that came from systems without '?' in names stand for one letter.
   if (auto q = path.find('?'); q != std::string::npos) path[q] = 'A';
   facts.m_Path = QString::fromStdString(path);
@@ -185,6 +186,7 @@ void CCoListCtrl::DeleteRow(QTreeWidgetItem* item) {
 }
 
 void CCoListCtrl::Reload() {
+  m_MoreRowsQueued = false;
   ClearRows();
   m_Mode = 0;
   m_Folder.clear();
@@ -223,14 +225,19 @@ bool CCoListCtrl::RowsMatchResults() const {
 }
 
 void CCoListCtrl::ReloadAdded() {
+  m_MoreRowsQueued = false;
   if (!RowsMatchResults()) {
     Reload();
     return;
   }
+  // A source can bring thousands of files at once: their rows go in a slice at a time, the
+  // rest on the next turn of the event loop, so the window keeps answering meanwhile.
+  constexpr int kRowsPerSlice = 200;
   QList<QTreeWidgetItem*> batch;
   m_Batch = &batch;
   bool gone = false;
-  for (int i = 0; !gone; ++i) {
+  int i = 0;
+  for (; !gone && batch.size() < kRowsPerSlice; ++i) {
     {
       std::lock_guard lock(m_Doc->Lock());
       if (i >= m_Doc->m_ResultCount) break;
@@ -241,7 +248,14 @@ void CCoListCtrl::ReloadAdded() {
   }
   m_Batch = nullptr;
   addTopLevelItems(batch);
-  if (gone) Reload();
+  if (gone) {
+    Reload();
+  } else if (batch.size() >= kRowsPerSlice) {
+    m_MoreRowsQueued = true;
+    QTimer::singleShot(0, this, [this] {
+      if (m_MoreRowsQueued && !Browsing()) ReloadAdded();
+    });
+  }
 }
 
 void CCoListCtrl::OnListed(int index) {

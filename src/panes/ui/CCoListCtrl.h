@@ -101,4 +101,5 @@ class CCoListCtrl : public QTreeWidget {
   QString m_Folder;
   QHash<int, QTreeWidgetItem*> m_RowOf;        // results mode: the row of each result index
   QList<QTreeWidgetItem*>* m_Batch = nullptr;  // rows made meanwhile go here, not into the list
+  bool m_MoreRowsQueued = false;               // ReloadAdded has more rows to add on the next turn
 };
