@@ -87,7 +87,9 @@ TEST(Backup, AnotherFilesBackupsAreNeverTakenForAPathsOwn) {
   EXPECT_EQ(doc.FindLatestBackup(old), oldBackup);
   for (int i = 1; i <= 4; ++i) {
     ASSERT_EQ(doc.BackupFile(f, true), 1) << i;
-    qtest::WriteFile(f, "a" + std::to_string(i));
+    // Each new content has a size of its own: written within the file system's time tick, a
+    // file of the same size and time would rightly count as the one already backed up.
+    qtest::WriteFile(f, "a" + std::string(static_cast<std::size_t>(i), '+'));
   }
   EXPECT_EQ(qtest::ReadFile(oldBackup), "the old one");
   EXPECT_EQ(doc.FindRecords(f, qdoc::kFindBackupsOf).m_Backups.size(), 3u);
