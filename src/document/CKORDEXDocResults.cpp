@@ -178,17 +178,16 @@ int CKORDEXDoc::FindResultLocked(const std::string& path) {
     m_ResultIndexFolded = ignoreCase;
   };
   if (m_ResultIndexCovers < 0 || m_ResultIndexCovers > m_ResultCount || m_ResultIndexFolded != ignoreCase) rebuild();
-  for (; m_ResultIndexCovers < m_ResultCount; ++m_ResultIndexCovers)
-    m_ResultIndex.emplace(keyOf(m_Results[m_ResultIndexCovers]->m_Path), m_ResultIndexCovers);
   const std::string key = keyOf(path);
   for (int attempt = 0; attempt < 2; ++attempt) {
+    // results added since the last lookup join the index first
+    for (; m_ResultIndexCovers < m_ResultCount; ++m_ResultIndexCovers)
+      m_ResultIndex.emplace(keyOf(m_Results[m_ResultIndexCovers]->m_Path), m_ResultIndexCovers);
     const auto it = m_ResultIndex.find(key);
     if (it == m_ResultIndex.end()) return -1;
     if (it->second < m_ResultCount && qplat::EqualNames(m_Results[it->second]->m_Path, path, ignoreCase))
       return it->second;
     rebuild();
-    for (; m_ResultIndexCovers < m_ResultCount; ++m_ResultIndexCovers)
-      m_ResultIndex.emplace(keyOf(m_Results[m_ResultIndexCovers]->m_Path), m_ResultIndexCovers);
   }
   return -1;
 }

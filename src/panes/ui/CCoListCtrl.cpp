@@ -62,6 +62,12 @@ const SKindOfFile& KindOf(const QString& name, bool folder) {
   return *it;
 }
 
+// Names that came from systems without '?' in names stand for one letter.
+std::string ShownPath(std::string path) {
+  if (auto q = path.find('?'); q != std::string::npos) path[q] = 'A';
+  return path;
+}
+
 QString TimeLine(const char* label, const QDateTime& t) {
   return QString::fromLatin1(label) + t.toString(QStringLiteral("yyyy-MM-dd  HH:mm:ss"));
 }
@@ -150,8 +156,7 @@ bool CCoListCtrl::AddResultRow(int index) {
     facts.m_Size = r.Size();
     written = r.m_Written;
   }
-  // Names that came from systems without '?' in names stand for one letter.
-  if (auto q = path.find('?'); q != std::string::npos) path[q] = 'A';
+  path = ShownPath(std::move(path));
   facts.m_Path = QString::fromStdString(path);
   // The collection knows the size and time it found; the file itself is only asked whether it
   // is still there, unless the collection has no time for it.
@@ -217,9 +222,7 @@ bool CCoListCtrl::RowsMatchResults() const {
     if (index < 0 || index >= m_Doc->m_ResultCount) return false;
     const CFileInfo& r = *m_Doc->m_Results[index];
     if (!r.m_Listed) return false;
-    std::string path = r.m_Path;
-    if (auto q = path.find('?'); q != std::string::npos) path[q] = 'A';
-    if (it.value()->data(0, kRolePath).toString() != QString::fromStdString(path)) return false;
+    if (it.value()->data(0, kRolePath).toString() != QString::fromStdString(ShownPath(r.m_Path))) return false;
   }
   return true;
 }
