@@ -134,48 +134,48 @@ void CMainFrame::CreateActions() {
     int id;
     const char* text;
   } const commands[] = {
-      {ID_COMMAND_EDIT, "&Command Edit (F4)"},
-      {ID_BATCH_COMMAND, "&Batch Command(Alias)"},
-      {ID_GO_BACK, "&Back"},
-      {ID_GO_FORWARD, "&Forward"},
-      {ID_GO_UP, "Go Up One Level"},
-      {ID_MARK_DIR_TOGGLE, "&Add Current Dir\tCtrl+D"},
-      {ID_MARK_DIR_EDIT, "&Edit Marked Dir List"},
-      {ID_OPEN_EXPLORER, "Open MS Explorer"},
-      {ID_CLEAR_HISTORY, "Clear History Record"},
-      {ID_EDIT_CUT, "Cu&t\tCtrl+X"},
-      {ID_EDIT_COPY, "&Copy\tCtrl+C"},
-      {ID_EDIT_PASTE, "&Paste\tCtrl+V"},
-      {ID_COPY_FULL_NAME, "Copy Full &Name\tCtrl+N"},
-      {ID_COMMAND_ROW, "Comman&d"},
-      {ID_VIEW_TOOLBAR, "&Toolbar"},
-      {ID_VIEW_STATUS_BAR, "&Status Bar"},
-      {ID_VIEW_FOLDERLIST, "Show &Folder List"},
-      {ID_VIEW_DUALPANE, "&Dual Pane"},
-      {ID_REFRESH, "&Refresh\tCtrl+R"},
-      {ID_HISTORY_DIR, "&History Directory"},
-      {ID_CHANGED_FILES, "&Changed Files"},
-      {ID_SHIFT_PANE, "Shift"},
-      {ID_SELECT_ALL, "Select All"},
-      {ID_SEND_MAIL, "Send E-&Mail"},
-      {ID_SWAP_PANES, "&Swap Panes"},
-      {ID_EQUAL_PANES, "&Equal Panes"},
-      {ID_APP_ABOUT, "&About Quillet..."},
-      {ID_HELP_SUPPORT, "Quillet Help"},
-      {ID_START_COLLECT, "Start/Stop &collect"},
-      {ID_FAST_RESTORE, "Fast Restore"},
-      {ID_ADD_COLLECT_PATH, "Add customer &path for collect"},
-      {ID_CLEAN_BACKUPS, "Clean all bakup files for Undo"},
-      {ID_EDIT_UNDO, "&Undo\tCtrl+Z"},
-      {ID_ACTIVE_DIR_MENU, "Active Directory History List"},
-      {ID_MARK_DIR_MENU, "Mark Directory List"},
-      {ID_VIEW_DRIVEBAR, "Mobile Driver &Bar"},
-      {ID_APP_EXIT, "E&xit\tCtrl+Q"},
+      {ID_COMMAND_EDIT, QT_TR_NOOP("&Command Edit (F4)")},
+      {ID_BATCH_COMMAND, QT_TR_NOOP("&Batch Command(Alias)")},
+      {ID_GO_BACK, QT_TR_NOOP("&Back")},
+      {ID_GO_FORWARD, QT_TR_NOOP("&Forward")},
+      {ID_GO_UP, QT_TR_NOOP("Go Up One Level")},
+      {ID_MARK_DIR_TOGGLE, QT_TR_NOOP("&Add Current Dir\tCtrl+D")},
+      {ID_MARK_DIR_EDIT, QT_TR_NOOP("&Edit Marked Dir List")},
+      {ID_OPEN_EXPLORER, QT_TR_NOOP("Open MS Explorer")},
+      {ID_CLEAR_HISTORY, QT_TR_NOOP("Clear History Record")},
+      {ID_EDIT_CUT, QT_TR_NOOP("Cu&t\tCtrl+X")},
+      {ID_EDIT_COPY, QT_TR_NOOP("&Copy\tCtrl+C")},
+      {ID_EDIT_PASTE, QT_TR_NOOP("&Paste\tCtrl+V")},
+      {ID_COPY_FULL_NAME, QT_TR_NOOP("Copy Full &Name\tCtrl+N")},
+      {ID_COMMAND_ROW, QT_TR_NOOP("Comman&d")},
+      {ID_VIEW_TOOLBAR, QT_TR_NOOP("&Toolbar")},
+      {ID_VIEW_STATUS_BAR, QT_TR_NOOP("&Status Bar")},
+      {ID_VIEW_FOLDERLIST, QT_TR_NOOP("Show &Folder List")},
+      {ID_VIEW_DUALPANE, QT_TR_NOOP("&Dual Pane")},
+      {ID_REFRESH, QT_TR_NOOP("&Refresh\tCtrl+R")},
+      {ID_HISTORY_DIR, QT_TR_NOOP("&History Directory")},
+      {ID_CHANGED_FILES, QT_TR_NOOP("&Changed Files")},
+      {ID_SHIFT_PANE, QT_TR_NOOP("Shift")},
+      {ID_SELECT_ALL, QT_TR_NOOP("Select All")},
+      {ID_SEND_MAIL, QT_TR_NOOP("Send E-&Mail")},
+      {ID_SWAP_PANES, QT_TR_NOOP("&Swap Panes")},
+      {ID_EQUAL_PANES, QT_TR_NOOP("&Equal Panes")},
+      {ID_APP_ABOUT, QT_TR_NOOP("&About Quillet...")},
+      {ID_HELP_SUPPORT, QT_TR_NOOP("Quillet Help")},
+      {ID_START_COLLECT, QT_TR_NOOP("Start/Stop &collect")},
+      {ID_FAST_RESTORE, QT_TR_NOOP("Fast Restore")},
+      {ID_ADD_COLLECT_PATH, QT_TR_NOOP("Add customer &path for collect")},
+      {ID_CLEAN_BACKUPS, QT_TR_NOOP("Clean all bakup files for Undo")},
+      {ID_EDIT_UNDO, QT_TR_NOOP("&Undo\tCtrl+Z")},
+      {ID_ACTIVE_DIR_MENU, QT_TR_NOOP("Active Directory History List")},
+      {ID_MARK_DIR_MENU, QT_TR_NOOP("Mark Directory List")},
+      {ID_VIEW_DRIVEBAR, QT_TR_NOOP("Mobile Driver &Bar")},
+      {ID_APP_EXIT, QT_TR_NOOP("E&xit\tCtrl+Q")},
   };
-  for (const auto& c : commands) AddCommand(nullptr, c.id, QString::fromLatin1(c.text));
-  Action(ID_ACTIVE_DIR_MENU)->setToolTip(QStringLiteral("Active Directory History List"));
-  Action(ID_MARK_DIR_MENU)->setToolTip(QStringLiteral("Mark Directory List"));
-  Action(ID_VIEW_DRIVEBAR)->setStatusTip(QStringLiteral("Show or hide the Mobile driver bar"));
+  for (const auto& c : commands) AddCommand(nullptr, c.id, tr(c.text));
+  Action(ID_ACTIVE_DIR_MENU)->setToolTip(tr("Active Directory History List"));
+  Action(ID_MARK_DIR_MENU)->setToolTip(tr("Mark Directory List"));
+  Action(ID_VIEW_DRIVEBAR)->setStatusTip(tr("Show or hide the Mobile driver bar"));
   for (int id : {ID_COMMAND_EDIT, ID_BATCH_COMMAND, ID_VIEW_DUALPANE, ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR,
                  ID_COMMAND_ROW, ID_START_COLLECT, ID_VIEW_DRIVEBAR, ID_VIEW_FOLDERLIST})
     Action(id)->setCheckable(true);
@@ -204,7 +204,7 @@ void CMainFrame::CreateActions() {
 
 void CMainFrame::CreateMenus() {
   QMenuBar* mb = menuBar();
-  QMenu* file = mb->addMenu(QStringLiteral("&File"));
+  QMenu* file = mb->addMenu(tr("&File"));
   AddCommand(file, ID_SEND_MAIL, {});
   file->addSeparator();
   AddCommand(file, ID_START_COLLECT, {});
@@ -214,14 +214,14 @@ void CMainFrame::CreateMenus() {
   file->addSeparator();
   AddCommand(file, ID_APP_EXIT, {});
 
-  m_GoMenu = mb->addMenu(QStringLiteral("&Go"));
+  m_GoMenu = mb->addMenu(tr("&Go"));
   AddCommand(m_GoMenu, ID_GO_BACK, {});
   AddCommand(m_GoMenu, ID_GO_FORWARD, {});
   AddCommand(m_GoMenu, ID_GO_UP, {});
   m_GoMenu->addSeparator();
-  m_MarkedMenu = m_GoMenu->addMenu(QStringLiteral("&Marked Directorys"));
+  m_MarkedMenu = m_GoMenu->addMenu(tr("&Marked Directorys"));
   m_MarkedMenu->setObjectName(QStringLiteral("MarkedMenu"));
-  m_ActiveDirMenu = m_GoMenu->addMenu(QStringLiteral("&Active Directory"));
+  m_ActiveDirMenu = m_GoMenu->addMenu(tr("&Active Directory"));
   m_ActiveDirMenu->setObjectName(QStringLiteral("ActiveDirMenu"));
   connect(m_ActiveDirMenu, &QMenu::aboutToShow, this, [this] { FillActiveDirMenu(); });
   m_GoMenu->addSeparator();
@@ -231,7 +231,7 @@ void CMainFrame::CreateMenus() {
   m_GoMenu->addSeparator();
   AddCommand(m_GoMenu, ID_OPEN_EXPLORER, {});
 
-  QMenu* edit = mb->addMenu(QStringLiteral("&Edit"));
+  QMenu* edit = mb->addMenu(tr("&Edit"));
   AddCommand(edit, ID_EDIT_UNDO, {});
   edit->addSeparator();
   AddCommand(edit, ID_EDIT_CUT, {});
@@ -241,7 +241,7 @@ void CMainFrame::CreateMenus() {
   AddCommand(edit, ID_COPY_FULL_NAME, {});
   AddCommand(edit, ID_SELECT_ALL, {});
 
-  QMenu* view = mb->addMenu(QStringLiteral("&View"));
+  QMenu* view = mb->addMenu(tr("&View"));
   AddCommand(view, ID_VIEW_TOOLBAR, {});
   AddCommand(view, ID_VIEW_STATUS_BAR, {});
   AddCommand(view, ID_VIEW_DRIVEBAR, {});
@@ -258,7 +258,7 @@ void CMainFrame::CreateMenus() {
   view->addSeparator();
   AddCommand(view, ID_REFRESH, {});
   // names beginning with "." (a stick's .Trash-1000, settings folders) are shown on request
-  QAction* hidden = view->addAction(QStringLiteral("Show &Hidden Files\tCtrl+H"));
+  QAction* hidden = view->addAction(tr("Show &Hidden Files\tCtrl+H"));
   hidden->setObjectName(QStringLiteral("ShowHiddenAction"));
   hidden->setCheckable(true);
   connect(hidden, &QAction::toggled, this, [this](bool on) {
@@ -269,7 +269,7 @@ void CMainFrame::CreateMenus() {
   auto* hiddenKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_H), this);
   connect(hiddenKey, &QShortcut::activated, hidden, &QAction::toggle);
 
-  QMenu* help = mb->addMenu(QStringLiteral("&Help"));
+  QMenu* help = mb->addMenu(tr("&Help"));
   AddCommand(help, ID_HELP_SUPPORT, {});
   help->addSeparator();
   AddCommand(help, ID_APP_ABOUT, {});
@@ -322,7 +322,7 @@ void CMainFrame::CreateLocationEntry() {
   // Ctrl+L: the active pane's folder as text, to be typed over; Enter goes there, Escape back
   m_Location = new QLineEdit(this);
   m_Location->setObjectName(QStringLiteral("LocationEntry"));
-  m_Location->setPlaceholderText(QStringLiteral("Location (Ctrl+L)"));
+  m_Location->setPlaceholderText(tr("Location (Ctrl+L)"));
   m_Location->setMinimumWidth(240);
   m_ToolBar->addSeparator();
   m_ToolBar->addWidget(m_Location);
@@ -332,7 +332,7 @@ void CMainFrame::CreateLocationEntry() {
   connect(m_Location, &QLineEdit::returnPressed, this, [this, back] {
     const QString path = QDir::cleanPath(QDir::fromNativeSeparators(m_Location->text().trimmed()));
     if (!QFileInfo(path).isDir()) {
-      CWorkRunner::ShowNotice(this, QStringLiteral("Location"), QStringLiteral("There is no folder ") + path);
+      CWorkRunner::ShowNotice(this, tr("Location"), tr("There is no folder ") + path);
       return;
     }
     NavigateActive(path, false);
@@ -349,7 +349,7 @@ void CMainFrame::CreateLocationEntry() {
 }
 
 void CMainFrame::CreateToolBars() {
-  m_ToolBar = addToolBar(QStringLiteral("Toolbar"));
+  m_ToolBar = addToolBar(tr("Toolbar"));
   m_ToolBar->setObjectName(QStringLiteral("ToolBar59392"));
   m_ToolBar->setIconSize(QSize(40, 40));
   m_ToolBar->setMovable(false);
@@ -389,7 +389,7 @@ void CMainFrame::CreateToolBars() {
   Action(ID_VIEW_DUALPANE)->setIcon(ToolIcon(QStringLiteral("dualpane")));
 
   addToolBarBreak();
-  m_DriveBar = addToolBar(QStringLiteral("Drive Bar"));
+  m_DriveBar = addToolBar(tr("Drive Bar"));
   m_DriveBar->setObjectName(QStringLiteral("DriveBar59397"));
   m_DriveBar->setMovable(false);
   m_DriveBarPlace = new QWidget(m_DriveBar);
@@ -406,9 +406,9 @@ void CMainFrame::CreateStatusBar() {
   statusBar()->addWidget(m_StatusMessage, 1);
   // No lock-key indicators: the desktop shows Caps Lock and Num Lock where it wants them, and
   // a window cannot read them on every display server.
-  SetStatusText(QStringLiteral("Ready"));
+  SetStatusText(tr("Ready"));
   // file operations running in the background, docked under the panes; shown while one runs
-  auto* dock = new QDockWidget(QStringLiteral("Operations"), this);
+  auto* dock = new QDockWidget(tr("Operations"), this);
   dock->setObjectName(QStringLiteral("OperationsDock"));
   dock->setFeatures(QDockWidget::NoDockWidgetFeatures);
   m_Operations = new COperationsPanel(dock);
@@ -613,7 +613,7 @@ int CMainFrame::SetLeftView(int mode) {
   } else {
     auto it = ViewFactories().find(mode);
     if (it == ViewFactories().end() || !it->second) {
-      SetStatusText(QStringLiteral("This view is not available in this build."));
+      SetStatusText(tr("This view is not available in this build."));
       return -1;
     }
     replacement = it->second(this);
@@ -742,9 +742,7 @@ void CMainFrame::OnCommand(int id) {
         a->setChecked(a->text() == cur);
         marked = marked || a->text() == cur;
       }
-      Action(ID_MARK_DIR_TOGGLE)
-          ->setText(marked ? QStringLiteral("&Remove Current Dir\tCtrl+D")
-                           : QStringLiteral("&Add Current Dir\tCtrl+D"));
+      Action(ID_MARK_DIR_TOGGLE)->setText(marked ? tr("&Remove Current Dir\tCtrl+D") : tr("&Add Current Dir\tCtrl+D"));
       PopupBelowToolbar(m_MarkedMenu);
       break;
     }
@@ -870,7 +868,7 @@ void CMainFrame::FillActiveDirMenu() {
     a->setChecked(folder == cur);
     connect(a, &QAction::triggered, this, [this, id] { OnCommand(id); });
   }
-  if (m_ActiveDirPaths.isEmpty()) m_ActiveDirMenu->addAction(QStringLiteral("(empty)"))->setEnabled(false);
+  if (m_ActiveDirPaths.isEmpty()) m_ActiveDirMenu->addAction(tr("(empty)"))->setEnabled(false);
 }
 
 void CMainFrame::RebuildMarkedMenu() {
@@ -897,16 +895,14 @@ void CMainFrame::ToggleMarkedDir() {
     dirs.erase(it);
     m_Doc->SetModified();
     RebuildMarkedMenu();
-    QMessageBox::information(this, QStringLiteral("Quillet"),
-                             QStringLiteral("Remove Hot Directory: \"") + folder + QStringLiteral("\""));
+    QMessageBox::information(this, QStringLiteral("Quillet"), tr("Remove Hot Directory: \"%1\"").arg(folder));
     return;
   }
   dirs.push_back(f);
   if (static_cast<int>(dirs.size()) >= kMaxMarkedDirs) dirs.erase(dirs.begin());
   m_Doc->SetModified();
   RebuildMarkedMenu();
-  QMessageBox::information(this, QStringLiteral("Quillet"),
-                           QStringLiteral("Add Hot Directory: \"") + folder + QStringLiteral("\""));
+  QMessageBox::information(this, QStringLiteral("Quillet"), tr("Add Hot Directory: \"%1\"").arg(folder));
 }
 
 void CMainFrame::EditMarkedDirs() {
@@ -914,7 +910,7 @@ void CMainFrame::EditMarkedDirs() {
   if (dlg.exec() != QDialog::Accepted) return;
   m_Doc->SetModified();
   RebuildMarkedMenu();
-  QMessageBox::information(this, QStringLiteral("Quillet"), QStringLiteral("Mark Dir List be success update."));
+  QMessageBox::information(this, QStringLiteral("Quillet"), tr("Mark Dir List be success update."));
 }
 
 QString CMainFrame::ActiveFullName() {
@@ -935,7 +931,7 @@ void CMainFrame::CopyFullName() {
   if (text.isEmpty()) return;
   QClipboard* cb = QApplication::clipboard();
   if (!cb) {
-    QMessageBox::warning(this, QStringLiteral("Quillet"), QStringLiteral("Cannot open the Clipboard"));
+    QMessageBox::warning(this, QStringLiteral("Quillet"), tr("Cannot open the Clipboard"));
     return;
   }
   cb->setText(text);
@@ -1062,11 +1058,11 @@ void CMainFrame::closeEvent(QCloseEvent* e) {
 
 void CMainFrame::ShowAbout() {
   QMessageBox box(this);
-  box.setWindowTitle(QStringLiteral("About Quillet"));
+  box.setWindowTitle(tr("About Quillet"));
   box.setIconPixmap(windowIcon().pixmap(48, 48));
-  box.setText(QStringLiteral("Quillet Version 2.4"));
-  box.addButton(QStringLiteral("&OK"), QMessageBox::AcceptRole);
-  QPushButton* about = box.addButton(QStringLiteral("About"), QMessageBox::HelpRole);
+  box.setText(tr("Quillet Version 2.4"));
+  box.addButton(tr("&OK"), QMessageBox::AcceptRole);
+  QPushButton* about = box.addButton(tr("About"), QMessageBox::HelpRole);
   box.exec();
   if (box.clickedButton() == about) QDesktopServices::openUrl(QUrl(QString::fromLatin1(kProductUrl)));
 }

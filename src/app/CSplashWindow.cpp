@@ -75,7 +75,7 @@ void CSplashWindow::paintEvent(QPaintEvent*) {
   p.setFont(f);
   p.setPen(QColor(219, 231, 245));
   p.drawText(QRect(166, 128, 250, 50), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-             QStringLiteral("Two panes, safe copies,\nyour files on every drive."));
+             tr("Two panes, safe copies,\nyour files on every drive."));
   p.setPen(QColor(232, 163, 61));
   p.drawRect(rect().adjusted(0, 0, -1, -1));
 }

@@ -24,7 +24,8 @@ class CArchiveBridge : public IArchiveCallback {
  public:
   explicit CArchiveBridge(CWorkRunner& runner) : m_Runner(runner) {}
   bool AskPassword(const std::string& prompt, std::string& password) override {
-    return m_Runner.AskText(QStringLiteral("Encrypted File"), QString::fromStdString(prompt), true, password);
+    return m_Runner.AskText(QCoreApplication::translate("CMainFrame", "Encrypted File"), QString::fromStdString(prompt),
+                            true, password);
   }
   bool Progress(std::uint64_t bytesDone) override {
     m_Runner.Report(m_Current, bytesDone, 0);
@@ -61,9 +62,10 @@ void CMainFrame::RunZip(const QString& archive, const QStringList& items, QWidge
     return code;
   };
   QPointer<QWidget> from(owner);
-  CWorkRunner::Start(owner, QStringLiteral("Zip Files ") + QFileInfo(archive).fileName(), archive, work,
+  CWorkRunner::Start(owner, tr("Zip Files ") + QFileInfo(archive).fileName(), archive, work,
                      [this, from, archive, lastMessage](int rc) {
-                       if (rc != 0) CWorkRunner::ShowNotice(from, QStringLiteral("Quillet"), ArchiveFailure(rc, *lastMessage));
+                       if (rc != 0)
+                         CWorkRunner::ShowNotice(from, QStringLiteral("Quillet"), ArchiveFailure(rc, *lastMessage));
                        OnShellChange(panes::kEvCreate, archive, QString());
                      });
 }
@@ -89,9 +91,10 @@ void CMainFrame::RunUnzip(const QStringList& archives, const QString& folder, QW
     return worst;
   };
   QPointer<QWidget> from(owner);
-  CWorkRunner::Start(owner, QStringLiteral("UnZip Files ") + QFileInfo(archives.first()).fileName(), folder, work,
+  CWorkRunner::Start(owner, tr("UnZip Files ") + QFileInfo(archives.first()).fileName(), folder, work,
                      [this, from, lastMessage](int rc) {
-                       if (rc != 0) CWorkRunner::ShowNotice(from, QStringLiteral("Quillet"), ArchiveFailure(rc, *lastMessage));
+                       if (rc != 0)
+                         CWorkRunner::ShowNotice(from, QStringLiteral("Quillet"), ArchiveFailure(rc, *lastMessage));
                        if (LeftExplorer()) LeftExplorer()->List()->Refresh();
                        m_Right->List()->Refresh();
                      });
@@ -109,8 +112,8 @@ class CNoRun : public IShellOpCallback {
 void OpenNotice(QWidget* owner, int rc, const QString& path) {
   if (rc > 32) return;
   CWorkRunner::ShowNotice(owner, QStringLiteral("Quillet"),
-                          rc == 2 ? QStringLiteral("The file is gone: ") + path
-                                  : QStringLiteral("No program opens ") + path);
+                          rc == 2 ? QCoreApplication::translate("CMainFrame", "The file is gone: ") + path
+                                  : QCoreApplication::translate("CMainFrame", "No program opens ") + path);
 }
 
 }  // namespace
@@ -125,19 +128,19 @@ void CMainFrame::OpenPath(const QString& path, QWidget* owner) {
   }
   // A program is run only when the user says so; one on a stick or another volume says where
   // it lies, since such volumes mark every file executable and a program can pass for a photo.
-  QString text = QStringLiteral("\"%1\" is a program.\n\nDo you want to run it, or open it as text?")
-                     .arg(QFileInfo(path).fileName());
+  QString text =
+      tr("\"%1\" is a program.\n\nDo you want to run it, or open it as text?").arg(QFileInfo(path).fileName());
   if (!qplat::InProgramPlace(p))
-    text += QStringLiteral("\n\nIt lies on a removable drive or another volume (%1). Run it only if you "
-                           "know where it came from.")
+    text += tr("\n\nIt lies on a removable drive or another volume (%1). Run it only if you "
+               "know where it came from.")
                 .arg(QFileInfo(path).absolutePath());
-  auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Run Program"), text, QMessageBox::NoButton,
+  auto* box = new QMessageBox(QMessageBox::Warning, tr("Run Program"), text, QMessageBox::NoButton,
                               owner ? owner->window() : this);
   box->setObjectName(QStringLiteral("RunProgramQuestion"));
   box->setAttribute(Qt::WA_DeleteOnClose);
-  QPushButton* run = box->addButton(QStringLiteral("&Run"), QMessageBox::AcceptRole);
-  QPushButton* asText = box->addButton(QStringLiteral("Open as &Text"), QMessageBox::ActionRole);
-  QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+  QPushButton* run = box->addButton(tr("&Run"), QMessageBox::AcceptRole);
+  QPushButton* asText = box->addButton(tr("Open as &Text"), QMessageBox::ActionRole);
+  QPushButton* cancel = box->addButton(tr("Cancel"), QMessageBox::RejectRole);
   box->setDefaultButton(cancel);
   box->setEscapeButton(cancel);
   QPointer<QWidget> from(owner);
@@ -148,8 +151,7 @@ void CMainFrame::OpenPath(const QString& path, QWidget* owner) {
     } else if (b == asText) {
       const int err = qplat::OpenAsText(file);
       if (err != 0)
-        CWorkRunner::ShowNotice(from, QStringLiteral("Quillet"),
-                                QStringLiteral("No text editor is set up to open ") + path);
+        CWorkRunner::ShowNotice(from, QStringLiteral("Quillet"), tr("No text editor is set up to open ") + path);
     }
   });
   box->open();

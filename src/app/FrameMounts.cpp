@@ -79,8 +79,8 @@ void CMainFrame::CreateDriveControl() {
   CControlPanel::SetCopyToHandler([this](QWidget*) {
     if (!m_USBControl) return;
     if (!m_USBControl->CanCopy()) {
-      SetStatusText(m_USBControl->Busy() ? QStringLiteral("Copy to: a transfer is already running.")
-                                         : QStringLiteral("Copy to: no drive to copy to."));
+      SetStatusText(m_USBControl->Busy() ? tr("Copy to: a transfer is already running.")
+                                         : tr("Copy to: no drive to copy to."));
       return;
     }
     m_USBControl->CopyTo();

@@ -37,15 +37,16 @@ class CShellBridge : public IShellOpCallback {
     if (kind == kConfirmTrash) return kAnswerYes;
     if (m_YesToAll) return kAnswerYes;
     SQuestion q;
-    q.title = QStringLiteral("Confirm");
+    q.title = QCoreApplication::translate("CMainFrame", "Confirm");
     q.text = kind == kConfirmReplace
-                 ? QStringLiteral("\"%1\" already exists.\n\nReplace it with \"%2\"?")
+                 ? QCoreApplication::translate("CMainFrame", "\"%1\" already exists.\n\nReplace it with \"%2\"?")
                        .arg(QString::fromStdString(target), QString::fromStdString(source))
-                 : QStringLiteral("Delete \"%1\" for good? It cannot be restored.").arg(QString::fromStdString(source));
-    q.buttons = {{QStringLiteral("&Yes"), kAnswerYes},
-                 {QStringLiteral("Yes to &All"), kAnswerYesToAll},
-                 {QStringLiteral("&No"), kAnswerNo},
-                 {QStringLiteral("Cancel"), kAnswerCancel}};
+                 : QCoreApplication::translate("CMainFrame", "Delete \"%1\" for good? It cannot be restored.")
+                       .arg(QString::fromStdString(source));
+    q.buttons = {{QCoreApplication::translate("CMainFrame", "&Yes"), kAnswerYes},
+                 {QCoreApplication::translate("CMainFrame", "Yes to &All"), kAnswerYesToAll},
+                 {QCoreApplication::translate("CMainFrame", "&No"), kAnswerNo},
+                 {QCoreApplication::translate("CMainFrame", "Cancel"), kAnswerCancel}};
     q.defaultAnswer = kAnswerNo;
     q.safeAnswer = kAnswerCancel;
     const int answer = m_Runner.Ask(q);
@@ -57,11 +58,11 @@ class CShellBridge : public IShellOpCallback {
     (void)code;
     SQuestion q;
     q.icon = SQuestion::kCritical;
-    q.title = QStringLiteral("Error");
+    q.title = QCoreApplication::translate("CMainFrame", "Error");
     q.text = QString::fromStdString(path) + QStringLiteral("\n\n") + QString::fromStdString(text);
-    q.buttons = {{QStringLiteral("&Retry"), kAnswerRetry},
-                 {QStringLiteral("&Skip"), kAnswerNo},
-                 {QStringLiteral("Cancel"), kAnswerCancel}};
+    q.buttons = {{QCoreApplication::translate("CMainFrame", "&Retry"), kAnswerRetry},
+                 {QCoreApplication::translate("CMainFrame", "&Skip"), kAnswerNo},
+                 {QCoreApplication::translate("CMainFrame", "Cancel"), kAnswerCancel}};
     q.defaultAnswer = kAnswerRetry;
     q.safeAnswer = kAnswerCancel;
     m_ErrorShown = true;
@@ -96,10 +97,11 @@ void CMainFrame::RunShellOp(EShellOp op, const QStringList& sources, const QStri
     if (done) done(1);
     return;
   }
-  static const char* const titles[] = {"Copying...", "Moving...", "Moving to the Trash...", "Renaming..."};
-  QString title = QString::fromLatin1(titles[static_cast<int>(op)]);
+  static const char* const titles[] = {QT_TR_NOOP("Copying..."), QT_TR_NOOP("Moving..."),
+                                       QT_TR_NOOP("Moving to the Trash..."), QT_TR_NOOP("Renaming...")};
+  QString title = tr(titles[static_cast<int>(op)]);
   title += QStringLiteral(" ") + QFileInfo(sources.first()).fileName();
-  if (sources.size() > 1) title += QStringLiteral(" (%1 items)").arg(sources.size());
+  if (sources.size() > 1) title += tr(" (%1 items)").arg(sources.size());
   // deleting and renaming write where the items are; copies and moves where they go
   const QString writesTo = (op == EShellOp::Delete || op == EShellOp::Rename) ? sources.first() : target;
   struct SOutcome {
@@ -134,8 +136,7 @@ void CMainFrame::RunShellOp(EShellOp op, const QStringList& sources, const QStri
     if (rc != 0 && rc != kDeCancelled && !outcome->reported) {
       const std::string& text = outcome->text;
       CWorkRunner::ShowNotice(from, QStringLiteral("Quillet"),
-                              text.empty() ? QStringLiteral("The operation failed (%1).").arg(rc)
-                                           : QString::fromStdString(text));
+                              text.empty() ? tr("The operation failed (%1).").arg(rc) : QString::fromStdString(text));
     }
     ApplyChanges(outcome->changes);
     if (done) done(rc);

@@ -19,6 +19,7 @@
 #include "app/CMainFrame.h"
 #include "app/CSplashWindow.h"
 #include "app/ScreenshotMode.h"
+#include "app/Translations.h"
 #include "app/UiProbe.h"
 #include "panes/ui/CCJShellList.h"
 #include "panes/ui/CExplorer.h"
@@ -100,6 +101,8 @@ int RunWindowed(int argc, char** argv) {
   // lets the desktop (Wayland above all) match the window to its entry and icon
   QGuiApplication::setDesktopFileName(QStringLiteral(QUILLET_APP_ID));
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/quillet.svg")));
+  // the user's language, where there is a translation for it
+  InstallTranslations(app, QLocale::system(), TranslationFolders());
   const bool screenshot = ScreenshotRequested();
   CKORDEXApp theApp;
   CKORDEXDoc& doc = theApp.CreateDocument();

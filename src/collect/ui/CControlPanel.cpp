@@ -37,24 +37,24 @@ CControlPanel::CControlPanel(CKORDEXDoc* doc, QWidget* parent) : QWidget(parent)
   setObjectName(QStringLiteral("CControlPanel"));
   setFixedHeight(kBarHeight);
   auto textButton = [this](const char* text, int id) {
-    auto* b = new QPushButton(QString::fromLatin1(text), this);
+    auto* b = new QPushButton(tr(text), this);
     b->setFlat(true);
     b->setObjectName(QStringLiteral("collect%1").arg(id));
     b->setFocusPolicy(Qt::TabFocus);
     return b;
   };
-  m_Refresh = textButton("Refresh", kIdRefresh);
-  m_Clean = textButton("Clean", kIdClean);
-  m_StopButton = textButton("Stop", kIdStop);
+  m_Refresh = textButton(QT_TR_NOOP("Refresh"), kIdRefresh);
+  m_Clean = textButton(QT_TR_NOOP("Clean"), kIdClean);
+  m_StopButton = textButton(QT_TR_NOOP("Stop"), kIdStop);
   m_CopyTo = new QToolButton(this);
   m_CopyTo->setObjectName(QStringLiteral("collectCopyTo"));
-  m_CopyTo->setText(QStringLiteral("Copy to"));
-  m_CopyTo->setToolTip(QStringLiteral("Copy to"));
+  m_CopyTo->setText(tr("Copy to"));
+  m_CopyTo->setToolTip(tr("Copy to"));
   m_CopyTo->setIcon(style()->standardIcon(QStyle::SP_DriveFDIcon));
   m_CopyTo->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   m_Close = new QToolButton(this);
   m_Close->setObjectName(QStringLiteral("collectClose"));
-  m_Close->setToolTip(QStringLiteral("Close12"));
+  m_Close->setToolTip(tr("Close12"));
   m_Close->setAutoRaise(true);
   m_Close->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
   m_Busy = new QProgressBar(this);
@@ -118,7 +118,7 @@ void CControlPanel::Refresh() {
 }
 
 void CControlPanel::Clean() {
-  emit statusText(QStringLiteral("Clean"));
+  emit statusText(tr("Clean"));
   emit cleanRequested();
   m_Doc->ResetResults();
 }
@@ -127,7 +127,7 @@ void CControlPanel::Stop() { CCollectThread::StopCollect(m_Doc); }
 
 void CControlPanel::CopyTo() {
   if (!Handler()) {
-    emit statusText(QStringLiteral("Copy to: no drive bar in this build to take the collected files."));
+    emit statusText(tr("Copy to: no drive bar in this build to take the collected files."));
     return;
   }
   Handler()(this);

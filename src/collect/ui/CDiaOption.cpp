@@ -44,14 +44,14 @@ CDiaOption::CDiaOption(SItem* item, QWidget* parent) : QDialog(parent), m_Item(i
 
   auto* grid = new QGridLayout;
   m_Periods = new QButtonGroup(this);
-  const char* const periods[] = {"Recent", "Last", "From", "Between"};
+  const char* const periods[] = {QT_TR_NOOP("Recent"), QT_TR_NOOP("Last"), QT_TR_NOOP("From"), QT_TR_NOOP("Between")};
   for (int i = 0; i < 4; ++i) {
-    auto* r = new QRadioButton(QString::fromLatin1(periods[i]), this);
+    auto* r = new QRadioButton(tr(periods[i]), this);
     m_Periods->addButton(r, i);
     grid->addWidget(r, i, 0);
   }
   m_Days = new QComboBox(this);
-  m_Days->addItems({QStringLiteral("One Day"), QStringLiteral("Two Days"), QStringLiteral("Three Days")});
+  m_Days->addItems({tr("One Day"), tr("Two Days"), tr("Three Days")});
   grid->addWidget(m_Days, 1, 1);
   auto date = [this] {
     auto* d = new QDateEdit(this);
@@ -74,29 +74,29 @@ CDiaOption::CDiaOption(SItem* item, QWidget* parent) : QDialog(parent), m_Item(i
   grid->addWidget(m_FromTime, 2, 2);
   grid->addWidget(m_StartDate, 3, 1);
   grid->addWidget(m_StartTime, 3, 2);
-  grid->addWidget(new QLabel(QStringLiteral("And"), this), 4, 0, Qt::AlignRight);
+  grid->addWidget(new QLabel(tr("And"), this), 4, 0, Qt::AlignRight);
   grid->addWidget(m_EndDate, 4, 1);
   grid->addWidget(m_EndTime, 4, 2);
 
-  auto* specify = new QGroupBox(QStringLiteral("Specify time"), this);
+  auto* specify = new QGroupBox(tr("Specify time"), this);
   auto* specifyLayout = new QVBoxLayout(specify);
   m_Bases = new QButtonGroup(this);
-  const char* const bases[] = {"Modified Time", "Accessed Time", "Created Time"};
+  const char* const bases[] = {QT_TR_NOOP("Modified Time"), QT_TR_NOOP("Accessed Time"), QT_TR_NOOP("Created Time")};
   for (int i = 0; i < 3; ++i) {
-    auto* r = new QRadioButton(QString::fromLatin1(bases[i]), specify);
+    auto* r = new QRadioButton(tr(bases[i]), specify);
     m_Bases->addButton(r, i);
     specifyLayout->addWidget(r);
   }
-  auto* choice = new QGroupBox(QStringLiteral("Choice time"), this);
+  auto* choice = new QGroupBox(tr("Choice time"), this);
   auto* choiceLayout = new QVBoxLayout(choice);
-  choiceLayout->addWidget(new QLabel(QStringLiteral("General time"), choice));
-  m_Latest = new QCheckBox(QStringLiteral("Latest time"), choice);
+  choiceLayout->addWidget(new QLabel(tr("General time"), choice));
+  m_Latest = new QCheckBox(tr("Latest time"), choice);
   choiceLayout->addWidget(m_Latest);
 
   auto* buttons = new QDialogButtonBox(this);
-  QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+  QPushButton* ok = buttons->addButton(tr("OK"), QDialogButtonBox::AcceptRole);
   ok->setDefault(true);
-  buttons->addButton(QStringLiteral("CANCEL"), QDialogButtonBox::RejectRole);
+  buttons->addButton(tr("CANCEL"), QDialogButtonBox::RejectRole);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 

@@ -12,22 +12,22 @@
 
 CSpecalFiles::CSpecalFiles(CKORDEXDoc* doc, QWidget* parent) : QDialog(parent), m_Doc(doc) {
   setObjectName(QStringLiteral("CSpecalFiles"));
-  setWindowTitle(QStringLiteral("Special files"));
+  setWindowTitle(tr("Special files"));
   resize(560, 400);
   m_List = new QTreeWidget(this);
   m_List->setRootIsDecorated(false);
   m_List->setSelectionMode(QAbstractItemView::ExtendedSelection);
   m_List->setAllColumnsShowFocus(true);
   m_List->setWordWrap(false);
-  m_List->setHeaderLabels({QStringLiteral("Constraint"), QStringLiteral("Files(Paths)")});
+  m_List->setHeaderLabels({tr("Constraint"), tr("Files(Paths)")});
   m_List->header()->resizeSection(0, 70);
   m_List->header()->setStretchLastSection(true);
-  m_Clean = new QPushButton(QStringLiteral("Clean"), this);
-  m_Add = new QPushButton(QStringLiteral("Add"), this);
-  m_Delete = new QPushButton(QStringLiteral("Delete"), this);
-  auto* ok = new QPushButton(QStringLiteral("OK"), this);
+  m_Clean = new QPushButton(tr("Clean"), this);
+  m_Add = new QPushButton(tr("Add"), this);
+  m_Delete = new QPushButton(tr("Delete"), this);
+  auto* ok = new QPushButton(tr("OK"), this);
   ok->setDefault(true);
-  auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+  auto* cancel = new QPushButton(tr("Cancel"), this);
   auto* row = new QHBoxLayout;
   for (QPushButton* b : {m_Clean, m_Add, m_Delete, ok, cancel}) row->addWidget(b);
   auto* layout = new QVBoxLayout(this);

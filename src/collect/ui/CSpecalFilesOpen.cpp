@@ -8,17 +8,17 @@
 
 CSpecalFilesOpen::CSpecalFilesOpen(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("CSpecalFilesOpen"));
-  setWindowTitle(QStringLiteral("Open Specal File"));
+  setWindowTitle(tr("Open Specal File"));
   m_Path = new QLineEdit(this);
   m_Path->setMinimumWidth(320);
   m_Browse = new QPushButton(QStringLiteral("..."), this);
   m_Browse->setFixedWidth(30);
   m_Constraint = new QComboBox(this);
-  m_Constraint->addItems({QStringLiteral("Ignore"), QStringLiteral("Specify")});
+  m_Constraint->addItems({tr("Ignore"), tr("Specify")});
   m_Constraint->setCurrentIndex(m_ConstraintIndex);
-  auto* ok = new QPushButton(QStringLiteral("OK"), this);
+  auto* ok = new QPushButton(tr("OK"), this);
   ok->setDefault(true);
-  auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+  auto* cancel = new QPushButton(tr("Cancel"), this);
   auto* grid = new QGridLayout(this);
   grid->addWidget(m_Path, 0, 0, 1, 3);
   grid->addWidget(m_Browse, 0, 3);

@@ -14,7 +14,7 @@ constexpr int kCleanCommand = 32784;  // the frame's clean command: toggles the 
 }
 
 CCleanUndoView::CCleanUndoView(CKORDEXDoc* doc, QWidget* parent)
-    : CProListView(doc, QStringLiteral("Clean"), kCleanCommand, parent), m_Clean(std::make_unique<CCleanList>(doc)) {
+    : CProListView(doc, tr("Clean"), kCleanCommand, parent), m_Clean(std::make_unique<CCleanList>(doc)) {
   setObjectName(QStringLiteral("CCleanUndoView"));
   m_Clean->m_Delete = &CUndoView::DeleteForUndo;
   auto* list = new QTreeWidget(this);
@@ -23,7 +23,7 @@ CCleanUndoView::CCleanUndoView(CKORDEXDoc* doc, QWidget* parent)
   list->setSelectionBehavior(QAbstractItemView::SelectRows);
   list->setAllColumnsShowFocus(true);
   list->setUniformRowHeights(true);
-  list->setHeaderLabels({QStringLiteral("Process "), QStringLiteral("state")});
+  list->setHeaderLabels({tr("Process "), tr("state")});
   list->setStyleSheet(
       QStringLiteral("QTreeView::item { border-right: 1px solid #d0d0d0; border-bottom: 1px solid #d0d0d0; }"));
   SetList(list);

@@ -29,8 +29,8 @@ QString Qs(const std::string& s) { return QString::fromStdString(s); }
 QString SideText(bool folder, std::uint64_t size, qplat::FileTime written) {
   const QString when =
       QDateTime::fromSecsSinceEpoch(qplat::UnixFromFileTime(written)).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-  if (folder) return QStringLiteral("folder, ") + when;
-  return QLocale().toString(qulonglong(size)) + QStringLiteral(" bytes, ") + when;
+  if (folder) return QCoreApplication::translate("CCopyAskDialog", "folder, ") + when;
+  return QLocale().toString(qulonglong(size)) + QCoreApplication::translate("CCopyAskDialog", " bytes, ") + when;
 }
 
 }  // namespace
@@ -46,8 +46,7 @@ CCopyAskList::CCopyAskList(QWidget* parent) : QTreeWidget(parent) {
   setUniformRowHeights(true);
   setStyleSheet(
       QStringLiteral("QTreeView::item { border-right: 1px solid #d0d0d0; border-bottom: 1px solid #d0d0d0; }"));
-  setHeaderLabels({QStringLiteral("Process "), QStringLiteral("state"), QStringLiteral("information"),
-                   QStringLiteral("source"), QStringLiteral("target")});
+  setHeaderLabels({tr("Process "), tr("state"), tr("information"), tr("source"), tr("target")});
 }
 
 SCopyResult* CCopyAskList::Record(int row) const {
@@ -86,22 +85,22 @@ void CCopyAskList::mousePressEvent(QMouseEvent* e) {
 
 CCopyAskDialog::CCopyAskDialog(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("CCopyAskDialog"));
-  setWindowTitle(QStringLiteral("Exceptionally Infomation"));
+  setWindowTitle(tr("Exceptionally Infomation"));
   setModal(false);
   setAttribute(Qt::WA_DeleteOnClose);
   m_List = new CCopyAskList(this);
-  auto* group = new QGroupBox(QStringLiteral("Select"), this);
-  m_Overwrite = new QPushButton(QStringLiteral("Overwrite"), group);
-  m_Retry = new QPushButton(QStringLiteral("Retry"), group);
-  m_Skip = new QPushButton(QStringLiteral("Skip"), group);
-  m_Restorable = new QPushButton(QStringLiteral("Overwrite(Restorable)"), group);
+  auto* group = new QGroupBox(tr("Select"), this);
+  m_Overwrite = new QPushButton(tr("Overwrite"), group);
+  m_Retry = new QPushButton(tr("Retry"), group);
+  m_Skip = new QPushButton(tr("Skip"), group);
+  m_Restorable = new QPushButton(tr("Overwrite(Restorable)"), group);
   auto* gl = new QHBoxLayout(group);
   for (QPushButton* b : {m_Overwrite, m_Restorable, m_Retry, m_Skip}) {
     b->setAutoDefault(false);
     gl->addWidget(b);
   }
-  m_Ok = new QPushButton(QStringLiteral("OK"), this);
-  m_Cancel = new QPushButton(QStringLiteral("Cancel"), this);
+  m_Ok = new QPushButton(tr("OK"), this);
+  m_Cancel = new QPushButton(tr("Cancel"), this);
   m_Ok->setDefault(true);
   m_Overwrite->setObjectName(QStringLiteral("1054"));
   m_Restorable->setObjectName(QStringLiteral("1055"));
@@ -168,10 +167,10 @@ void CCopyAskDialog::AddRow(SCopyResult* r) {
       target = SideText(d.IsFolder(), d.size, d.lastWriteTime);
     it->setText(CCopyAskList::kColSource, source);
     it->setText(CCopyAskList::kColTarget, target);
-    QString tip = QStringLiteral("Source: ") + Qs(item->m_Path) + QStringLiteral("\n  ") + source;
+    QString tip = tr("Source: ") + Qs(item->m_Path) + QStringLiteral("\n  ") + source;
     if (!item->m_SecondPath.empty())
-      tip += QStringLiteral("\nTarget: ") + Qs(item->m_SecondPath) + QStringLiteral("\n  ") +
-             (target.isEmpty() ? QStringLiteral("(none)") : target);
+      tip += tr("\nTarget: ") + Qs(item->m_SecondPath) + QStringLiteral("\n  ") +
+             (target.isEmpty() ? tr("(none)") : target);
     for (int c = 0; c < m_List->columnCount(); ++c) it->setToolTip(c, tip);
   }
   m_List->addTopLevelItem(it);

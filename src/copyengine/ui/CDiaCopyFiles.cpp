@@ -13,7 +13,7 @@
 
 CDiaCopyFiles::CDiaCopyFiles(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("CDiaCopyFiles"));
-  setWindowTitle(QStringLiteral("Copy Files"));
+  setWindowTitle(tr("Copy Files"));
   QFont f = font();
   f.setPointSize(11);
   setFont(f);
@@ -31,8 +31,8 @@ CDiaCopyFiles::CDiaCopyFiles(QWidget* parent) : QDialog(parent) {
   m_Combo->lineEdit()->installEventFilter(this);
   m_Combo->installEventFilter(this);
   auto* buttons = new QDialogButtonBox(this);
-  m_Ok = buttons->addButton(QStringLiteral("OK "), QDialogButtonBox::AcceptRole);
-  m_Cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+  m_Ok = buttons->addButton(tr("OK "), QDialogButtonBox::AcceptRole);
+  m_Cancel = buttons->addButton(tr("Cancel"), QDialogButtonBox::RejectRole);
   m_Ok->setDefault(true);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -54,7 +54,7 @@ void CDiaCopyFiles::SetTargets(const QStringList& targets, int preselect) {
 }
 
 void CDiaCopyFiles::SetConfirmKey(const QString& name, std::function<bool(const QKeyEvent*)> matches) {
-  m_Ok->setText(name.isEmpty() ? QStringLiteral("OK ") : QStringLiteral("OK (") + name + QStringLiteral(")"));
+  m_Ok->setText(name.isEmpty() ? tr("OK ") : tr("OK (") + name + QStringLiteral(")"));
   m_Confirm = std::move(matches);
 }
 

@@ -20,10 +20,12 @@
 
 namespace {
 
-const char* const kTextEmpty = "The Destination folder cannot be NULL!";
+const char* const kTextEmpty = QT_TRANSLATE_NOOP("CDiaDestination", "The Destination folder cannot be NULL!");
 // The line breaks of these texts are the platform's.
-const char* const kTextCreate = "The directory does not exist! \nyou want to create it?";
-const char* const kTextNoDisk = "The disk does not exist! \nyou need a available directory.";
+const char* const kTextCreate =
+    QT_TRANSLATE_NOOP("CDiaDestination", "The directory does not exist! \nyou want to create it?");
+const char* const kTextNoDisk =
+    QT_TRANSLATE_NOOP("CDiaDestination", "The disk does not exist! \nyou need a available directory.");
 
 QString Qs(const std::string& s) { return QString::fromStdString(s); }
 
@@ -41,7 +43,7 @@ CDiaDestination::CDiaDestination(CKORDEXDoc* doc, QWidget* parent) : CDiaDestina
 CDiaDestination::CDiaDestination(CKORDEXDoc* doc, bool dated, QWidget* parent)
     : QDialog(parent), m_Doc(doc), m_DatedPaths(dated), m_Drives(&MountedDrives) {
   setObjectName(QStringLiteral("CDiaDestination"));
-  setWindowTitle(QStringLiteral("Destination folder"));
+  setWindowTitle(tr("Destination folder"));
   m_Combo = new QComboBox(this);
   m_Combo->setEditable(true);
   m_Combo->setInsertPolicy(QComboBox::NoInsert);
@@ -58,8 +60,8 @@ CDiaDestination::CDiaDestination(CKORDEXDoc* doc, bool dated, QWidget* parent)
   m_Message = new QLabel(this);
   m_Message->setStyleSheet(QStringLiteral("color: #b00000"));
   m_Message->hide();
-  m_Ok = new QPushButton(QStringLiteral("OK"), this);
-  m_Cancel = new QPushButton(QStringLiteral("Cancel"), this);
+  m_Ok = new QPushButton(tr("OK"), this);
+  m_Cancel = new QPushButton(tr("Cancel"), this);
   m_Ok->setDefault(true);
   auto* grid = new QGridLayout(this);
   grid->addWidget(m_Combo, 0, 0);
@@ -164,7 +166,7 @@ void CDiaDestination::accept() {
   const QString path = Path();
   m_Message->hide();
   if (path.isEmpty()) {
-    m_Message->setText(QString::fromLatin1(kTextEmpty));
+    m_Message->setText(tr(kTextEmpty));
     m_Message->show();
     m_Combo->setFocus();
     return;
@@ -172,8 +174,8 @@ void CDiaDestination::accept() {
   const bool mustExist = !(m_DatedPaths && m_Zip);
   if (mustExist && !QFileInfo(path).isDir()) {
     if (QFileInfo(Qs(qcopy::DriveRootOf(path.toStdString()))).isDir())
-      Ask(QString::fromLatin1(kTextCreate), true, [this, path] { Finish(path); });
-    else Ask(QString::fromLatin1(kTextNoDisk), false, nullptr);
+      Ask(tr(kTextCreate), true, [this, path] { Finish(path); });
+    else Ask(tr(kTextNoDisk), false, nullptr);
     return;
   }
   Finish(path);

@@ -9,7 +9,7 @@
 
 CDiaNewDirectory::CDiaNewDirectory(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("CDiaNewDirectory"));
-  setWindowTitle(QStringLiteral("New Directory"));
+  setWindowTitle(tr("New Directory"));
   auto* lay = new QVBoxLayout(this);
   m_Label = new QLabel(this);
   m_Label->setObjectName(QStringLiteral("label1007"));

@@ -8,21 +8,21 @@
 
 CMessageBoxPRO::CMessageBoxPRO(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("CMessageBoxPRO"));
-  setWindowTitle(QStringLiteral("Confirm File Replace or Move"));
+  setWindowTitle(tr("Confirm File Replace or Move"));
   auto* icon = new QLabel(this);
   icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(32, 32));
-  m_Headline = new QLabel(QStringLiteral("The newer file exists, may lose date."), this);
+  m_Headline = new QLabel(tr("The newer file exists, may lose date."), this);
   QFont bold = m_Headline->font();
   bold.setBold(true);
   m_Headline->setFont(bold);
-  m_Text = new QLabel(QStringLiteral("The target file exists and is newer than the source. they will be replace. "
-                                     "Do you still want to move or copy the file?"),
+  m_Text = new QLabel(tr("The target file exists and is newer than the source. they will be replace. "
+                         "Do you still want to move or copy the file?"),
                       this);
   m_Text->setWordWrap(true);
-  m_Yes = new QPushButton(QStringLiteral("Yes"), this);
-  m_YesAll = new QPushButton(QStringLiteral("Yes to All"), this);
-  m_NoAll = new QPushButton(QStringLiteral("No to All"), this);
-  m_Cancel = new QPushButton(QStringLiteral("Cancel"), this);
+  m_Yes = new QPushButton(tr("Yes"), this);
+  m_YesAll = new QPushButton(tr("Yes to All"), this);
+  m_NoAll = new QPushButton(tr("No to All"), this);
+  m_Cancel = new QPushButton(tr("Cancel"), this);
   m_Yes->setDefault(true);
   auto* grid = new QGridLayout(this);
   grid->addWidget(icon, 0, 0, 2, 1, Qt::AlignTop);

@@ -4,6 +4,6 @@
 
 COpenRestorefile::COpenRestorefile(CKORDEXDoc* doc, QWidget* parent) : CDiaDestination(doc, false, parent) {
   setObjectName(QStringLiteral("COpenRestorefile"));
-  setWindowTitle(QStringLiteral("Open Restore File"));
-  m_Ok->setText(QStringLiteral("Open"));
+  setWindowTitle(tr("Open Restore File"));
+  m_Ok->setText(tr("Open"));
 }

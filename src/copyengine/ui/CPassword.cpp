@@ -8,7 +8,7 @@
 
 CPassword::CPassword(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("CPassword"));
-  setWindowTitle(QStringLiteral("Encrypted File"));
+  setWindowTitle(tr("Encrypted File"));
   m_Top = new QLabel(this);
   m_Edit = new QLineEdit(this);
   m_Edit->setEchoMode(QLineEdit::Password);
@@ -17,8 +17,8 @@ CPassword::CPassword(QWidget* parent) : QDialog(parent) {
   m_Edit->setContextMenuPolicy(Qt::NoContextMenu);
   m_Bottom = new QLabel(this);
   m_Bottom->setWordWrap(true);
-  m_Ok = new QPushButton(QStringLiteral("OK"), this);
-  m_Cancel = new QPushButton(QStringLiteral("Cancel"), this);
+  m_Ok = new QPushButton(tr("OK"), this);
+  m_Cancel = new QPushButton(tr("Cancel"), this);
   m_Ok->setDefault(true);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(m_Top);

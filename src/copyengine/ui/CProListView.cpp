@@ -33,7 +33,7 @@ QString Bytes(std::uint64_t n) {
     v /= 1024;
     ++u;
   }
-  return u == 0 ? QStringLiteral("%1 bytes").arg(n)
+  return u == 0 ? QCoreApplication::translate("CProListView", "%1 bytes").arg(n)
                 : QStringLiteral("%1 %2").arg(v, 0, 'f', 1).arg(QString::fromLatin1(units[u]));
 }
 
@@ -54,13 +54,13 @@ CProListView::CProListView(CKORDEXDoc* doc, const QString& name, int closeComman
       m_Results(std::make_unique<CCopyResults>()),
       m_Sink(new CCopySinkAdapter(this)) {
   setAutoFillBackground(false);
-  m_SelectButton = new CRoundButton(name + QStringLiteral(" Select"), this);
+  m_SelectButton = new CRoundButton(name + tr(" Select"), this);
   m_SelectButton->setObjectName(QStringLiteral("SelectButton"));
-  m_AllButton = new QPushButton(name + QStringLiteral(" All"), this);
+  m_AllButton = new QPushButton(name + tr(" All"), this);
   m_AllButton->setObjectName(QStringLiteral("AllButton"));
-  m_CloseButton = new CRoundButton(QStringLiteral("Close"), this);
+  m_CloseButton = new CRoundButton(tr("Close"), this);
   m_CloseButton->setObjectName(QStringLiteral("CloseButton"));
-  m_CloseButton->setToolTip(QStringLiteral("Cancel Restore"));
+  m_CloseButton->setToolTip(tr("Cancel Restore"));
   m_Status = new QLabel(this);
   m_Status->setObjectName(QStringLiteral("StatusLine"));
   m_Status->hide();
@@ -141,7 +141,7 @@ void CProListView::OnResult(SCopyResult* r) {
   if (!m_Dialog) {
     m_Dialog = new CCopyAskDialog(this);
     if (!m_Dialog) {
-      QMessageBox::information(this, QString(), QStringLiteral("Error creating Dialog"));
+      QMessageBox::information(this, QString(), tr("Error creating Dialog"));
       return;
     }
     connect(m_Dialog, &CCopyAskDialog::DecisionsMade, this, [this](int rows) { OnDecisionsMade(rows); });
@@ -182,10 +182,10 @@ void CProListView::UpdateStatusLine() {
   if (!m_StatusDirty) return;
   m_StatusDirty = false;
   const std::uint64_t total = std::max(m_TotalBytes, done);
-  QString text = Bytes(done) + QStringLiteral(" of ") + Bytes(total);
+  QString text = Bytes(done) + tr(" of ") + Bytes(total);
   text += QStringLiteral("   ") + Bytes(std::uint64_t(m_Speed)) + QStringLiteral("/s");
   if (m_Speed > 0 && total > done)
-    text += QStringLiteral("   ") + Duration(double(total - done) / m_Speed) + QStringLiteral(" left");
+    text += QStringLiteral("   ") + Duration(double(total - done) / m_Speed) + tr(" left");
   m_Status->setText(text);
 }
 
@@ -221,7 +221,7 @@ void CProListView::Finished() {
   m_Finished = true;
   m_SelectButton->hide();
   m_AllButton->hide();
-  m_CloseButton->setText(QStringLiteral("Finish"));
+  m_CloseButton->setText(tr("Finish"));
   LayoutControls();
 }
 

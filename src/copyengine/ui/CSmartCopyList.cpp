@@ -28,18 +28,18 @@ CSmartCopyList::CSmartCopyList(QWidget* parent) : QTreeWidget(parent) {
   setAllColumnsShowFocus(true);
   setUniformRowHeights(true);
   setColumnCount(2);
-  setHeaderLabels({QStringLiteral("Copy Source"), QStringLiteral("Copy Destination")});
+  setHeaderLabels({tr("Copy Source"), tr("Copy Destination")});
   m_Menu = new QMenu(QStringLiteral("SmartCopyList"), this);
-  m_Menu->addAction(QStringLiteral("Se&lect/UnSelect"), this, [this] { ToggleSelected(); })->setData(int(kCmdToggle));
+  m_Menu->addAction(tr("Se&lect/UnSelect"), this, [this] { ToggleSelected(); })->setData(int(kCmdToggle));
   m_Menu
-      ->addAction(QStringLiteral("Browse &Source"), this,
+      ->addAction(tr("Browse &Source"), this,
                   [this] {
                     const auto rows = selectedItems();
                     if (!rows.isEmpty()) emit ShowPath(rows.first()->text(kColSource));
                   })
       ->setData(int(kCmdBrowseSource));
   m_Menu
-      ->addAction(QStringLiteral("Browse &Destination"), this,
+      ->addAction(tr("Browse &Destination"), this,
                   [this] {
                     const auto rows = selectedItems();
                     if (!rows.isEmpty()) emit ShowPath(rows.first()->text(kColTarget));
@@ -115,18 +115,18 @@ int CSmartCopyList::ShowState(int state, const SSmartCopyItem* item) {
     setColumnWidth(kColSource, std::max(0, columnWidth(kColSource) - 25));
     setColumnWidth(kColTarget, std::max(0, columnWidth(kColTarget) - 25));
     setColumnCount(3);
-    headerItem()->setText(kColState, QStringLiteral("State"));
+    headerItem()->setText(kColState, tr("State"));
     setColumnWidth(kColState, 50);
     Colour(row);
   }
   QString text;
   switch (state) {
-    case 1: text = QStringLiteral("Processing..."); break;
-    case 2: text = QStringLiteral("OK"); break;
-    case 3: text = QStringLiteral("Fail"); break;
+    case 1: text = tr("Processing..."); break;
+    case 2: text = tr("OK"); break;
+    case 3: text = tr("Fail"); break;
     case 5:
     case 6: break;
-    default: text = QStringLiteral("Error"); break;
+    default: text = tr("Error"); break;
   }
   if (state != 5 && state != 6) topLevelItem(row)->setText(kColState, text);
   scrollToItem(topLevelItem(row));
@@ -163,12 +163,11 @@ QString CSmartCopyList::TooltipText(int row, int column) const {
   if (!item) return {};
   QString text;
   if (column == kColSource) {
-    text = When(item->m_SourceTime) + QStringLiteral("   Size:%1   ").arg(item->m_SourceSize) +
+    text = When(item->m_SourceTime) + tr("   Size:%1   ").arg(item->m_SourceSize) +
            QString::fromStdString(item->m_SourcePath);
   } else if (column == kColTarget) {
-    if (item->m_TargetAttributes)
-      text = When(item->m_TargetTime) + QStringLiteral("   Size:%1   ").arg(item->m_TargetSize);
-    else text = QStringLiteral("(New File) ");
+    if (item->m_TargetAttributes) text = When(item->m_TargetTime) + tr("   Size:%1   ").arg(item->m_TargetSize);
+    else text = tr("(New File) ");
     text += QString::fromStdString(item->m_TargetPath);
   }
   return text.left(kTooltipChars);

@@ -24,7 +24,8 @@ QTreeWidget* MakeList(QWidget* parent) {
   list->setSelectionBehavior(QAbstractItemView::SelectRows);
   list->setAllColumnsShowFocus(true);
   list->setUniformRowHeights(true);
-  list->setHeaderLabels({QStringLiteral("Process "), QStringLiteral("state")});
+  list->setHeaderLabels(
+      {QCoreApplication::translate("CUndoView", "Process "), QCoreApplication::translate("CUndoView", "state")});
   list->header()->setStretchLastSection(true);
   return list;
 }
@@ -40,7 +41,7 @@ int CUndoView::DeleteForUndo(const std::string& path) {
 }
 
 CUndoView::CUndoView(CKORDEXDoc* doc, QWidget* parent)
-    : CProListView(doc, QStringLiteral("Undo"), kUndoCommand, parent), m_Undo(std::make_unique<CUndoList>(doc)) {
+    : CProListView(doc, tr("Undo"), kUndoCommand, parent), m_Undo(std::make_unique<CUndoList>(doc)) {
   setObjectName(QStringLiteral("CUndoView"));
   SetList(MakeList(this));
   FillList();

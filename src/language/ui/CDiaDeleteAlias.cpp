@@ -7,9 +7,9 @@
 
 CDiaDeleteAlias::CDiaDeleteAlias(const QString& line, QWidget* parent) : QDialog(parent), m_Line(line) {
   setObjectName(QStringLiteral("CDiaDeleteAlias"));
-  setWindowTitle(QStringLiteral("Remove Alias"));
+  setWindowTitle(tr("Remove Alias"));
   auto* lay = new QVBoxLayout(this);
-  lay->addWidget(new QLabel(QStringLiteral("Alias (Batch Command):"), this));
+  lay->addWidget(new QLabel(tr("Alias (Batch Command):"), this));
   m_LineLabel = new QLabel(line, this);
   m_LineLabel->setObjectName(QStringLiteral("label1068"));
   m_LineLabel->setTextFormat(Qt::PlainText);
@@ -17,10 +17,10 @@ CDiaDeleteAlias::CDiaDeleteAlias(const QString& line, QWidget* parent) : QDialog
   m_LineLabel->setMinimumSize(440, 80);
   m_LineLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   lay->addWidget(m_LineLabel);
-  lay->addWidget(new QLabel(QStringLiteral("Are you sure to delete the Alias?"), this));
+  lay->addWidget(new QLabel(tr("Are you sure to delete the Alias?"), this));
   auto* buttons = new QDialogButtonBox(this);
-  QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-  buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+  QPushButton* ok = buttons->addButton(tr("OK"), QDialogButtonBox::AcceptRole);
+  buttons->addButton(tr("Cancel"), QDialogButtonBox::RejectRole);
   ok->setDefault(true);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

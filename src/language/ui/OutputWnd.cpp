@@ -110,8 +110,8 @@ void CCommandListBox::keyPressEvent(QKeyEvent* e) {
 void CCommandListBox::contextMenuEvent(QContextMenuEvent* e) {
   if (m_ListMode != 1) return;
   QMenu menu(this);
-  QMenu* info = menu.addMenu(QStringLiteral("Commands Info"));
-  info->addAction(QStringLiteral("&Clean All"), this, [this] {
+  QMenu* info = menu.addMenu(tr("Commands Info"));
+  info->addAction(tr("&Clean All"), this, [this] {
     if (m_ListMode == 1) ClearLines();
   });
   info->exec(e->globalPos());
@@ -148,9 +148,9 @@ OutputWnd::OutputWnd(CKORDEXDoc* doc, QWidget* parent)
   m_RowHeight = QFontMetrics(font()).height() + 10;
   m_ModeBox = new QComboBox(this);
   m_ModeBox->setObjectName(QStringLiteral("ModeBox35025"));
-  m_ModeBox->addItems({QStringLiteral("Command"), QStringLiteral("Batch Command(Alias)"), QStringLiteral("Search")});
+  m_ModeBox->addItems({tr("Command"), tr("Batch Command(Alias)"), tr("Search")});
   m_ModeBox->setCurrentIndex(0);
-  m_RunButton = new QPushButton(QStringLiteral("OK"), this);
+  m_RunButton = new QPushButton(tr("OK"), this);
   m_RunButton->setObjectName(QStringLiteral("RunButton35026"));
   m_InputBox = new QComboBox(this);
   m_InputBox->setObjectName(QStringLiteral("InputBox35027"));
@@ -213,8 +213,8 @@ void OutputWnd::OpenPasswordDialog(const QString& prompt, bool confirm, const QS
   if (answer->given.load()) return;  // the text was interrupted meanwhile
   auto* d = new QInputDialog(this);
   d->setObjectName(QStringLiteral("ZipPasswordDialog"));
-  d->setWindowTitle(QStringLiteral("Password"));
-  d->setLabelText(first.isEmpty() ? prompt : QStringLiteral("Verify password: "));
+  d->setWindowTitle(tr("Password"));
+  d->setLabelText(first.isEmpty() ? prompt : tr("Verify password: "));
   d->setProperty("verify", !first.isEmpty());
   d->setTextEchoMode(QLineEdit::Password);
   d->setAttribute(Qt::WA_DeleteOnClose);
@@ -226,7 +226,7 @@ void OutputWnd::OpenPasswordDialog(const QString& prompt, bool confirm, const QS
     } else if (confirm && first.isEmpty()) {
       OpenPasswordDialog(prompt, confirm, typed, answer);
     } else if (confirm && typed != first) {
-      OpenPasswordDialog(QStringLiteral("The passwords differ. ") + prompt, confirm, QString(), answer);
+      OpenPasswordDialog(tr("The passwords differ. ") + prompt, confirm, QString(), answer);
     } else {
       answer->Give(typed.toStdString());
     }
@@ -351,7 +351,7 @@ void OutputWnd::RunInput() {
     case 1:
       // batch commands must not change under a running text
       if (IsRunning()) {
-        QMessageBox::information(this, QStringLiteral("Quillet"), QStringLiteral("A command is still running."));
+        QMessageBox::information(this, QStringLiteral("Quillet"), tr("A command is still running."));
         return;
       }
       m_Interpreter->SetAlias(std::nullopt, text.toStdString());
@@ -395,7 +395,7 @@ void OutputWnd::OnDeleteAlias() {
   CDiaDeleteAlias dlg(line, this);
   if (dlg.exec() != QDialog::Accepted) return;
   if (IsRunning()) {
-    QMessageBox::information(this, QStringLiteral("Quillet"), QStringLiteral("A command is still running."));
+    QMessageBox::information(this, QStringLiteral("Quillet"), tr("A command is still running."));
     return;
   }
   m_OutputList->RemoveLine(row);

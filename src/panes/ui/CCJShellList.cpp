@@ -199,7 +199,7 @@ void CCJShellList::RenameRow(int row) {
         if (e.text.isEmpty() || e.text == old || folder != Folder() || !m_Host) return;
         const std::string problem = panes::RenameProblem(folder.toStdString(), old.toStdString(), e.text.toStdString());
         if (!problem.empty()) {
-          CWorkRunner::ShowNotice(this, QStringLiteral("Rename"), QString::fromStdString(problem));
+          CWorkRunner::ShowNotice(this, tr("Rename"), QString::fromStdString(problem));
           return;
         }
         const QString from = Join(folder, old), to = Join(folder, e.text);
@@ -253,7 +253,7 @@ void CCJShellList::CopyOrMoveToOther(bool move) {
       QString::fromStdString(panes::TransferLabel(move ? "Move" : "Copy", folder.toStdString(), n));
   const QString initial = names.size() == 1 ? Join(other, names[0]) : other;
   QString target;
-  if (!RunTransferDialog(move ? QStringLiteral("Move Files") : QStringLiteral("Copy Files"), label, {}, -1, initial,
+  if (!RunTransferDialog(move ? tr("Move Files") : tr("Copy Files"), label, {}, -1, initial,
                          move ? panes::kHotMove : panes::kHotCopy, target))
     return;
   target = QString::fromStdString(panes::CutWildcardTarget(target.toStdString()));
@@ -269,7 +269,7 @@ void CCJShellList::NewFolder() {
   const QString folder = Folder();
   if (folder.isEmpty()) return;
   CDiaNewDirectory dlg(this);
-  dlg.SetLabel(QStringLiteral("Create directory in: ") + folder);
+  dlg.SetLabel(tr("Create directory in: ") + folder);
   int focused = FocusedRow();
   if (focused >= 0 && m_Model->Row(focused).kind != panes::kRowKindParent) dlg.SetName(m_Model->Row(focused).name);
   if (dlg.exec() != QDialog::Accepted) return;
@@ -326,22 +326,23 @@ void CCJShellList::SendMail() {
   proc->setArguments(args);
   proc->setStandardOutputFile(QProcess::nullDevice());
   proc->setStandardErrorFile(QProcess::nullDevice());
-  const QString title = QStringLiteral("Send E-Mail");
+  const QString title = tr("Send E-Mail");
   connect(proc, &QProcess::finished, this, [this, proc, title](int code, QProcess::ExitStatus status) {
     proc->deleteLater();
     if (status == QProcess::NormalExit && code == 0) return;
     CWorkRunner::ShowNotice(this, title,
-                            code == 3 ? QStringLiteral("No e-mail program is set up, so the files were not sent.\n\n"
-                                                       "Choose a mail program in your desktop's default applications.")
-                                      : QStringLiteral("The e-mail program did not take the message (xdg-email ended "
-                                                       "with code %1).").arg(code));
+                            code == 3 ? tr("No e-mail program is set up, so the files were not sent.\n\n"
+                                           "Choose a mail program in your desktop's default applications.")
+                                      : tr("The e-mail program did not take the message (xdg-email ended "
+                                           "with code %1).")
+                                            .arg(code));
   });
   connect(proc, &QProcess::errorOccurred, this, [this, proc, title](QProcess::ProcessError e) {
     if (e != QProcess::FailedToStart) return;
     proc->deleteLater();
     CWorkRunner::ShowNotice(this, title,
-                            QStringLiteral("No e-mail program could be asked: xdg-email (from xdg-utils) is not "
-                                           "installed, so the files were not sent."));
+                            tr("No e-mail program could be asked: xdg-email (from xdg-utils) is not "
+                               "installed, so the files were not sent."));
   });
   proc->start();
 }
@@ -359,7 +360,7 @@ void CCJShellList::Zip(int hotIndex, int confirmIndex) {
     targets << QString::fromStdString(p);
   const int confirm = confirmIndex >= 0 ? confirmIndex : hotIndex == 16 ? 15 : hotIndex;
   QString target;
-  if (!RunTransferDialog(QStringLiteral("Zip Files"),
+  if (!RunTransferDialog(tr("Zip Files"),
                          QString::fromStdString(panes::TransferLabel("Zip", Folder().toStdString(), n)), targets,
                          panes::ZipPreselection(hotIndex, static_cast<int>(names.size())), QString(), confirm, target))
     return;
@@ -392,7 +393,7 @@ void CCJShellList::Unzip(int hotIndex) {
   for (const QString& s : names) n.push_back(s.toStdString());
   const int confirm = hotIndex == 18 ? 17 : hotIndex;
   QString target;
-  if (!RunTransferDialog(QStringLiteral("UnZip Files"),
+  if (!RunTransferDialog(tr("UnZip Files"),
                          QString::fromStdString(panes::TransferLabel("UnZip", Folder().toStdString(), n)), targets,
                          panes::UnzipPreselection(hotIndex), QString(), confirm, target))
     return;
@@ -461,12 +462,12 @@ void CCJShellList::ShowProperties() {
   QString text;
   if (rows.size() == 1) {
     const SListRow& r = m_Model->Row(rows[0]);
-    text = m_Model->PathOf(rows[0]) + QStringLiteral("\n\nType: ") + m_Model->TypeText(r);
+    text = m_Model->PathOf(rows[0]) + tr("\n\nType: ") + m_Model->TypeText(r);
     if (!r.IsFolder())
-      text += QStringLiteral("\nSize: ") + panes::StatusSizeText(r.size) + QStringLiteral(" (") +
-              QString::fromStdString(panes::GroupThousands(r.size)) + QStringLiteral(" bytes)");
-    text += QStringLiteral("\nDate modified: ") + panes::ListTimeText(r.modified);
-    text += QStringLiteral("\nDate created: ") + panes::ListTimeText(r.created);
+      text += tr("\nSize: ") + panes::StatusSizeText(r.size) + QStringLiteral(" (") +
+              QString::fromStdString(panes::GroupThousands(r.size)) + tr(" bytes)");
+    text += tr("\nDate modified: ") + panes::ListTimeText(r.modified);
+    text += tr("\nDate created: ") + panes::ListTimeText(r.created);
   } else if (rows.size() > 1) {
     quint64 total = 0;
     int folders = 0;
@@ -475,15 +476,15 @@ void CCJShellList::ShowProperties() {
       folders += m_Model->Row(r).IsFolder() ? 1 : 0;
     }
     text = QString::fromStdString(panes::ItemsSelectedText(static_cast<int>(rows.size()))) +
-           QStringLiteral("\n%1 folders, %2 files\nSize of the files: ").arg(folders).arg(rows.size() - folders) +
+           tr("\n%1 folders, %2 files\nSize of the files: ").arg(folders).arg(rows.size() - folders) +
            panes::StatusSizeText(total);
   } else {
     qplat::SFileData d;
     qplat::GetFileData(Folder().toStdString(), d);
     text = Folder() + QStringLiteral("\n\n") + QString::fromStdString(panes::ItemsText(m_Model->ItemCount())) +
-           QStringLiteral("\nDate modified: ") + panes::ListTimeText(d.lastWriteTime);
+           tr("\nDate modified: ") + panes::ListTimeText(d.lastWriteTime);
   }
-  QMessageBox::information(this, QStringLiteral("Properties"), text);
+  QMessageBox::information(this, tr("Properties"), text);
 }
 
 bool CCJShellList::ShowItem(const QString& name) {
@@ -618,14 +619,14 @@ void CCJShellList::mouseDoubleClickEvent(QMouseEvent* e) {
 
 void CCJShellList::ShowFolderMenu(const QPoint& globalPos) {
   QMenu menu(this);
-  QAction* paste = menu.addAction(QStringLiteral("&Paste"), this, [this] { Paste(); });
+  QAction* paste = menu.addAction(tr("&Paste"), this, [this] { Paste(); });
   const QMimeData* md = QApplication::clipboard()->mimeData();
   paste->setEnabled(md && md->hasUrls());
   menu.addSeparator();
-  menu.addAction(QStringLiteral("New &Folder"), this, [this] { NewFolder(); });
-  menu.addAction(QStringLiteral("&Refresh"), this, [this] { Refresh(); });
+  menu.addAction(tr("New &Folder"), this, [this] { NewFolder(); });
+  menu.addAction(tr("&Refresh"), this, [this] { Refresh(); });
   menu.addSeparator();
-  menu.addAction(QStringLiteral("P&roperties"), this, [this] {
+  menu.addAction(tr("P&roperties"), this, [this] {
     selectionModel()->clearSelection();
     ShowProperties();
   });
@@ -644,16 +645,16 @@ void CCJShellList::contextMenuEvent(QContextMenuEvent* e) {
   const int row = ix.row();
   const bool single = SelectedRows().size() == 1;
   QMenu menu(this);
-  QAction* open = menu.addAction(QStringLiteral("&Open"), this, [this, row] { OpenRow(row); });
+  QAction* open = menu.addAction(tr("&Open"), this, [this, row] { OpenRow(row); });
   QFont bold = open->font();
   bold.setBold(true);
   open->setFont(bold);
   if (!m_Model->Row(row).IsFolder()) {
     const QString path = m_Model->PathOf(row);
-    menu.addAction(QStringLiteral("Open &With..."), this, [this, path] {
+    menu.addAction(tr("Open &With..."), this, [this, path] {
       bool ok = false;
-      QString program = QInputDialog::getText(this, QStringLiteral("Open With"),
-                                              QStringLiteral("Program to open \"%1\" with:").arg(QFileInfo(path).fileName()),
+      QString program = QInputDialog::getText(this, tr("Open With"),
+                                              tr("Program to open \"%1\" with:").arg(QFileInfo(path).fileName()),
                                               QLineEdit::Normal, QString(), &ok);
       if (!ok || program.trimmed().isEmpty()) return;
       // the program is started directly with the file as its one argument (no shell)
@@ -662,26 +663,26 @@ void CCJShellList::contextMenuEvent(QContextMenuEvent* e) {
       QString exe = parts.takeFirst();
       parts << path;
       if (!QProcess::startDetached(exe, parts))
-        QMessageBox::warning(this, QStringLiteral("Quillet"), QStringLiteral("Cannot start ") + exe);
+        QMessageBox::warning(this, QStringLiteral("Quillet"), tr("Cannot start ") + exe);
     });
   }
   menu.addSeparator();
-  menu.addAction(QStringLiteral("Cu&t"), this, [this] { Cut(); });
-  menu.addAction(QStringLiteral("&Copy"), this, [this] { Copy(); });
-  QAction* paste = menu.addAction(QStringLiteral("&Paste"), this, [this] { Paste(); });
+  menu.addAction(tr("Cu&t"), this, [this] { Cut(); });
+  menu.addAction(tr("&Copy"), this, [this] { Copy(); });
+  QAction* paste = menu.addAction(tr("&Paste"), this, [this] { Paste(); });
   const QMimeData* md = QApplication::clipboard()->mimeData();
   paste->setEnabled(md && md->hasUrls());
   menu.addSeparator();
-  QAction* ren = menu.addAction(QStringLiteral("Rena&me"), this, [this, row] { RenameRow(row); });
+  QAction* ren = menu.addAction(tr("Rena&me"), this, [this, row] { RenameRow(row); });
   ren->setEnabled(single);
-  menu.addAction(QStringLiteral("&Delete"), this, [this] { DeleteSelected(); });
-  menu.addAction(QStringLiteral("New &Folder"), this, [this] { NewFolder(); });
+  menu.addAction(tr("&Delete"), this, [this] { DeleteSelected(); });
+  menu.addAction(tr("New &Folder"), this, [this] { NewFolder(); });
   menu.addSeparator();
-  menu.addAction(QStringLiteral("Copy Full &Name"), this, [this] {
+  menu.addAction(tr("Copy Full &Name"), this, [this] {
     if (m_Host) m_Host->FrameCommand(32808);
   });
   menu.addSeparator();
-  menu.addAction(QStringLiteral("P&roperties"), this, [this] { ShowProperties(); });
+  menu.addAction(tr("P&roperties"), this, [this] { ShowProperties(); });
   menu.exec(e->globalPos());
 }
 

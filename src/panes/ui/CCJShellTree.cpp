@@ -101,7 +101,7 @@ void CCJShellTree::FillTree(bool skipExpanding) {
   m_Filling = true;
   clear();
   const QString home = QDir::homePath();
-  MakeNode(nullptr, home, QStringLiteral("Home"));
+  MakeNode(nullptr, home, tr("Home"));
   const QStandardPaths::StandardLocation places[] = {
       QStandardPaths::DesktopLocation, QStandardPaths::DocumentsLocation, QStandardPaths::DownloadLocation,
       QStandardPaths::MusicLocation,   QStandardPaths::PicturesLocation,  QStandardPaths::MoviesLocation};
@@ -113,7 +113,7 @@ void CCJShellTree::FillTree(bool skipExpanding) {
     seen << p;
     MakeNode(nullptr, p, QFileInfo(p).fileName());
   }
-  MakeNode(nullptr, QStringLiteral("/"), QStringLiteral("File System"));
+  MakeNode(nullptr, QStringLiteral("/"), tr("File System"));
   // Removable and other mounted volumes, shown by their name as drives are.
   for (const qplat::SMount& m : qplat::ReadMounts())
     if (qplat::IsUserVolume(m)) AddVolumeNode(QString::fromStdString(m.mountPoint));
@@ -185,7 +185,7 @@ QTreeWidgetItem* CCJShellTree::FindNode(const QString& rawPath) const {
 bool CCJShellTree::SelectPath(const QString& rawPath) {
   const QString path = CleanPath(rawPath);
   if (!QFileInfo(path).isDir()) {
-    QMessageBox::critical(this, QStringLiteral("Folder not found"), rawPath);
+    QMessageBox::critical(this, tr("Folder not found"), rawPath);
     return false;
   }
   QTreeWidgetItem* node = RootFor(path);
@@ -317,7 +317,7 @@ void CCJShellTree::RenameSelected() {
                                                          QFileInfo(oldPath).fileName().toStdString(),
                                                          e.text.toStdString());
         if (!problem.empty()) {
-          CWorkRunner::ShowNotice(this, QStringLiteral("Rename"), QString::fromStdString(problem));
+          CWorkRunner::ShowNotice(this, tr("Rename"), QString::fromStdString(problem));
           return;
         }
         const QString target = QFileInfo(oldPath).path() + QLatin1Char('/') + e.text;
@@ -339,7 +339,7 @@ void CCJShellTree::CopyOrMoveSelected(bool move) {
   const QString other = m_Host->OtherFolder(this);
   if (source.isEmpty() || other.isEmpty() || qplat::SamePath(source.toStdString(), other.toStdString())) return;
   CDiaCopyFiles dlg(this);
-  dlg.SetCaption(move ? QStringLiteral("Move Files") : QStringLiteral("Copy Files"));
+  dlg.SetCaption(move ? tr("Move Files") : tr("Copy Files"));
   dlg.SetLabel(QString::fromStdString(panes::FolderTransferLabel(move ? "Move" : "Copy", source.toStdString())));
   dlg.SetTarget(QString::fromStdString(
       qplat::JoinPath(other.toStdString(), currentItem()->text(0).toStdString())));
@@ -397,16 +397,15 @@ void CCJShellTree::contextMenuEvent(QContextMenuEvent* e) {
   setCurrentItem(node);
   const QString path = PathOf(node);
   QMenu menu(this);
-  menu.addAction(QStringLiteral("&Open"), this, [node] { node->setExpanded(true); });
+  menu.addAction(tr("&Open"), this, [node] { node->setExpanded(true); });
   menu.addSeparator();
-  if (m_List) menu.addAction(QStringLiteral("New &Folder"), this, [this] { m_List->NewFolder(); });
-  QAction* ren = menu.addAction(QStringLiteral("Rena&me"), this, [this] { RenameSelected(); });
-  QAction* del = menu.addAction(QStringLiteral("&Delete"), this, [this] { DeleteSelected(); });
+  if (m_List) menu.addAction(tr("New &Folder"), this, [this] { m_List->NewFolder(); });
+  QAction* ren = menu.addAction(tr("Rena&me"), this, [this] { RenameSelected(); });
+  QAction* del = menu.addAction(tr("&Delete"), this, [this] { DeleteSelected(); });
   ren->setEnabled(node->parent() != nullptr);
   del->setEnabled(node->parent() != nullptr);
   menu.addSeparator();
-  menu.addAction(QStringLiteral("Copy Full &Name"), this,
-                 [path] { QApplication::clipboard()->setText(path); });
+  menu.addAction(tr("Copy Full &Name"), this, [path] { QApplication::clipboard()->setText(path); });
   menu.exec(e->globalPos());
 }
 

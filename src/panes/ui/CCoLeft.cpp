@@ -282,12 +282,12 @@ void CCoLeft::ShowMenu(int entry, const QPoint& globalPos) {
   struct {
     int id;
     const char* text;
-  } const items[] = {{kIdOption, "Search &Option ..."},
-                     {kIdSearch, "&Search"},
-                     {kIdDelete, "&Delete"},
-                     {kIdAdd, "&Add"},
-                     {kIdEdit, "&Edit"}};
-  for (auto& item : items) menu.addAction(QString::fromLatin1(item.text))->setData(item.id);
+  } const items[] = {{kIdOption, QT_TR_NOOP("Search &Option ...")},
+                     {kIdSearch, QT_TR_NOOP("&Search")},
+                     {kIdDelete, QT_TR_NOOP("&Delete")},
+                     {kIdAdd, QT_TR_NOOP("&Add")},
+                     {kIdEdit, QT_TR_NOOP("&Edit")}};
+  for (auto& item : items) menu.addAction(tr(item.text))->setData(item.id);
   QAction* chosen = menu.exec(globalPos);
   if (chosen) RunMenuCommand(entry, chosen->data().toInt());
 }

@@ -50,7 +50,7 @@ const SKindOfFile& KindOf(const QString& name, bool folder) {
     SKindOfFile k;
     if (folder) {
       k.m_Icon = icons.icon(QFileIconProvider::Folder);
-      k.m_Type = QStringLiteral("File folder");
+      k.m_Type = QCoreApplication::translate("CCoListCtrl", "File folder");
     } else {
       const QMimeType mime = types.mimeTypeForFile(name, QMimeDatabase::MatchExtension);
       k.m_Icon = QIcon::fromTheme(mime.iconName(),
@@ -69,7 +69,7 @@ std::string ShownPath(std::string path) {
 }
 
 QString TimeLine(const char* label, const QDateTime& t) {
-  return QString::fromLatin1(label) + t.toString(QStringLiteral("yyyy-MM-dd  HH:mm:ss"));
+  return QCoreApplication::translate("CCoListCtrl", label) + t.toString(QStringLiteral("yyyy-MM-dd  HH:mm:ss"));
 }
 
 // A row whose tooltip (the path and the file's three times) is made when it is first shown:
@@ -81,9 +81,12 @@ class CCoListItem : public QTreeWidgetItem {
       if (m_Tip.isEmpty()) {
         const QString path = QTreeWidgetItem::data(0, kRolePath).toString();
         const QFileInfo info(path);
-        m_Tip = path + QLatin1Char('\n') + TimeLine("Date Modified:    ", info.lastModified()) + QLatin1Char('\n') +
-                TimeLine("Date Created:    ", info.birthTime().isValid() ? info.birthTime() : info.lastModified()) +
-                QLatin1Char('\n') + TimeLine("Date Accessed:    ", info.lastRead());
+        m_Tip = path + QLatin1Char('\n') +
+                TimeLine(QT_TRANSLATE_NOOP("CCoListCtrl", "Date Modified:    "), info.lastModified()) +
+                QLatin1Char('\n') +
+                TimeLine(QT_TRANSLATE_NOOP("CCoListCtrl", "Date Created:    "),
+                         info.birthTime().isValid() ? info.birthTime() : info.lastModified()) +
+                QLatin1Char('\n') + TimeLine(QT_TRANSLATE_NOOP("CCoListCtrl", "Date Accessed:    "), info.lastRead());
         if (m_Tip.size() > kMaxTooltip + 1) m_Tip.truncate(kMaxTooltip);
       }
       return m_Tip;
@@ -99,7 +102,7 @@ class CCoListItem : public QTreeWidgetItem {
 
 CCoListCtrl::CCoListCtrl(CKORDEXDoc* doc, QWidget* parent) : QTreeWidget(parent), m_Doc(doc) {
   setObjectName(QStringLiteral("CCoListCtrl"));
-  setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Size"), QStringLiteral("Type"), QStringLiteral("Modified")});
+  setHeaderLabels({tr("Name"), tr("Size"), tr("Type"), tr("Modified")});
   setRootIsDecorated(false);
   setUniformRowHeights(true);
   setAllColumnsShowFocus(true);
@@ -602,12 +605,12 @@ void CCoListCtrl::contextMenuEvent(QContextMenuEvent* e) {
   if (!item) return;
   const int row = indexOfTopLevelItem(item);
   QMenu menu(this);
-  QAction* open = menu.addAction(QStringLiteral("&Open"));
-  QAction* browse = menu.addAction(QStringLiteral("&Browse"));
+  QAction* open = menu.addAction(tr("&Open"));
+  QAction* browse = menu.addAction(tr("&Browse"));
   menu.addSeparator();
-  QAction* cut = menu.addAction(QStringLiteral("Cu&t\tCtrl+X"));
-  QAction* copy = menu.addAction(QStringLiteral("&Copy\tCtrl+C"));
-  QAction* paste = menu.addAction(QStringLiteral("&Paste\tCtrl+V"));
+  QAction* cut = menu.addAction(tr("Cu&t\tCtrl+X"));
+  QAction* copy = menu.addAction(tr("&Copy\tCtrl+C"));
+  QAction* paste = menu.addAction(tr("&Paste\tCtrl+V"));
   const QMimeData* md = QApplication::clipboard()->mimeData();
   paste->setEnabled(md && md->hasUrls());
   QAction* chosen = menu.exec(e->globalPos());

@@ -15,7 +15,8 @@
 
 namespace {
 QString PickFolderWithDialog(QWidget* parent) {
-  return QFileDialog::getExistingDirectory(parent, QStringLiteral("Open Restore File"));
+  return QFileDialog::getExistingDirectory(parent,
+                                           QCoreApplication::translate("CDiaEditMarkDIRList", "Open Restore File"));
 }
 }  // namespace
 
@@ -27,7 +28,7 @@ CToolTipEditList::CToolTipEditList(QWidget* parent) : QTreeWidget(parent) {
   setObjectName(QStringLiteral("list1066"));
   setRootIsDecorated(false);
   setColumnCount(1);
-  setHeaderLabels({QStringLiteral("Remark Dir")});
+  setHeaderLabels({tr("Remark Dir")});
   setSelectionMode(QAbstractItemView::ExtendedSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setUniformRowHeights(true);
@@ -76,35 +77,35 @@ bool CToolTipEditList::viewportEvent(QEvent* e) {
 
 CDiaEditMarkDIRList::CDiaEditMarkDIRList(CKORDEXDoc* doc, QWidget* parent) : QDialog(parent), m_Doc(doc) {
   setObjectName(QStringLiteral("CDiaEditMarkDIRList"));
-  setWindowTitle(QStringLiteral("Edit Mark Directory List"));
+  setWindowTitle(tr("Edit Mark Directory List"));
   resize(560, 360);
   auto* top = new QHBoxLayout(this);
   m_List = new CToolTipEditList(this);
   top->addWidget(m_List, 1);
   auto* side = new QVBoxLayout;
-  auto add = [&](const char* name, const char* text, void (CDiaEditMarkDIRList::*fn)()) {
-    auto* b = new QPushButton(QString::fromLatin1(text), this);
+  auto add = [&](const char* name, const QString& text, void (CDiaEditMarkDIRList::*fn)()) {
+    auto* b = new QPushButton(text, this);
     b->setObjectName(QString::fromLatin1(name));
     b->setAutoDefault(false);
     connect(b, &QPushButton::clicked, this, fn);
     side->addWidget(b);
   };
-  auto* ok = new QPushButton(QStringLiteral("OK"), this);
+  auto* ok = new QPushButton(tr("OK"), this);
   ok->setObjectName(QStringLiteral("button1"));
   ok->setDefault(true);
-  auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+  auto* cancel = new QPushButton(tr("Cancel"), this);
   cancel->setObjectName(QStringLiteral("button2"));
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   side->addWidget(ok);
   side->addWidget(cancel);
   side->addSpacing(12);
-  add("button1060", "&Add", &CDiaEditMarkDIRList::Add);
-  add("button1061", "&Edit", &CDiaEditMarkDIRList::Edit);
-  add("button1062", "&Delete", &CDiaEditMarkDIRList::Delete);
-  add("button1063", "Delete ALL", &CDiaEditMarkDIRList::DeleteAll);
-  add("button1064", "Move &Up", &CDiaEditMarkDIRList::MoveUp);
-  add("button1065", "Move Dow&n", &CDiaEditMarkDIRList::MoveDown);
+  add("button1060", tr("&Add"), &CDiaEditMarkDIRList::Add);
+  add("button1061", tr("&Edit"), &CDiaEditMarkDIRList::Edit);
+  add("button1062", tr("&Delete"), &CDiaEditMarkDIRList::Delete);
+  add("button1063", tr("Delete ALL"), &CDiaEditMarkDIRList::DeleteAll);
+  add("button1064", tr("Move &Up"), &CDiaEditMarkDIRList::MoveUp);
+  add("button1065", tr("Move Dow&n"), &CDiaEditMarkDIRList::MoveDown);
   side->addStretch();
   top->addLayout(side);
   for (const std::string& d : m_Doc->m_MarkedDirs)

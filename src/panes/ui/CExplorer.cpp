@@ -30,7 +30,7 @@ constexpr int kCollapsedWidth = 16;
 
 CShowPath::CShowPath(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("CShowPath"));
-  m_Caption = new QLabel(QStringLiteral(" Folder List"), this);
+  m_Caption = new QLabel(tr(" Folder List"), this);
   m_Caption->setAutoFillBackground(true);
   QPalette p = m_Caption->palette();
   p.setColor(QPalette::Window, p.color(QPalette::Button));

@@ -576,8 +576,8 @@ QVariant CFileListModel::data(const QModelIndex& index, int role) const {
 QVariant CFileListModel::headerData(int section, Qt::Orientation o, int role) const {
   if (o != Qt::Horizontal) return {};
   if (role == Qt::DisplayRole) {
-    static const char* names[] = {"Name", "Size", "Type", "Modified"};
-    if (section >= 0 && section < panes::kColumnCount) return QString::fromLatin1(names[section]);
+    static const char* names[] = {QT_TR_NOOP("Name"), QT_TR_NOOP("Size"), QT_TR_NOOP("Type"), QT_TR_NOOP("Modified")};
+    if (section >= 0 && section < panes::kColumnCount) return tr(names[section]);
   }
   if (role == Qt::TextAlignmentRole && section == panes::kColSize) return QVariant(Qt::AlignRight | Qt::AlignVCenter);
   return {};

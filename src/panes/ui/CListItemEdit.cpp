@@ -136,7 +136,7 @@ bool CListItemEdit::eventFilter(QObject* watched, QEvent* event) {
             QString sel = m_Box->selectedText();
             QClipboard* cb = QApplication::clipboard();
             if (!cb) {
-              QMessageBox::warning(m_Box, QStringLiteral("Quillet"), QStringLiteral("Cannot open the Clipboard"));
+              QMessageBox::warning(m_Box, QStringLiteral("Quillet"), tr("Cannot open the Clipboard"));
               return false;
             }
             cb->setText(sel);

@@ -40,7 +40,7 @@ void COperationsPanel::Rebuild() {
     auto* bar = new QProgressBar(box);
     bar->setRange(0, 0);
     bar->setMaximumWidth(260);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), box);
+    auto* cancel = new QPushButton(tr("Cancel"), box);
     cancel->setObjectName(QStringLiteral("CancelOperation"));
     connect(cancel, &QPushButton::clicked, job, [job, cancel] {
       job->Cancel();
@@ -63,7 +63,7 @@ void COperationsPanel::Update() {
     if (job->Age() >= CWorkRunner::s_ShowDelayMs) show = true;
     const CWorkRunner::SProgress p = job->Progress();
     QString text = job->Title();
-    if (job->State() == CWorkRunner::kQueued) text += QStringLiteral(" (waiting for the volume)");
+    if (job->State() == CWorkRunner::kQueued) text += tr(" (waiting for the volume)");
     if (!p.current.isEmpty()) text += QStringLiteral("  ") + p.current;
     if (p.done > 0) text += QStringLiteral("  ") + QString::fromStdString(panes::SizeStatusText(p.done));
     row.label->setText(text);

@@ -105,15 +105,17 @@ QString StatusSizeText(std::uint64_t bytes) { return QString::fromStdString(List
 QString ListTimeText(qplat::FileTime t) { return QString::fromStdString(ListFormat().Time(t)); }
 
 QString TypeTextFor(const QString& name, bool folder, QHash<QString, QString>& cache) {
-  if (folder) return QStringLiteral("File folder");
+  if (folder) return QCoreApplication::translate("CFileListModel", "File folder");
   const QString suffix = DecidingSuffix(name);
-  if (suffix.isEmpty()) return QStringLiteral("File");
+  if (suffix.isEmpty()) return QCoreApplication::translate("CFileListModel", "File");
   auto it = cache.constFind(suffix);
   if (it != cache.constEnd()) return *it;
   static const QMimeDatabase db;
   const QMimeType mt = db.mimeTypeForFile(name, QMimeDatabase::MatchExtension);
   const QString ext = name.mid(name.lastIndexOf(QLatin1Char('.')) + 1);
-  const QString text = (mt.isValid() && !mt.isDefault()) ? mt.comment() : ext.toUpper() + QStringLiteral(" File");
+  const QString text = (mt.isValid() && !mt.isDefault())
+                           ? mt.comment()
+                           : ext.toUpper() + QCoreApplication::translate("CFileListModel", " File");
   cache.insert(suffix, text);
   return text;
 }
