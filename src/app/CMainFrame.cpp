@@ -24,6 +24,7 @@
 #include <QStatusBar>
 #include <QSvgRenderer>
 #include <QToolBar>
+#include <unordered_map>
 #include <QToolButton>
 #include <QUrl>
 
@@ -130,55 +131,14 @@ void CMainFrame::AddShortcut(int id, const QKeySequence& key) {
 }
 
 void CMainFrame::CreateActions() {
-  struct {
-    int id;
-    const char* text;
-  } const commands[] = {
-      {ID_COMMAND_EDIT, QT_TR_NOOP("&Command Edit (F4)")},
-      {ID_BATCH_COMMAND, QT_TR_NOOP("&Batch Command(Alias)")},
-      {ID_GO_BACK, QT_TR_NOOP("&Back")},
-      {ID_GO_FORWARD, QT_TR_NOOP("&Forward")},
-      {ID_GO_UP, QT_TR_NOOP("Go Up One Level")},
-      {ID_MARK_DIR_TOGGLE, QT_TR_NOOP("&Add Current Dir\tCtrl+D")},
-      {ID_MARK_DIR_EDIT, QT_TR_NOOP("&Edit Marked Dir List")},
-      {ID_OPEN_EXPLORER, QT_TR_NOOP("Open MS Explorer")},
-      {ID_CLEAR_HISTORY, QT_TR_NOOP("Clear History Record")},
-      {ID_EDIT_CUT, QT_TR_NOOP("Cu&t\tCtrl+X")},
-      {ID_EDIT_COPY, QT_TR_NOOP("&Copy\tCtrl+C")},
-      {ID_EDIT_PASTE, QT_TR_NOOP("&Paste\tCtrl+V")},
-      {ID_COPY_FULL_NAME, QT_TR_NOOP("Copy Full &Name\tCtrl+N")},
-      {ID_COMMAND_ROW, QT_TR_NOOP("Comman&d")},
-      {ID_VIEW_TOOLBAR, QT_TR_NOOP("&Toolbar")},
-      {ID_VIEW_STATUS_BAR, QT_TR_NOOP("&Status Bar")},
-      {ID_VIEW_FOLDERLIST, QT_TR_NOOP("Show &Folder List")},
-      {ID_VIEW_DUALPANE, QT_TR_NOOP("&Dual Pane")},
-      {ID_REFRESH, QT_TR_NOOP("&Refresh\tCtrl+R")},
-      {ID_HISTORY_DIR, QT_TR_NOOP("&History Directory")},
-      {ID_CHANGED_FILES, QT_TR_NOOP("&Changed Files")},
-      {ID_SHIFT_PANE, QT_TR_NOOP("Shift")},
-      {ID_SELECT_ALL, QT_TR_NOOP("Select All")},
-      {ID_SEND_MAIL, QT_TR_NOOP("Send E-&Mail")},
-      {ID_SWAP_PANES, QT_TR_NOOP("&Swap Panes")},
-      {ID_EQUAL_PANES, QT_TR_NOOP("&Equal Panes")},
-      {ID_APP_ABOUT, QT_TR_NOOP("&About Quillet...")},
-      {ID_HELP_SUPPORT, QT_TR_NOOP("Quillet Help")},
-      {ID_START_COLLECT, QT_TR_NOOP("Start/Stop &collect")},
-      {ID_FAST_RESTORE, QT_TR_NOOP("Fast Restore")},
-      {ID_ADD_COLLECT_PATH, QT_TR_NOOP("Add customer &path for collect")},
-      {ID_CLEAN_BACKUPS, QT_TR_NOOP("Clean all bakup files for Undo")},
-      {ID_EDIT_UNDO, QT_TR_NOOP("&Undo\tCtrl+Z")},
-      {ID_ACTIVE_DIR_MENU, QT_TR_NOOP("Active Directory History List")},
-      {ID_MARK_DIR_MENU, QT_TR_NOOP("Mark Directory List")},
-      {ID_VIEW_DRIVEBAR, QT_TR_NOOP("Mobile Driver &Bar")},
-      {ID_APP_EXIT, QT_TR_NOOP("E&xit\tCtrl+Q")},
-  };
-  for (const auto& c : commands) AddCommand(nullptr, c.id, tr(c.text));
+  for (const SCommand& c : CommandTable())
+    if (c.text) {
+      QAction* a = AddCommand(nullptr, c.id, tr(c.text));
+      if (c.checked) a->setCheckable(true);
+    }
   Action(ID_ACTIVE_DIR_MENU)->setToolTip(tr("Active Directory History List"));
   Action(ID_MARK_DIR_MENU)->setToolTip(tr("Mark Directory List"));
   Action(ID_VIEW_DRIVEBAR)->setStatusTip(tr("Show or hide the Mobile driver bar"));
-  for (int id : {ID_COMMAND_EDIT, ID_BATCH_COMMAND, ID_VIEW_DUALPANE, ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR,
-                 ID_COMMAND_ROW, ID_START_COLLECT, ID_VIEW_DRIVEBAR, ID_VIEW_FOLDERLIST})
-    Action(id)->setCheckable(true);
   Action(ID_HISTORY_DIR)->setEnabled(false);
   Action(ID_CHANGED_FILES)->setEnabled(false);
 
@@ -658,37 +618,102 @@ void CMainFrame::ToggleLeftView(int mode) {
 
 // ------------------------------------------------------------------ commands
 
+// Every command of the menus, the toolbar and the keys: its menu text, what it does, when it
+// can be chosen (always, when none is given) and, for a switch, whether it is on.
+const std::vector<CMainFrame::SCommand>& CMainFrame::CommandTable() {
+  using F = CMainFrame&;
+  static const std::vector<SCommand> table = {
+      {ID_COMMAND_EDIT, QT_TR_NOOP("&Command Edit (F4)"), [](F f) { f.CommandPage(1); }, nullptr,
+       [](F f) { return f.m_Doc->m_PanelMode == 1; }},
+      {ID_BATCH_COMMAND, QT_TR_NOOP("&Batch Command(Alias)"), [](F f) { f.CommandPage(2); }, nullptr,
+       [](F f) { return f.m_Doc->m_PanelMode == 2; }},
+      {ID_GO_BACK, QT_TR_NOOP("&Back"), [](F f) { f.GoHistory(-1, false); },
+       [](F f) { return f.ActiveExplorer() && f.ActiveHistory().CanGo(-1); }},
+      {ID_GO_FORWARD, QT_TR_NOOP("&Forward"), [](F f) { f.GoHistory(1, false); },
+       [](F f) { return f.ActiveExplorer() && f.ActiveHistory().CanGo(1); }},
+      {ID_GO_UP, QT_TR_NOOP("Go Up One Level"), [](F f) { f.GoUp(); }},
+      {ID_MARK_DIR_TOGGLE, QT_TR_NOOP("&Add Current Dir\tCtrl+D"), [](F f) { f.ToggleMarkedDir(); }},
+      {ID_MARK_DIR_EDIT, QT_TR_NOOP("&Edit Marked Dir List"), [](F f) { f.EditMarkedDirs(); }},
+      {ID_OPEN_EXPLORER, QT_TR_NOOP("Open MS Explorer"), [](F f) { f.OpenInFileManager(); }},
+      {ID_CLEAR_HISTORY, QT_TR_NOOP("Clear History Record"), [](F f) { f.ClearHistory(); }},
+      {ID_EDIT_CUT, QT_TR_NOOP("Cu&t\tCtrl+X"), [](F f) { f.ClipboardCommand(ID_EDIT_CUT); }},
+      {ID_EDIT_COPY, QT_TR_NOOP("&Copy\tCtrl+C"), [](F f) { f.ClipboardCommand(ID_EDIT_COPY); }},
+      {ID_EDIT_PASTE, QT_TR_NOOP("&Paste\tCtrl+V"), [](F f) { f.ClipboardCommand(ID_EDIT_PASTE); },
+       [](F) {
+         const QMimeData* md = QApplication::clipboard()->mimeData();
+         return md && md->hasUrls();
+       }},
+      {ID_COPY_FULL_NAME, QT_TR_NOOP("Copy Full &Name\tCtrl+N"), [](F f) { f.CopyFullName(); }},
+      {ID_COMMAND_ROW, QT_TR_NOOP("Comman&d"), [](F f) { f.ToggleCommandRow(); }, nullptr,
+       [](F f) { return f.m_Panel && !f.m_Panel->isHidden(); }},
+      {ID_VIEW_TOOLBAR, QT_TR_NOOP("&Toolbar"), [](F f) { f.m_ToolBar->setVisible(f.m_ToolBar->isHidden()); }, nullptr,
+       [](F f) { return f.m_ToolBar && !f.m_ToolBar->isHidden(); }},
+      {ID_VIEW_STATUS_BAR, QT_TR_NOOP("&Status Bar"), [](F f) { f.statusBar()->setVisible(f.statusBar()->isHidden()); },
+       nullptr, [](F f) { return !f.statusBar()->isHidden(); }},
+      {ID_VIEW_FOLDERLIST, QT_TR_NOOP("Show &Folder List"),
+       [](F f) {
+         if (CExplorer* e = f.ActiveExplorer()) e->ToggleFolderCell(true);
+       },
+       nullptr, [](F f) { return f.ActiveExplorer() && !f.ActiveExplorer()->IsCollapsed(); }},
+      {ID_VIEW_DUALPANE, QT_TR_NOOP("&Dual Pane"), [](F f) { f.ToggleDualPane(); }, nullptr,
+       [](F f) { return !f.m_Single; }},
+      {ID_REFRESH, QT_TR_NOOP("&Refresh\tCtrl+R"), [](F f) { f.RefreshPanes(); }},
+      {ID_HISTORY_DIR, QT_TR_NOOP("&History Directory"), nullptr, [](F) { return false; }},
+      {ID_CHANGED_FILES, QT_TR_NOOP("&Changed Files"), nullptr, [](F) { return false; }},
+      {ID_SHIFT_PANE, QT_TR_NOOP("Shift"), [](F f) { f.ShiftPane(); }},
+      {ID_SELECT_ALL, QT_TR_NOOP("Select All"),
+       [](F f) {
+         if (CExplorer* e = f.ActiveExplorer()) e->List()->SelectAllItems();
+       }},
+      {ID_SEND_MAIL, QT_TR_NOOP("Send E-&Mail"),
+       [](F f) {
+         if (CExplorer* e = f.ActiveExplorer()) e->List()->SendMail();
+       }},
+      {ID_SWAP_PANES, QT_TR_NOOP("&Swap Panes"), [](F f) { f.SwapPanes(); }},
+      {ID_EQUAL_PANES, QT_TR_NOOP("&Equal Panes"), [](F f) { f.EqualPanes(); }},
+      {ID_APP_ABOUT, QT_TR_NOOP("&About Quillet..."), [](F f) { f.ShowAbout(); }},
+      {ID_HELP_SUPPORT, QT_TR_NOOP("Quillet Help"),
+       [](F) { QDesktopServices::openUrl(QUrl(QString::fromLatin1(kSupportUrl))); }},
+      {ID_START_COLLECT, QT_TR_NOOP("Start/Stop &collect"), [](F f) { f.ToggleLeftView(ID_START_COLLECT); }, nullptr,
+       [](F f) { return f.m_LeftViewMode == kViewCollect; }},
+      {ID_FAST_RESTORE, QT_TR_NOOP("Fast Restore"), [](F f) { f.ToggleLeftView(ID_FAST_RESTORE); }},
+      {ID_ADD_COLLECT_PATH, QT_TR_NOOP("Add customer &path for collect"), [](F f) { RunSpecialFilesDialog(&f); }},
+      {ID_CLEAN_BACKUPS, QT_TR_NOOP("Clean all bakup files for Undo"), [](F f) { f.ToggleLeftView(ID_CLEAN_BACKUPS); },
+       [](F f) { return f.m_LeftViewMode != kViewExplorer || !f.m_Doc->m_BackupItems.empty(); }},
+      {ID_EDIT_UNDO, QT_TR_NOOP("&Undo\tCtrl+Z"), [](F f) { f.ToggleLeftView(ID_EDIT_UNDO); },
+       [](F f) { return f.m_LeftViewMode != kViewExplorer || !f.m_Doc->m_ChangeRecords.empty(); }},
+      {ID_ACTIVE_DIR_MENU, QT_TR_NOOP("Active Directory History List"),
+       [](F f) {
+         f.FillActiveDirMenu();
+         f.PopupBelowToolbar(f.m_ActiveDirMenu);
+       }},
+      {ID_MARK_DIR_MENU, QT_TR_NOOP("Mark Directory List"), [](F f) { f.ShowMarkedMenu(); }},
+      {ID_VIEW_DRIVEBAR, QT_TR_NOOP("Mobile Driver &Bar"), [](F f) { f.ToggleDriveBar(); }, nullptr,
+       [](F f) { return f.m_DriveBar && !f.m_DriveBar->isHidden(); }},
+      {ID_APP_EXIT, QT_TR_NOOP("E&xit\tCtrl+Q"), [](F f) { f.close(); }},
+      {ID_FILE_SAVE, nullptr, [](F f) { f.SaveStore(); }},
+  };
+  return table;
+}
+
+const CMainFrame::SCommand* CMainFrame::FindCommand(int id) {
+  static const std::unordered_map<int, const SCommand*> byId = [] {
+    std::unordered_map<int, const SCommand*> m;
+    for (const SCommand& c : CommandTable()) m.emplace(c.id, &c);
+    return m;
+  }();
+  auto it = byId.find(id);
+  return it == byId.end() ? nullptr : it->second;
+}
+
 bool CMainFrame::IsCommandEnabled(int id) {
-  switch (id) {
-    case ID_GO_BACK: return ActiveExplorer() && ActiveHistory().CanGo(-1);
-    case ID_GO_FORWARD: return ActiveExplorer() && ActiveHistory().CanGo(1);
-    case ID_HISTORY_DIR:
-    case ID_CHANGED_FILES: return false;
-    case ID_EDIT_PASTE: {
-      const QMimeData* md = QApplication::clipboard()->mimeData();
-      return md && md->hasUrls();
-    }
-    case ID_CLEAN_BACKUPS:
-      return m_LeftViewMode != kViewExplorer || !m_Doc->m_BackupItems.empty();
-    case ID_EDIT_UNDO:
-      return m_LeftViewMode != kViewExplorer || !m_Doc->m_ChangeRecords.empty();
-    default: return true;
-  }
+  const SCommand* c = FindCommand(id);
+  return !c || !c->enabled || c->enabled(*this);
 }
 
 bool CMainFrame::IsCommandChecked(int id) {
-  switch (id) {
-    case ID_COMMAND_EDIT: return m_Doc->m_PanelMode == 1;
-    case ID_BATCH_COMMAND: return m_Doc->m_PanelMode == 2;
-    case ID_VIEW_DUALPANE: return !m_Single;
-    case ID_START_COLLECT: return m_LeftViewMode == kViewCollect;
-    case ID_VIEW_TOOLBAR: return m_ToolBar && !m_ToolBar->isHidden();
-    case ID_VIEW_STATUS_BAR: return !statusBar()->isHidden();
-    case ID_VIEW_DRIVEBAR: return m_DriveBar && !m_DriveBar->isHidden();
-    case ID_COMMAND_ROW: return m_Panel && !m_Panel->isHidden();
-    case ID_VIEW_FOLDERLIST: return ActiveExplorer() && !ActiveExplorer()->IsCollapsed();
-    default: return false;
-  }
+  const SCommand* c = FindCommand(id);
+  return c && c->checked && c->checked(*this);
 }
 
 void CMainFrame::UpdateCommandStates() {
@@ -715,105 +740,64 @@ void CMainFrame::OnCommand(int id) {
     GoHistory(-(id - ID_BACK_MENU_FIRST), true);
     return;
   }
-  switch (id) {
-    case ID_COMMAND_EDIT: CommandPage(1); break;
-    case ID_BATCH_COMMAND: CommandPage(2); break;
-    case ID_GO_BACK: GoHistory(-1, false); break;
-    case ID_GO_FORWARD: GoHistory(1, false); break;
-    case ID_GO_UP:
-      if (CExplorer* e = ActiveExplorer()) {
-        const QString cur = e->CurrentFolder();
-        if (!cur.isEmpty() && cur != QLatin1String("/")) {
-          const QString name = QFileInfo(cur).fileName();
-          e->Navigate(QString::fromStdString(qplat::JoinPath(qplat::ParentOf(cur.toStdString()), name.toStdString())),
-                      true);
-        }
-      }
-      break;
-    case ID_MARK_DIR_TOGGLE: ToggleMarkedDir(); break;
-    case ID_MARK_DIR_EDIT: EditMarkedDirs(); break;
-    case ID_MARK_DIR_MENU: {
-      const QString cur = ActiveFolder();
-      bool marked = false;
-      for (QAction* a : m_MarkedMenu->actions()) {
-        int aid = a->data().toInt();
-        if (aid < ID_MARK_DIR_FIRST || aid > ID_MARK_DIR_LAST) continue;
-        a->setCheckable(true);
-        a->setChecked(a->text() == cur);
-        marked = marked || a->text() == cur;
-      }
-      Action(ID_MARK_DIR_TOGGLE)->setText(marked ? tr("&Remove Current Dir\tCtrl+D") : tr("&Add Current Dir\tCtrl+D"));
-      PopupBelowToolbar(m_MarkedMenu);
-      break;
-    }
-    case ID_ACTIVE_DIR_MENU:
-      FillActiveDirMenu();
-      PopupBelowToolbar(m_ActiveDirMenu);
-      break;
-    case ID_OPEN_EXPLORER: OpenInFileManager(); break;
-    case ID_CLEAR_HISTORY: {
-      std::lock_guard lock(m_Doc->Lock());
-      m_Doc->m_LeftHistory.Clear();
-      m_Doc->m_RightHistory.Clear();
-      UpdateCommandStates();
-      break;
-    }
-    case ID_EDIT_CUT:
-    case ID_EDIT_COPY:
-    case ID_EDIT_PASTE: {
-      // handled by the file list that has the focus
-      auto* list = qobject_cast<CCJShellList*>(QApplication::focusWidget());
-      if (!list) break;
-      if (id == ID_EDIT_CUT) list->Cut();
-      else if (id == ID_EDIT_COPY) list->Copy();
-      else list->Paste();
-      break;
-    }
-    case ID_COPY_FULL_NAME: CopyFullName(); break;
-    case ID_COMMAND_ROW: ToggleCommandRow(); break;
-    case ID_VIEW_TOOLBAR: m_ToolBar->setVisible(m_ToolBar->isHidden()); break;
-    case ID_VIEW_STATUS_BAR: statusBar()->setVisible(statusBar()->isHidden()); break;
-    case ID_VIEW_FOLDERLIST:
-      if (CExplorer* e = ActiveExplorer()) e->ToggleFolderCell(true);
-      break;
-    case ID_VIEW_DUALPANE: ToggleDualPane(); break;
-    case ID_REFRESH:
-      if (LeftExplorer()) LeftExplorer()->RefreshPane();
-      m_Right->RefreshPane();
-      break;
-    case ID_SHIFT_PANE: {
-      if (m_Single) {
-        if (CExplorer* e = ActiveExplorer()) e->Activate();
-        break;
-      }
-      CExplorer* other = FindActivePane() == 2 ? LeftExplorer() : m_Right;
-      if (other) {
-        m_ActiveFlag = other == m_Right ? 32 : 16;
-        other->Activate();
-      }
-      break;
-    }
-    case ID_SELECT_ALL:
-      if (CExplorer* e = ActiveExplorer()) e->List()->SelectAllItems();
-      break;
-    case ID_SEND_MAIL:
-      if (CExplorer* e = ActiveExplorer()) e->List()->SendMail();
-      break;
-    case ID_SWAP_PANES: SwapPanes(); break;
-    case ID_EQUAL_PANES: EqualPanes(); break;
-    case ID_APP_ABOUT: ShowAbout(); break;
-    case ID_HELP_SUPPORT: QDesktopServices::openUrl(QUrl(QString::fromLatin1(kSupportUrl))); break;
-    case ID_START_COLLECT:
-    case ID_FAST_RESTORE:
-    case ID_CLEAN_BACKUPS:
-    case ID_EDIT_UNDO: ToggleLeftView(id); break;
-    case ID_ADD_COLLECT_PATH: RunSpecialFilesDialog(this); break;
-    case ID_VIEW_DRIVEBAR: ToggleDriveBar(); break;
-    case ID_APP_EXIT: close(); break;
-    case ID_FILE_SAVE: SaveStore(); break;
-    default: break;
-  }
+  if (const SCommand* c = FindCommand(id); c && c->run) c->run(*this);
   UpdateCommandStates();
+}
+
+void CMainFrame::GoUp() {
+  CExplorer* e = ActiveExplorer();
+  if (!e) return;
+  const QString cur = e->CurrentFolder();
+  if (cur.isEmpty() || cur == QLatin1String("/")) return;
+  const QString name = QFileInfo(cur).fileName();
+  e->Navigate(QString::fromStdString(qplat::JoinPath(qplat::ParentOf(cur.toStdString()), name.toStdString())), true);
+}
+
+void CMainFrame::ShowMarkedMenu() {
+  const QString cur = ActiveFolder();
+  bool marked = false;
+  for (QAction* a : m_MarkedMenu->actions()) {
+    int aid = a->data().toInt();
+    if (aid < ID_MARK_DIR_FIRST || aid > ID_MARK_DIR_LAST) continue;
+    a->setCheckable(true);
+    a->setChecked(a->text() == cur);
+    marked = marked || a->text() == cur;
+  }
+  Action(ID_MARK_DIR_TOGGLE)->setText(marked ? tr("&Remove Current Dir\tCtrl+D") : tr("&Add Current Dir\tCtrl+D"));
+  PopupBelowToolbar(m_MarkedMenu);
+}
+
+void CMainFrame::ClearHistory() {
+  std::lock_guard lock(m_Doc->Lock());
+  m_Doc->m_LeftHistory.Clear();
+  m_Doc->m_RightHistory.Clear();
+  UpdateCommandStates();
+}
+
+void CMainFrame::ClipboardCommand(int id) {
+  // handled by the file list that has the focus
+  auto* list = qobject_cast<CCJShellList*>(QApplication::focusWidget());
+  if (!list) return;
+  if (id == ID_EDIT_CUT) list->Cut();
+  else if (id == ID_EDIT_COPY) list->Copy();
+  else list->Paste();
+}
+
+void CMainFrame::RefreshPanes() {
+  if (LeftExplorer()) LeftExplorer()->RefreshPane();
+  m_Right->RefreshPane();
+}
+
+void CMainFrame::ShiftPane() {
+  if (m_Single) {
+    if (CExplorer* e = ActiveExplorer()) e->Activate();
+    return;
+  }
+  CExplorer* other = FindActivePane() == 2 ? LeftExplorer() : m_Right;
+  if (other) {
+    m_ActiveFlag = other == m_Right ? 32 : 16;
+    other->Activate();
+  }
 }
 
 void CMainFrame::PopupBelowToolbar(QMenu* menu) {
@@ -1010,18 +994,18 @@ void CMainFrame::ToggleCommandRow() { m_Panel->setVisible(m_Panel->isHidden()); 
 void CMainFrame::CommandPage(int page) {
   int& mode = m_Doc->m_PanelMode;
   if (page == 1) {
-    if (mode == 1 && !m_Panel->isHidden() && m_Panel->Message1754(0) == 1) {
+    if (mode == 1 && !m_Panel->isHidden() && m_Panel->InputHasFocus()) {
       m_Panel->hide();
       mode = 0;
       setFocus();
       if (CExplorer* e = ActiveExplorer()) e->Activate();
       return;
     }
-  } else if (mode == 2 && !m_Panel->isHidden() && m_Panel->Message1754(0) == 1) {
+  } else if (mode == 2 && !m_Panel->isHidden() && m_Panel->InputHasFocus()) {
     return;
   }
   if (mode == 0 || m_Panel->isHidden()) m_Panel->show();
-  m_Panel->Message1754(page);
+  m_Panel->ShowPanelPage(page);
   mode = page;
 }
 

@@ -127,6 +127,17 @@ class CMainFrame : public QMainWindow, public IPaneHost, public IStartupFrame,
   void closeEvent(QCloseEvent* e) override;
 
  private:
+  // One command of the menus, the toolbar and the keys (see CommandTable()).
+  struct SCommand {
+    int id;
+    const char* text;  // the menu text, untranslated; none for a command without a menu item
+    void (*run)(CMainFrame&);
+    bool (*enabled)(CMainFrame&) = nullptr;  // none: always enabled
+    bool (*checked)(CMainFrame&) = nullptr;  // none: not a switch
+  };
+  static const std::vector<SCommand>& CommandTable();
+  static const SCommand* FindCommand(int id);
+
   void CreateActions();
   void CreateMenus();
   void CreateToolBars();
@@ -137,6 +148,14 @@ class CMainFrame : public QMainWindow, public IPaneHost, public IStartupFrame,
   void AddShortcut(int id, const QKeySequence& key);
   void UpdateCommandStates();
   void ToggleMarkedDir();
+  void ShowMarkedMenu();
+  void GoUp();
+  void ClearHistory();
+  // Cut, copy or paste in the file list that has the focus.
+  void ClipboardCommand(int id);
+  void RefreshPanes();
+  // Moves the focus to the other pane (or back into the only one).
+  void ShiftPane();
   void EditMarkedDirs();
   void PopupBelowToolbar(QMenu* menu);
   void GoHistory(int steps, bool fromNewest);

@@ -116,7 +116,7 @@ void StartScreenshot(CMainFrame* frame) {
     }
     if (kind == QLatin1String("panel")) {
       OutputWnd* panel = frame->Panel();
-      frame->OnCommand(35028);
+      frame->OnCommand(ID_COMMAND_EDIT);
       panel->setMinimumHeight(190);
       const QStringList texts = {QStringLiteral("ECHO 1+2"), QStringLiteral("ECHO 6*7; ECHO \"two panes\""),
                                  QStringLiteral("ECHO 1+2")};

@@ -39,7 +39,7 @@ class TstPanel : public QObject {
     QCOMPARE(f.doc->m_PanelMode, 1);
     QLineEdit* input = p->InputBox()->lineEdit();
     input->setFocus();
-    QCOMPARE(p->Message1754(0), 1);
+    QVERIFY(p->InputHasFocus());
     QTest::keyClicks(input, "ECHO 1+2");
     QTest::keyClick(input, Qt::Key_Return);
     QVERIFY(WaitFor([&] { return Lines(p).size() >= 2; }));

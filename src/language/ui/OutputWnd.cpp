@@ -294,19 +294,12 @@ void OutputWnd::resizeEvent(QResizeEvent*) {
   m_OutputList->setGeometry(0, R + 1, W, std::max(0, H - (R + 1)));
 }
 
-int OutputWnd::Message1754(int wParam) {
-  switch (wParam) {
-    case 0: return (m_InputBox->hasFocus() || m_InputBox->lineEdit()->hasFocus()) ? 1 : 0;
-    case 1:
-      m_ModeBox->setCurrentIndex(0);
-      OnModeChange();
-      return 0;
-    case 2:
-      m_ModeBox->setCurrentIndex(1);
-      OnModeChange();
-      return 1;
-    default: return wParam;
-  }
+bool OutputWnd::InputHasFocus() const { return m_InputBox->hasFocus() || m_InputBox->lineEdit()->hasFocus(); }
+
+void OutputWnd::ShowPanelPage(int page) {
+  if (page != 1 && page != 2) return;
+  m_ModeBox->setCurrentIndex(page - 1);
+  OnModeChange();
 }
 
 void OutputWnd::OnModeChange() {

@@ -60,8 +60,10 @@ class OutputWnd : public QWidget {
   void Shutdown();
   CCommandH* Interpreter() const { return m_Interpreter.get(); }
 
-  // Message 1754: 0 asks whether the caret is in the input box; 1 and 2 switch pages.
-  int Message1754(int wParam);
+  // Whether the caret is in the input box.
+  bool InputHasFocus() const;
+  // Shows a page of the panel: 1 commands, 2 batch commands (aliases).
+  void ShowPanelPage(int page);
   void RunInput();
   void OnModeChange();
 
