@@ -73,9 +73,13 @@ class CDriveWatch {
   std::thread m_Thread;
 };
 
+// Flushes the volume holding path once before its files are read back from the device; where
+// the volume is served by a process on a block device (FUSE), the device's cached pages are
+// dropped too. 0 or the flush's error.
+int PrepareReadBack(const std::string& path);
 // Reads a whole file from the device, not from the page cache (its cached pages are dropped
-// first), and hashes it (XXH3, 128 bits, as 32 hex digits). keepGoing is asked between chunks;
-// false stops with kErrCancelled. 0 or an error code.
+// first; dirty pages cannot be: PrepareReadBack first), and hashes it (XXH3, 128 bits, as 32
+// hex digits). keepGoing is asked between chunks; false stops with kErrCancelled. 0 or an error code.
 int HashFileUncached(const std::string& path, std::string& hexHash, std::uint64_t& size,
                      const std::function<bool(std::uint64_t done)>& keepGoing = {});
 // The same from the page cache (the source side, which was just read).

@@ -301,6 +301,7 @@ void CRestorePlan::TickNewer() {
 int CRestorePlan::CheckDamage(const std::atomic<bool>& stop) {
   if (m_Set.archive || m_Manifest.Empty()) return 0;
   int damaged = 0;
+  qplat::PrepareReadBack(m_Set.path);
   for (SRestoreRow& row : m_Rows) {
     if (!row.ticked || stop.load()) continue;
     const std::string name(qplat::FileNameOf(row.source));

@@ -80,6 +80,12 @@ int CTransferSequence::Start(const STransferOptions& options, const qplat::SDriv
   worker->SetResults(m_Results.get());
   worker->SetDocument(&m_Doc);
   worker->SetPanel(this);
+  {
+    std::lock_guard lock(m_HashLock);
+    m_ToHash.clear();
+    m_Hashed.clear();
+    m_HashEnd = false;
+  }
   m_Running.store(true);
   m_Report.OnStep(step, true);
   m_Worker = std::move(worker);
@@ -88,6 +94,7 @@ int CTransferSequence::Start(const STransferOptions& options, const qplat::SDriv
     m_Worker.reset();
     return 0;
   }
+  if (!m_Options.zip) m_Hasher = std::thread([this] { HashLoop(); });
   return 1;
 }
 
@@ -99,6 +106,7 @@ void CTransferSequence::Stop() {
 void CTransferSequence::Wait() {
   if (m_Worker) m_Worker->Join();
   if (m_Finisher.joinable() && m_Finisher.get_id() != std::this_thread::get_id()) m_Finisher.join();
+  EndHashing();  // the finisher ended it; a worker that never got to its end did not
 }
 
 // ------------------------------------------------------------------ the worker's reports
@@ -142,6 +150,11 @@ void CTransferSequence::OnCreated(const std::string& path) {
     std::lock_guard lock(m_Lock);
     m_Created.push_back(path);
   }
+  if (!m_Options.zip) {
+    std::lock_guard lock(m_HashLock);
+    m_ToHash.push_back(path);
+    m_HashCv.notify_one();
+  }
   if (ICopySink* v = m_View.load()) v->OnCreated(path);
 }
 
@@ -159,23 +172,61 @@ std::string CTransferSequence::SourceOf(const std::string& target) const {
   return {};
 }
 
+bool CTransferSequence::HashEntry(const std::string& target, SManifestEntry& e) {
+  qplat::SFileData d;
+  if (qplat::GetLinkData(target, d) != 0 || d.IsFolder()) return false;
+  const std::string source = SourceOf(target);
+  if (source.empty()) return false;
+  qplat::SFileData s;
+  if (qplat::GetFileData(source, s) != 0) return false;
+  if (qplat::HashFile(source, e.hash, e.size, [this](std::uint64_t) { return !Stopped(); }) != 0) return false;
+  e.time = s.lastWriteTime;
+  return true;
+}
+
+void CTransferSequence::HashLoop() {
+  for (;;) {
+    std::string target;
+    {
+      std::unique_lock lock(m_HashLock);
+      m_HashCv.wait(lock, [this] { return m_HashEnd || !m_ToHash.empty(); });
+      if (m_ToHash.empty() || Stopped()) return;  // the end, and nothing left
+      target = std::move(m_ToHash.front());
+      m_ToHash.pop_front();
+    }
+    SManifestEntry e;
+    if (!HashEntry(target, e)) continue;
+    std::lock_guard lock(m_HashLock);
+    m_Hashed[target] = std::move(e);
+  }
+}
+
+void CTransferSequence::EndHashing() {
+  {
+    std::lock_guard lock(m_HashLock);
+    m_HashEnd = true;
+  }
+  m_HashCv.notify_all();
+  if (m_Hasher.joinable() && m_Hasher.get_id() != std::this_thread::get_id()) m_Hasher.join();
+}
+
 void CTransferSequence::WriteManifest(CHashManifest& manifest) {
+  EndHashing();  // what the worker wrote last is hashed now
   std::vector<std::string> created;
   {
     std::lock_guard lock(m_Lock);
     created = m_Created;
   }
+  std::map<std::string, SManifestEntry> hashed;
+  {
+    std::lock_guard lock(m_HashLock);
+    hashed.swap(m_Hashed);
+  }
   for (const std::string& target : created) {
     if (Stopped()) return;
-    qplat::SFileData d;
-    if (qplat::GetLinkData(target, d) != 0 || d.IsFolder()) continue;
-    const std::string source = SourceOf(target);
-    if (source.empty()) continue;
     SManifestEntry e;
-    qplat::SFileData s;
-    if (qplat::GetFileData(source, s) != 0) continue;
-    if (qplat::HashFile(source, e.hash, e.size, [this](std::uint64_t) { return !Stopped(); }) != 0) continue;
-    e.time = s.lastWriteTime;
+    if (auto it = hashed.find(target); it != hashed.end()) e = it->second;
+    else if (!HashEntry(target, e)) continue;
     manifest.Add(target.substr(m_Destination.size() + 1), e);
   }
   const std::string path = qplat::JoinPath(m_Destination, kManifestName);
@@ -189,6 +240,7 @@ void CTransferSequence::WriteManifest(CHashManifest& manifest) {
 
 int CTransferSequence::VerifyCopy(const CHashManifest& manifest) {
   int failures = 0;
+  qplat::PrepareReadBack(m_Destination);
   for (const auto& [rel, e] : manifest.Entries()) {
     if (Stopped()) break;
     const std::string target = qplat::JoinPath(m_Destination, rel);
@@ -208,6 +260,7 @@ int CTransferSequence::VerifyCopy(const CHashManifest& manifest) {
 
 int CTransferSequence::VerifyArchive() {
   qplat::DropCachedPages(m_Destination);
+  qplat::PrepareReadBack(m_Destination);
   CZipReader reader;
   if (!m_Password.empty()) reader.SetPassword(m_Password);
   if (reader.Open(m_Destination) != kZipOk) {
@@ -269,6 +322,7 @@ void CTransferSequence::Finish() {
     WriteManifest(manifest);
     qplat::SyncVolumeOf(m_Destination);
   }
+  EndHashing();  // stopped: nothing more is hashed
   bool verifyFailed = false;
   if (m_Options.verify && !Stopped() && !archiveMissing) {
     m_Report.OnStep(kStepVerify, true);

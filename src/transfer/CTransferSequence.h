@@ -4,7 +4,10 @@
 // manifest, Verify and Safely Remove. The workers report to the view through this object;
 // the steps after the worker run on a thread of their own, never on the window's.
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -96,6 +99,12 @@ class CTransferSequence : private ICopySink, private ICopyPanel {
   bool ZipOption() const override { return m_Options.zip; }
 
   void Finish();  // on the finisher thread
+  // The manifest's hashes are taken while the copy goes on: each file the worker wrote is
+  // hashed from its source (still in the page cache) on a thread of its own, off the path of
+  // the copy, which waits for the drive.
+  void HashLoop();
+  void EndHashing();
+  bool HashEntry(const std::string& target, SManifestEntry& e);
   void WriteManifest(CHashManifest& manifest);
   int VerifyCopy(const CHashManifest& manifest);
   int VerifyArchive();
@@ -116,6 +125,13 @@ class CTransferSequence : private ICopySink, private ICopyPanel {
   std::string m_Destination;
   std::string m_Password;             // kept in memory for Verify of an encrypted archive, cleared at the end
   std::vector<std::string> m_Listed;  // sources of the listed results when the transfer began
+
+  std::thread m_Hasher;
+  std::mutex m_HashLock;
+  std::condition_variable m_HashCv;
+  std::deque<std::string> m_ToHash;                  // written, not hashed yet
+  std::map<std::string, SManifestEntry> m_Hashed;    // target path -> its source's entry
+  bool m_HashEnd = false;
 
   mutable std::mutex m_Lock;
   std::vector<std::string> m_Created;  // files the worker wrote

@@ -75,6 +75,7 @@ TEST(Drives, HashFromTheDeviceMatchesTheCachedHashAndSeesEveryByte) {
   EXPECT_EQ(na, data.size());
   data[data.size() - 1] = 'r';
   qtest::WriteFile(p, data);
+  ASSERT_EQ(PrepareReadBack(p), 0);  // the one flush before reading back
   ASSERT_EQ(HashFileUncached(p, b, nb), 0);
   EXPECT_NE(a, b);
   EXPECT_EQ(HashFileUncached(p, b, nb, [](std::uint64_t) { return false; }), kErrCancelled);

@@ -1,7 +1,10 @@
 // Hashing whole files, from the page cache or from the device itself. Reading back what was
-// just written gives the page cache's copy, which says nothing about the stick: the pages are
-// flushed and dropped first, so the bytes come from the device again.
+// just written gives the page cache's copy, which says nothing about the stick: the volume is
+// flushed once and each file's pages are dropped, so the bytes come from the device again.
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <xxhash.h>
 
@@ -11,6 +14,8 @@
 
 #include "platform/Drives.h"
 #include "platform/Errors.h"
+#include "platform/FileCopy.h"
+#include "platform/FileSystem.h"
 
 namespace qplat {
 
@@ -24,10 +29,10 @@ int Hash(const std::string& path, bool uncached, std::string& hexHash, std::uint
   size = 0;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return ErrorFromErrno(errno);
-  if (uncached) {
-    ::fdatasync(fd);
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-  }
+  // No flush of its own: PrepareReadBack flushed the volume once. A flush per file costs a
+  // device flush each on a volume served by a process (reading marks the access time there,
+  // which the next file's flush writes out): seconds over a few thousand files.
+  if (uncached) ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
   ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   std::unique_ptr<XXH3_state_t, decltype(&XXH3_freeState)> state(XXH3_createState(), &XXH3_freeState);
   XXH3_128bits_reset(state.get());
@@ -70,6 +75,32 @@ int HashFileUncached(const std::string& path, std::string& hexHash, std::uint64_
 int HashFile(const std::string& path, std::string& hexHash, std::uint64_t& size,
              const std::function<bool(std::uint64_t)>& keepGoing) {
   return Hash(path, false, hexHash, size, keepGoing);
+}
+
+int PrepareReadBack(const std::string& path) {
+  const int rc = SyncVolumeOf(path);
+  if (rc != kErrNone) return rc;
+  // A volume served by a process on a block device (exfat-fuse, ntfs-3g) reads the device
+  // through the device's own page cache, which dropping a file's pages leaves: drop that too
+  // (after the flush its pages are clean) where this user may open the device.
+  struct statfs fs {};
+  struct stat st {};
+  constexpr unsigned long kFuseMagic = 0x65735546UL;
+  if (::statfs(path.c_str(), &fs) != 0 || static_cast<unsigned long>(fs.f_type) != kFuseMagic) return kErrNone;
+  if (::stat(path.c_str(), &st) != 0 || major(st.st_dev) == 0) return kErrNone;
+  std::string uevent;
+  const std::string sys = "/sys/dev/block/" + std::to_string(major(st.st_dev)) + ":" + std::to_string(minor(st.st_dev));
+  if (ReadWholeFile(sys + "/uevent", uevent, 4096) != 0) return kErrNone;
+  const std::size_t at = uevent.find("DEVNAME=");
+  if (at == std::string::npos) return kErrNone;
+  const std::size_t end = uevent.find('\n', at);
+  const std::string name = uevent.substr(at + 8, end == std::string::npos ? std::string::npos : end - at - 8);
+  if (name.empty() || name.find("..") != std::string::npos) return kErrNone;
+  const int dev = ::open(("/dev/" + name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (dev < 0) return kErrNone;
+  ::posix_fadvise(dev, 0, 0, POSIX_FADV_DONTNEED);
+  ::close(dev);
+  return kErrNone;
 }
 
 int DropCachedPages(const std::string& path) {
