@@ -10,12 +10,12 @@
 #include <mutex>
 
 #include "app/CliVerbs.h"
-#include "copyengine/CopyConstants.h"
 #include "copyengine/SCopyResult.h"
 #include "document/CKORDEXDoc.h"
 #include "platform/Drives.h"
 #include "platform/FileSystem.h"
 #include "platform/PathStyle.h"
+#include "transfer/CLeaveFailures.h"
 #include "transfer/CTransferSequence.h"
 
 namespace {
@@ -44,34 +44,6 @@ class CConsoleReport : public qtransfer::ITransferReport {
   std::condition_variable m_Cv;
   bool m_Done = false;
   qtransfer::STransferSummary m_Summary;
-};
-
-// Nobody to ask: whatever could not be copied is left as it is.
-class CLeaveFailures : public ICopySink {
- public:
-  qtransfer::CTransferSequence* seq = nullptr;
-  void OnResult(SCopyResult* r) override {
-    std::lock_guard lock(m_Lock);
-    if (r->m_State == qcopy::kStateFailed) {
-      std::fprintf(stderr, "%s: %s\n", r->m_Item ? r->m_Item->m_Path.c_str() : "?", r->m_Message.c_str());
-      m_Failed.push_back(r);
-    }
-  }
-  void OnItemStatus(int, CFileInfo*) override {}
-  void OnThreadStatus(int, int) override {}
-  void OnWaiting(int) override {
-    std::vector<SCopyResult*> failed;
-    {
-      std::lock_guard lock(m_Lock);
-      failed.swap(m_Failed);
-    }
-    for (SCopyResult* r : failed) r->m_State = qcopy::kDecIgnore;
-    if (seq && seq->Worker()) seq->Worker()->PostDecisions(int(failed.size()));
-  }
-
- private:
-  std::mutex m_Lock;
-  std::vector<SCopyResult*> m_Failed;
 };
 
 int RunTransfer(const std::vector<std::string>& args) {
@@ -116,9 +88,13 @@ int RunTransfer(const std::vector<std::string>& args) {
   qplat::SDriveInfo drive;
   drive.root = qplat::ParentOf(destination);
   CConsoleReport report;
-  CLeaveFailures view;
   qtransfer::CTransferSequence seq(doc, *drives, report);
-  view.seq = &seq;
+  // nobody to ask: whatever could not be copied is left as it is
+  qtransfer::CLeaveFailures view;
+  view.worker = [&seq] { return seq.Worker(); };
+  view.onFailed = [](const SCopyResult& r) {
+    std::fprintf(stderr, "%s: %s\n", r.m_Item ? r.m_Item->m_Path.c_str() : "?", r.m_Message.c_str());
+  };
   if (seq.Start(options, drive, destination, password, &view) != 1) {
     std::fprintf(stderr, "the transfer could not be started\n");
     return 1;

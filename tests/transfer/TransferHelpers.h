@@ -13,6 +13,7 @@
 #include "copyengine/SCopyResult.h"
 #include "document/CKORDEXDoc.h"
 #include "platform/FileSystem.h"
+#include "transfer/CLeaveFailures.h"
 #include "transfer/CTransferSequence.h"
 
 namespace qtest {
@@ -73,29 +74,6 @@ class RecordingReport : public qtransfer::ITransferReport {
 };
 
 // A view that answers every failure with "Ignore" once the worker waits.
-class IgnoringView : public ICopySink {
- public:
-  std::function<CThread*()> worker;
-  std::function<CCopyResults*()> results;
-  void OnResult(SCopyResult* r) override {
-    std::lock_guard lock(m_Lock);
-    if (r->m_State == qcopy::kStateFailed) m_Failed.push_back(r);
-  }
-  void OnItemStatus(int, CFileInfo*) override {}
-  void OnThreadStatus(int, int) override {}
-  void OnWaiting(int) override {
-    std::vector<SCopyResult*> failed;
-    {
-      std::lock_guard lock(m_Lock);
-      failed.swap(m_Failed);
-    }
-    for (SCopyResult* r : failed) r->m_State = qcopy::kDecIgnore;
-    if (worker && worker()) worker()->PostDecisions(int(failed.size()));
-  }
-
- private:
-  std::mutex m_Lock;
-  std::vector<SCopyResult*> m_Failed;
-};
+using IgnoringView = qtransfer::CLeaveFailures;
 
 }  // namespace qtest
