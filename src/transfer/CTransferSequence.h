@@ -129,8 +129,8 @@ class CTransferSequence : private ICopySink, private ICopyPanel {
   std::thread m_Hasher;
   std::mutex m_HashLock;
   std::condition_variable m_HashCv;
-  std::deque<std::string> m_ToHash;                  // written, not hashed yet
-  std::map<std::string, SManifestEntry> m_Hashed;    // target path -> its source's entry
+  std::deque<std::string> m_ToHash;                // written, not hashed yet
+  std::map<std::string, SManifestEntry> m_Hashed;  // target path -> its source's entry
   bool m_HashEnd = false;
 
   mutable std::mutex m_Lock;
