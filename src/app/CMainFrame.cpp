@@ -688,7 +688,7 @@ const std::vector<CMainFrame::SCommand>& CMainFrame::CommandTable() {
          f.PopupBelowToolbar(f.m_ActiveDirMenu);
        }},
       {ID_MARK_DIR_MENU, QT_TR_NOOP("Mark Directory List"), [](F f) { f.ShowMarkedMenu(); }},
-      {ID_VIEW_DRIVEBAR, QT_TR_NOOP("Mobile Driver &Bar"), [](F f) { f.ToggleDriveBar(); }, nullptr,
+      {ID_VIEW_DRIVEBAR, QT_TR_NOOP("&Mobile Driver Bar"), [](F f) { f.ToggleDriveBar(); }, nullptr,
        [](F f) { return f.m_DriveBar && !f.m_DriveBar->isHidden(); }},
       {ID_APP_EXIT, QT_TR_NOOP("E&xit\tCtrl+Q"), [](F f) { f.close(); }},
       {ID_FILE_SAVE, nullptr, [](F f) { f.SaveStore(); }},

@@ -5,7 +5,10 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
+#include <QStyleOptionButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -22,6 +25,7 @@
 #include "transfer/ui/CCopyToUSBView.h"
 #include "transfer/ui/CCapacityBar.h"
 #include "transfer/ui/CUSBControl.h"
+#include "widgets/Readable.h"
 #include "copyengine/ui/CCopyAskDialog.h"
 #include "copyengine/ui/CCopySinkAdapter.h"
 
@@ -46,6 +50,22 @@ void AddResult(CKORDEXDoc& doc, const std::string& path) {
 void Shot(QWidget* w, const char* name) {
   const QString dir = qEnvironmentVariable("QUILLET_TRANSFER_SHOTS");
   if (!dir.isEmpty()) w->grab().save(dir + '/' + QString::fromLatin1(name));
+}
+
+// Every column but the last is as wide as its content or, when the content is wider than the
+// list, at least its share of the width: names and states are not cut to a few letters.
+QString ColumnsCut(const QTreeWidget* list) {
+  const QAbstractItemView* view = list;
+  const int n = list->columnCount();
+  const int share = list->viewport()->width() / n;
+  for (int c = 0; c + 1 < n; ++c)
+    if (list->columnWidth(c) < std::min(view->sizeHintForColumn(c), share))
+      return QStringLiteral("column %1: %2 wide, content %3, share %4")
+          .arg(c)
+          .arg(list->columnWidth(c))
+          .arg(view->sizeHintForColumn(c))
+          .arg(share);
+  return {};
 }
 
 }  // namespace
@@ -90,6 +110,92 @@ class TstTransfer : public QObject {
     QCOMPARE(bar.DriveButtons()[0]->text(), QStringLiteral("Folder"));
   }
 
+  void barStaysReadableOnADarkTheme() {
+    // The bar's dark blue text and light round buttons would vanish on a dark theme's windows
+    // (and its light text on the light buttons): every caption must stand out from its ground.
+    qtest::TempDir data;
+    CKORDEXDoc doc(data.path());
+    auto fake = std::make_unique<qtest::FakeDrives>();
+    fake->Plug("/media/u/STICK", 1000ull << 20, 400ull << 20);
+    fake->Plug("/media/u/CARD", 1000ull << 20, 900ull << 20);
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
+    dark.setColor(QPalette::WindowText, QColor(0xe0, 0xe0, 0xe0));
+    dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+    dark.setColor(QPalette::Text, QColor(0xe0, 0xe0, 0xe0));
+    dark.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
+    dark.setColor(QPalette::ButtonText, QColor(0xe0, 0xe0, 0xe0));
+    dark.setColor(QPalette::Light, QColor(0x60, 0x60, 0x60));
+    dark.setColor(QPalette::Mid, QColor(0x40, 0x40, 0x40));
+    dark.setColor(QPalette::Highlight, QColor(0x30, 0x60, 0xc0));
+    dark.setColor(QPalette::HighlightedText, Qt::white);
+    CUSBControl bar(&doc, {}, nullptr, std::move(fake));
+    // on a light theme the bar keeps its own blue
+    QVERIFY(bar.findChild<QLabel*>(QStringLiteral("Info1007"))->styleSheet().contains(QStringLiteral("#010a76")));
+    bar.setPalette(dark);
+    bar.resize(1000, 44);
+    bar.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&bar));
+    QVERIFY(!bar.InfoText().isEmpty());
+    QCOMPARE(bar.DriveButtons().size(), 2);
+    QTest::qWait(50);
+    const QImage shot = bar.grab().toImage();
+    // the best contrast of any pixel of rect against the colour most of it has (its ground)
+    auto contrast = [&](const QRect& rect) {
+      const QImage part = shot.copy(rect);
+      QHash<QRgb, int> count;
+      for (int y = 0; y < part.height(); ++y)
+        for (int x = 0; x < part.width(); ++x) ++count[part.pixel(x, y)];
+      QRgb ground = 0;
+      int most = 0;
+      for (auto it = count.cbegin(); it != count.cend(); ++it)
+        if (it.value() > most) most = it.value(), ground = it.key();
+      double best = 1;
+      for (int y = 0; y < part.height(); ++y)
+        for (int x = 0; x < part.width(); ++x)
+          best = std::max(best, ContrastRatio(QColor::fromRgb(part.pixel(x, y)), QColor::fromRgb(ground)));
+      return best;
+    };
+    QLabel* info = bar.findChild<QLabel*>(QStringLiteral("Info1007"));
+    const double infoContrast = contrast(info->geometry());
+    QVERIFY2(infoContrast >= 4.0, qPrintable(QStringLiteral("info: best contrast %1").arg(infoContrast)));
+    QList<QToolButton*> buttons{bar.CopyButton(), bar.EjectButton()};
+    buttons << bar.DriveButtons();
+    for (QToolButton* b : buttons) {
+      // the caption between the round ends, without the border (which stands out on its own)
+      const double c = contrast(b->geometry().adjusted(11, 4, -11, -4));
+      QVERIFY2(c >= 4.0, qPrintable(QStringLiteral("%1: best contrast %2").arg(b->objectName()).arg(c)));
+    }
+    for (QCheckBox* box : bar.findChildren<QCheckBox*>()) {
+      // the caption beside the box, without the box itself
+      QStyleOptionButton opt;
+      opt.initFrom(box);
+      const QRect text = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &opt, box);
+      const double c = contrast(text.translated(box->pos()));
+      QVERIFY2(c >= 4.0, qPrintable(QStringLiteral("%1: best contrast %2").arg(box->objectName()).arg(c)));
+    }
+  }
+
+  void driveBarMenuItemHasALetterOfItsOwn() {
+    // Alt+B belongs to "&Batch Command(Alias)": the drive bar's item needs another letter.
+    SFrameFixture f;
+    QMenu* view = nullptr;
+    for (QAction* a : f.frame->menuBar()->actions())
+      if (a->text() == QStringLiteral("&View")) view = a->menu();
+    QVERIFY(view);
+    auto letter = [](const QString& text) {
+      const int at = text.indexOf('&');
+      return at >= 0 && at + 1 < text.size() ? text.at(at + 1).toLower() : QChar();
+    };
+    QAction* bar = f.frame->Action(ID_VIEW_DRIVEBAR);
+    QVERIFY(bar && view->actions().contains(bar));
+    const QChar own = letter(bar->text());
+    QVERIFY(!own.isNull());
+    for (QAction* a : view->actions())
+      if (a != bar && !a->isSeparator())
+        QVERIFY2(letter(a->text()) != own, qPrintable(a->text() + " shares the letter of " + bar->text()));
+  }
+
   void copyToDeclaredDriveAndRestore() {
     qtest::TempDir dir;
     const std::string dataFolder = dir.MakeDir("data");
@@ -131,6 +237,7 @@ class TstTransfer : public QObject {
     QVERIFY(qplat::IsFile(dest + "/tallow.log"));
     QVERIFY(qplat::IsFile(dest + "/tallow.sum"));
     QVERIFY(bar->LastSummary().verified);
+    QVERIFY2(ColumnsCut(view->List()).isEmpty(), qPrintable(ColumnsCut(view->List())));
     {
       std::lock_guard lock(doc->Lock());
       doc->m_ResultBytes = 3ull << 20;
@@ -152,6 +259,7 @@ class TstTransfer : public QObject {
     QVERIFY(rowA);
     QCOMPARE(rowA->text(1), QString::fromStdString(a));
     QCOMPARE(rowA->checkState(0), Qt::Checked);
+    QVERIFY2(ColumnsCut(pc->List()).isEmpty(), qPrintable(ColumnsCut(pc->List())));
     QTest::qWait(50);
     Shot(frame.get(), "screenshot-restore.png");
     QSignalSpy restored(pc, &CCopyToPCView::RestoreFinished);

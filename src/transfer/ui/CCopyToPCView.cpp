@@ -5,9 +5,7 @@
 #include <QHBoxLayout>
 #include <algorithm>
 #include <QHeaderView>
-#include <QInputDialog>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -21,6 +19,7 @@
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "transfer/TransferConstants.h"
+#include "transfer/ui/TransferWidgets.h"
 
 using namespace qtransfer;
 
@@ -61,7 +60,7 @@ CCopyToPCView::CCopyToPCView(CKORDEXDoc* doc, const QString& start, const QStrin
   setObjectName(QStringLiteral("CCopyToPCView"));
   m_Sink = std::make_unique<CRestoreSink>(this);
   auto* top = new QHBoxLayout;
-  auto* title = new QLabel(QStringLiteral("Copy to PC"), this);
+  auto* title = new QLabel(tr("Copy to PC"), this);
   QFont bold = title->font();
   bold.setBold(true);
   title->setFont(bold);
@@ -79,9 +78,9 @@ CCopyToPCView::CCopyToPCView(CKORDEXDoc* doc, const QString& start, const QStrin
   m_List = new QTreeWidget(this);
   m_List->setObjectName(QStringLiteral("List152"));
   m_List->setRootIsDecorated(false);
-  m_List->setHeaderLabels({QStringLiteral("Copy Source"), QStringLiteral("Copy Destination"), QStringLiteral("Newer"),
-                           QStringLiteral("Status")});
+  m_List->setHeaderLabels({tr("Copy Source"), tr("Copy Destination"), tr("Newer"), tr("Status")});
   m_List->header()->setStretchLastSection(true);
+  KeepColumnsFitted(m_List);
   m_Status = new QLabel(this);
   m_Status->setObjectName(QStringLiteral("RestoreStatus"));
   auto* lay = new QVBoxLayout(this);
@@ -121,7 +120,7 @@ CCopyToPCView::CCopyToPCView(CKORDEXDoc* doc, const QString& start, const QStrin
   std::reverse(m_SetList.begin(), m_SetList.end());
   m_Filling = false;
   if (m_SetList.empty()) {
-    m_Status->setText(QStringLiteral("No transfer set was found on ") + QString::fromStdString(from) + '.');
+    m_Status->setText(tr("No transfer set was found on ") + QString::fromStdString(from) + '.');
   } else {
     LoadSet(0);
   }
@@ -151,19 +150,10 @@ void CCopyToPCView::LoadSet(int index, const QString& password) {
     }
     m_List->clear();
     if (encrypted && password.isEmpty()) {
-      auto* in = new QInputDialog(this);
-      in->setObjectName(QStringLiteral("Password215"));
-      in->setAttribute(Qt::WA_DeleteOnClose);
-      in->setWindowTitle(QStringLiteral("Password"));
-      in->setLabelText(QStringLiteral("Password of the archive:"));
-      in->setTextEchoMode(QLineEdit::Password);
-      connect(in, &QInputDialog::finished, this, [this, in, index](int r) {
-        if (r == QDialog::Accepted && !in->textValue().isEmpty()) LoadSet(index, in->textValue());
-      });
-      in->open();
+      AskArchivePassword(this, [this, index](const QString& typed) { LoadSet(index, typed); });
       return;
     }
-    m_Status->setText(QStringLiteral("This set holds no readable transfer log."));
+    m_Status->setText(tr("This set holds no readable transfer log."));
     return;
   }
   m_Status->clear();
@@ -181,29 +171,28 @@ void CCopyToPCView::FillRows() {
     it->setCheckState(kColSource, r.ticked ? Qt::Checked : Qt::Unchecked);
     QString newer;
     switch (r.newer) {
-      case kNewerDrive: newer = QStringLiteral("drive newer"); break;
-      case kNewerComputer: newer = QStringLiteral("computer newer"); break;
-      case kNewerSame: newer = QStringLiteral("same time"); break;
-      default: newer = QStringLiteral("not on this computer"); break;
+      case kNewerDrive: newer = tr("drive newer"); break;
+      case kNewerComputer: newer = tr("computer newer"); break;
+      case kNewerSame: newer = tr("same time"); break;
+      default: newer = tr("not on this computer"); break;
     }
     it->setText(kColNewer, newer);
-    it->setToolTip(kColNewer,
-                   QStringLiteral("drive: %1\ncomputer: %2").arg(TimeText(r.time), TimeText(r.destinationTime)));
+    it->setToolTip(kColNewer, tr("drive: %1\ncomputer: %2").arg(TimeText(r.time), TimeText(r.destinationTime)));
     QString status;
     if (!r.damaged.empty()) status = QString::fromStdString(r.damaged);
     else if (!r.guard.empty())
-      status =
-          QStringLiteral("\u26A0 ") + QString::fromStdString(r.guard) + QStringLiteral(" Tick it only if you mean it.");
-    else if (r.unknown) status = QStringLiteral("\u26A0 This computer never recorded this place.");
+      status = QStringLiteral("\u26A0 ") + QString::fromStdString(r.guard) + tr(" Tick it only if you mean it.");
+    else if (r.unknown) status = tr("\u26A0 This computer never recorded this place.");
     it->setText(kColStatus, status);
     if (!r.guard.empty() || !r.damaged.empty()) {
-      for (int c = 0; c < 4; ++c) it->setForeground(c, QColor(180, 0, 0));
+      for (int c = 0; c < 4; ++c) it->setForeground(c, ProblemInk(m_List->palette()));
     } else if (r.unknown) {
-      it->setForeground(kColTarget, QColor(176, 96, 0));
-      it->setForeground(kColStatus, QColor(176, 96, 0));
+      it->setForeground(kColTarget, CautionInk(m_List->palette()));
+      it->setForeground(kColStatus, CautionInk(m_List->palette()));
     }
   }
   m_Filling = false;
+  FitColumns(m_List);
 }
 
 void CCopyToPCView::SelectNewer() {
@@ -216,7 +205,7 @@ void CCopyToPCView::Restore() {
   if (Running() || m_Plan.Rows().empty()) return;
   m_Stop.store(false);
   m_Checking.store(true);
-  m_Status->setText(QStringLiteral("Checking the copies on the drive\u2026"));
+  m_Status->setText(tr("Checking the copies on the drive\u2026"));
   if (m_Checker.joinable()) m_Checker.join();
   QPointer<CCopyToPCView> self = this;
   m_Checker = std::thread([this, self] {
@@ -238,14 +227,14 @@ void CCopyToPCView::StartWorker() {
   m_Results = std::make_unique<CCopyResults>();
   m_Worker = m_Plan.MakeWorker(m_Sink.get(), m_Sink.get(), m_Results.get(), m_Password.toStdString());
   if (!m_Worker) {
-    m_Status->setText(QStringLiteral("No row is ticked: nothing was restored."));
+    m_Status->setText(tr("No row is ticked: nothing was restored."));
     emit RestoreFinished();
     return;
   }
-  m_Status->setText(QStringLiteral("Restoring\u2026"));
+  m_Status->setText(tr("Restoring\u2026"));
   if (!m_Worker->Start()) {
     m_Worker.reset();
-    m_Status->setText(QStringLiteral("The restore could not be started."));
+    m_Status->setText(tr("The restore could not be started."));
   }
 }
 
@@ -254,17 +243,16 @@ void CCopyToPCView::OnWorkerEvent(int code, int row, SCopyResult* r) {
     return i >= 0 && i < m_List->topLevelItemCount() ? m_List->topLevelItem(i) : nullptr;
   };
   if (code == qcopy::kStatusListStarted) {
-    if (auto* it = rowItem(row)) it->setText(kColStatus, QStringLiteral("Processing..."));
+    if (auto* it = rowItem(row)) it->setText(kColStatus, tr("Processing..."));
   } else if (code == qcopy::kStatusListDone) {
-    if (auto* it = rowItem(row)) it->setText(kColStatus, QStringLiteral("OK"));
+    if (auto* it = rowItem(row)) it->setText(kColStatus, tr("OK"));
   } else if (code == 0 && r && r->m_Item) {
     QTreeWidgetItem* it = rowItem(r->m_Item->m_FolderIndex);
     if (!it || (r->m_Kind & qcopy::kKindInsideFolder) == qcopy::kKindInsideFolder) {
       it = new QTreeWidgetItem(m_List, {QString::fromStdString(r->m_Item->m_Path),
                                         QString::fromStdString(r->m_Item->m_SecondPath), QString(), QString()});
     }
-    it->setText(kColStatus,
-                r->m_State == qcopy::kStateDone ? QStringLiteral("OK") : QString::fromStdString(r->m_Message));
+    it->setText(kColStatus, r->m_State == qcopy::kStateDone ? tr("OK") : QString::fromStdString(r->m_Message));
     if (r->m_State == qcopy::kStateFailed) AddDecision(r);
   } else if (code == -5) {
     if (m_Decision) {
@@ -295,7 +283,8 @@ void CCopyToPCView::AddDecision(SCopyResult* r) {
 void CCopyToPCView::Finished() {
   if (m_Worker) m_Worker->Join();
   m_Worker.reset();
-  m_Status->setText(QStringLiteral("Restore ended."));
+  m_Status->setText(tr("Restore ended."));
+  FitColumns(m_List);
   emit RestoreFinished();
 }
 

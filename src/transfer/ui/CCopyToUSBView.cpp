@@ -18,6 +18,7 @@
 #include "document/CKORDEXDoc.h"
 #include "transfer/TransferConstants.h"
 #include "transfer/ui/CUSBControl.h"
+#include "transfer/ui/TransferWidgets.h"
 
 using namespace qtransfer;
 
@@ -45,19 +46,19 @@ constexpr int kItemRole = Qt::UserRole + 1;
 CCopyToUSBView::CCopyToUSBView(CUSBControl* bar, QWidget* parent) : QWidget(parent), m_Bar(bar) {
   setObjectName(QStringLiteral("CCopyToUSBView"));
   auto* top = new QHBoxLayout;
-  auto* title = new QLabel(QStringLiteral("Copy to Mobile Storage"), this);
+  auto* title = new QLabel(tr("Copy to Mobile Storage"), this);
   QFont bold = title->font();
   bold.setBold(true);
   title->setFont(bold);
   m_Back = new QToolButton(this);
   m_Back->setObjectName(QStringLiteral("Back1120"));
-  m_Back->setText(QStringLiteral("Back"));
-  m_Back->setToolTip(QStringLiteral("Back"));
+  m_Back->setText(tr("Back"));
+  m_Back->setToolTip(tr("Back"));
   m_Back->setArrowType(Qt::LeftArrow);
   m_Back->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   m_Close = new QToolButton(this);
   m_Close->setObjectName(QStringLiteral("Close32785"));
-  m_Close->setText(QStringLiteral("Close"));
+  m_Close->setText(tr("Close"));
   top->addWidget(m_Back);
   top->addWidget(title, 1);
   top->addWidget(m_Close);
@@ -69,9 +70,9 @@ CCopyToUSBView::CCopyToUSBView(CUSBControl* bar, QWidget* parent) : QWidget(pare
   m_List->setObjectName(QStringLiteral("List152"));
   m_List->setRootIsDecorated(false);
   m_List->setUniformRowHeights(true);
-  m_List->setHeaderLabels(
-      {QStringLiteral("Copy Source Files"), QStringLiteral("Copy Destination Files"), QStringLiteral("Status")});
+  m_List->setHeaderLabels({tr("Copy Source Files"), tr("Copy Destination Files"), tr("Status")});
   m_List->header()->setStretchLastSection(true);
+  KeepColumnsFitted(m_List);
   auto* lay = new QVBoxLayout(this);
   lay->setContentsMargins(2, 2, 2, 2);
   lay->addLayout(top);
@@ -117,6 +118,7 @@ void CCopyToUSBView::FillList() {
     ++m_ToCopy;
   }
   m_FilesDone = 0;
+  FitColumns(m_List);
 }
 
 QTreeWidgetItem* CCopyToUSBView::RowOf(const QString& source) const {
@@ -142,12 +144,13 @@ void CCopyToUSBView::ShowProblems(const std::vector<SPreflightProblem>& problems
       }
     }
     if (!row) {
-      row = new QTreeWidgetItem({QStringLiteral("(the whole transfer)"), QString(), QString()});
+      row = new QTreeWidgetItem({tr("(the whole transfer)"), QString(), QString()});
       m_List->insertTopLevelItem(0, row);
     }
     row->setText(kColStatus, QString::fromStdString(p.text));
-    row->setForeground(kColStatus, QColor(180, 0, 0));
+    row->setForeground(kColStatus, ProblemInk(m_List->palette()));
   }
+  FitColumns(m_List);
 }
 
 void CCopyToUSBView::SetCaption(const QString& text) {
@@ -162,7 +165,7 @@ void CCopyToUSBView::UpdateRow(int kind, int state, CFileInfo* item) {
   QTreeWidgetItem* row = nullptr;
   for (int i = 0; i < m_List->topLevelItemCount() && !row; ++i)
     if (m_List->topLevelItem(i)->data(0, kItemRole).value<quintptr>() == quintptr(item)) row = m_List->topLevelItem(i);
-  const QString text = (kind == 12 ? QStringLiteral("Overwrite ") : QString()) + QString::fromStdString(item->m_Path);
+  const QString text = (kind == 12 ? tr("Overwrite ") : QString()) + QString::fromStdString(item->m_Path);
   if (!row) {
     row = new QTreeWidgetItem(m_List, {text, QString(), QString()});
     row->setData(0, kItemRole, QVariant::fromValue<quintptr>(quintptr(item)));
@@ -171,15 +174,15 @@ void CCopyToUSBView::UpdateRow(int kind, int state, CFileInfo* item) {
   }
   if (m_Bar) row->setText(kColTarget, m_Bar->Destination());
   switch (state) {
-    case 1: row->setText(kColStatus, QStringLiteral("Processing...")); break;
+    case 1: row->setText(kColStatus, tr("Processing...")); break;
     case 2:
-      row->setText(kColStatus, QStringLiteral("OK"));
+      row->setText(kColStatus, tr("OK"));
       ++m_FilesDone;
       m_Progress->overall = m_ToCopy ? double(m_FilesDone) / double(m_ToCopy) : 0;
       m_Progress->showOverall = m_ToCopy > 0;
       m_Progress->update();
       break;
-    case 3: row->setText(kColStatus, QStringLiteral("Fail")); break;
+    case 3: row->setText(kColStatus, tr("Fail")); break;
     case 5:
     case 6: return;
     default: row->setText(kColStatus, QString()); break;
@@ -253,7 +256,8 @@ void CCopyToUSBView::OnVerifyFailed(const QString& source, const QString& target
   }
   if (!row) row = new QTreeWidgetItem(m_List, {source.isEmpty() ? target : source, target, QString()});
   row->setText(kColStatus, why);
-  row->setForeground(kColStatus, QColor(180, 0, 0));
+  row->setForeground(kColStatus, ProblemInk(m_List->palette()));
+  FitColumns(m_List);
 }
 
 void CCopyToUSBView::OnStage(const QString& text) {
@@ -264,12 +268,13 @@ void CCopyToUSBView::OnStage(const QString& text) {
 
 void CCopyToUSBView::OnFinished(const STransferSummary& s) {
   QString text = QString::fromStdString(s.text);
-  if (s.verified && s.verifyFailures == 0 && !s.stopped) text += QStringLiteral(" \u2014 verified");
-  if (s.removed) text += QStringLiteral(" \u2014 the drive can be taken out");
+  if (s.verified && s.verifyFailures == 0 && !s.stopped) text += tr(" \u2014 verified");
+  if (s.removed) text += tr(" \u2014 the drive can be taken out");
   if (!s.removeMessage.empty()) text += QStringLiteral(" (") + QString::fromStdString(s.removeMessage) + ')';
   SetCaption(text);
   m_Progress->showFile = false;
   m_Progress->update();
+  FitColumns(m_List);
 }
 
 void CCopyToUSBView::Back() {

@@ -8,7 +8,6 @@
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -25,12 +24,50 @@
 #include "transfer/TransferConstants.h"
 #include "transfer/ui/CCapacityBar.h"
 #include "transfer/ui/CCopyToUSBView.h"
+#include "transfer/ui/TransferWidgets.h"
+#include "widgets/Readable.h"
 
 using namespace qtransfer;
 
 namespace {
 
 CUSBControl* g_Instance = nullptr;
+
+// The bar's own colours: dark blue text and light round buttons. They stay where they stand
+// out from the palette's windows; a dark theme gets its own colours instead.
+const QColor kBarInk(1, 10, 118);
+const QColor kActiveInk(161, 152, 4);
+
+QColor BarInk(const QPalette& pal, bool active) {
+  return ReadableOn(active ? kActiveInk : kBarInk, pal.color(QPalette::Window), pal.color(QPalette::WindowText));
+}
+
+QString InkStyle(const QPalette& pal, bool active) {
+  return QStringLiteral("color: %1").arg(BarInk(pal, active).name());
+}
+
+QString ButtonStyle(const QPalette& pal, bool ejected) {
+  QString style;
+  if (!IsDarkPalette(pal)) {
+    style = QStringLiteral(
+        "QToolButton{border:1px solid #6a6ab0;border-radius:11px;padding:2px 10px;"
+        "background:#eef0fb}QToolButton:checked{background:#6464c4;color:white}"
+        "QToolButton:disabled{color:#999;border-color:#bbb}");
+    if (ejected) style += QStringLiteral("QToolButton{color:#888;font-style:italic}");
+    return style;
+  }
+  style = QStringLiteral(
+              "QToolButton{border:1px solid %1;border-radius:11px;padding:2px 10px;background:%2;color:%3}"
+              "QToolButton:checked{background:%4;color:%5}QToolButton:disabled{color:%6;border-color:%7}")
+              .arg(pal.color(QPalette::Light).name(), pal.color(QPalette::Button).name(),
+                   pal.color(QPalette::ButtonText).name(), pal.color(QPalette::Highlight).name(),
+                   pal.color(QPalette::HighlightedText).name(),
+                   pal.color(QPalette::Disabled, QPalette::ButtonText).name(), pal.color(QPalette::Mid).name());
+  if (ejected)
+    style += QStringLiteral("QToolButton{color:%1;font-style:italic}")
+                 .arg(pal.color(QPalette::Disabled, QPalette::ButtonText).name());
+  return style;
+}
 
 QToolButton* RoundButton(const QString& text, const QString& name, QWidget* parent) {
   auto* b = new QToolButton(parent);
@@ -39,10 +76,7 @@ QToolButton* RoundButton(const QString& text, const QString& name, QWidget* pare
   b->setToolButtonStyle(Qt::ToolButtonTextOnly);
   b->setAutoRaise(false);
   b->setMinimumHeight(24);
-  b->setStyleSheet(
-      QStringLiteral("QToolButton{border:1px solid #6a6ab0;border-radius:11px;padding:2px 10px;"
-                     "background:#eef0fb}QToolButton:checked{background:#6464c4;color:white}"
-                     "QToolButton:disabled{color:#999;border-color:#bbb}"));
+  b->setStyleSheet(ButtonStyle(parent->palette(), false));
   return b;
 }
 
@@ -96,27 +130,24 @@ CUSBControl::CUSBControl(CKORDEXDoc* doc, STransferHost host, QWidget* parent,
   middle->setSpacing(1);
   m_Info = new QLabel(this);
   m_Info->setObjectName(QStringLiteral("Info1007"));
-  m_Info->setStyleSheet(QStringLiteral("color: rgb(1,10,118)"));
   m_Capacity = new CCapacityBar(this);
   middle->addWidget(m_Info);
   middle->addWidget(m_Capacity);
   row->addLayout(middle, 1);
-  m_CopyButton = RoundButton(QStringLiteral("Copy to"), QStringLiteral("CopyTo1000"), this);
-  m_EjectButton = RoundButton(QStringLiteral("Safety Eject"), QStringLiteral("SafetyEject1029"), this);
+  m_CopyButton = RoundButton(tr("Copy to"), QStringLiteral("CopyTo1000"), this);
+  m_EjectButton = RoundButton(tr("Safety Eject"), QStringLiteral("SafetyEject1029"), this);
   row->addWidget(m_CopyButton);
-  m_Zip = new QCheckBox(QStringLiteral("ZIP"), this);
+  m_Zip = new QCheckBox(tr("ZIP"), this);
   m_Zip->setObjectName(QStringLiteral("Zip1003"));
-  m_Encrypt = new QCheckBox(QStringLiteral("Encrypt"), this);
+  m_Encrypt = new QCheckBox(tr("Encrypt"), this);
   m_Encrypt->setObjectName(QStringLiteral("Encrypt1004"));
-  m_Verify = new QCheckBox(QStringLiteral("Verify"), this);
+  m_Verify = new QCheckBox(tr("Verify"), this);
   m_Verify->setObjectName(QStringLiteral("Verify1031"));
-  m_Remove = new QCheckBox(QStringLiteral("Safely Remove"), this);
+  m_Remove = new QCheckBox(tr("Safely Remove"), this);
   m_Remove->setObjectName(QStringLiteral("SafelyRemove1032"));
-  for (QCheckBox* c : {m_Zip, m_Encrypt, m_Verify, m_Remove}) {
-    c->setStyleSheet(QStringLiteral("color: rgb(1,10,118)"));
-    row->addWidget(c);
-  }
+  for (QCheckBox* c : {m_Zip, m_Encrypt, m_Verify, m_Remove}) row->addWidget(c);
   row->addWidget(m_EjectButton);
+  ApplyColours();
   // the archive is where encryption lives: the boxes say so
   connect(m_Encrypt, &QCheckBox::toggled, this, [this](bool on) {
     if (on) m_Zip->setChecked(true);
@@ -188,13 +219,34 @@ void CUSBControl::RebuildButtons() {
     b->setCheckable(true);
     b->setChecked(int(i) == m_List.Selected());
     b->setToolTip(QString::fromStdString(d.root));
-    if (d.state == kButtonEjected)
-      b->setStyleSheet(b->styleSheet() + QStringLiteral("QToolButton{color:#888;font-style:italic}"));
+    if (d.state == kButtonEjected) b->setStyleSheet(ButtonStyle(palette(), true));
     b->installEventFilter(this);
     connect(b, &QToolButton::clicked, this, [this, i] { SelectDrive(int(i)); });
     m_ButtonRow->addWidget(b);
     m_DriveButtons.push_back(b);
   }
+}
+
+void CUSBControl::ApplyColours() {
+  const QPalette& pal = palette();
+  m_Info->setStyleSheet(InkStyle(pal, false));
+  for (QCheckBox* c : {m_Zip, m_Encrypt, m_Verify, m_Remove}) {
+    const bool active = c->text().startsWith(QStringLiteral("\u25B6 "));
+    c->setStyleSheet(InkStyle(pal, active));
+  }
+  m_CopyButton->setStyleSheet(ButtonStyle(pal, false));
+  m_EjectButton->setStyleSheet(ButtonStyle(pal, false));
+  const auto& buttons = m_List.Buttons();
+  for (int i = 0; i < m_DriveButtons.size(); ++i) {
+    const bool ejected = std::size_t(i) < buttons.size() && buttons[std::size_t(i)].state == kButtonEjected;
+    m_DriveButtons[i]->setStyleSheet(ButtonStyle(pal, ejected));
+  }
+}
+
+void CUSBControl::changeEvent(QEvent* e) {
+  // a theme changed while the window is open: the bar's colours follow
+  if (e->type() == QEvent::PaletteChange && m_Info) ApplyColours();
+  QWidget::changeEvent(e);
 }
 
 bool CUSBControl::eventFilter(QObject* o, QEvent* e) {
@@ -238,7 +290,7 @@ void CUSBControl::ShowDrive() {
   const bool ejected = b->state == kButtonEjected;
   m_CopyButton->setEnabled(!ejected);
   m_EjectButton->setEnabled(b->kind == kKindDrive);
-  m_EjectButton->setText(ejected ? QStringLiteral("Mount again") : QStringLiteral("Safety Eject"));
+  m_EjectButton->setText(ejected ? tr("Mount again") : tr("Safety Eject"));
   m_CopyButton->setToolTip(QString::fromStdString(m_List.CopyTip()));
   m_EjectButton->setToolTip(QString::fromStdString(m_List.EjectTip()));
   m_Info->setText(m_Notice.isEmpty() ? QString::fromStdString(m_List.InfoText()) : m_Notice);
@@ -330,9 +382,9 @@ void CUSBControl::CopyTo() {
   auto* dlg = new QInputDialog(this);
   dlg->setObjectName(QStringLiteral("Destination233"));
   dlg->setAttribute(Qt::WA_DeleteOnClose);
-  dlg->setWindowTitle(QStringLiteral("Copy to"));
-  dlg->setLabelText(options.zip ? QStringLiteral("Pack the collected files into this archive on the drive:")
-                                : QStringLiteral("Copy the collected files into this folder on the drive:"));
+  dlg->setWindowTitle(tr("Copy to"));
+  dlg->setLabelText(options.zip ? tr("Pack the collected files into this archive on the drive:")
+                                : tr("Copy the collected files into this folder on the drive:"));
   dlg->resize(560, dlg->sizeHint().height());
   const std::string proposed = CTransferSequence::DefaultDestination(b->root, options.zip, qplat::Now());
   dlg->setTextValue(QString::fromStdString(proposed));
@@ -375,7 +427,7 @@ void CUSBControl::StartCheck(const QString& destination, const STransferOptions&
                 [this, told, files, bytes] {
                   told->store(true);
                   if (m_View && m_Checking)
-                    m_View->OnStage(QStringLiteral("%1 %2 files, %3 found so far")
+                    m_View->OnStage(tr("%1 %2 files, %3 found so far")
                                         .arg(QString::fromLatin1(kTextChecking))
                                         .arg(files)
                                         .arg(QString::fromStdString(FormatSizePlain(bytes))));
@@ -410,15 +462,15 @@ void CUSBControl::CheckDone(const SPreflightResult& check, const QString& destin
     AskPassword(destination, options);
     return;
   }
-  auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Copy to"),
-                              QStringLiteral("%1 problem(s) were found before anything was written; they are "
-                                             "listed in the transfer view.\nGo on with the rest?")
+  auto* box = new QMessageBox(QMessageBox::Warning, tr("Copy to"),
+                              tr("%1 problem(s) were found before anything was written; they are "
+                                 "listed in the transfer view.\nGo on with the rest?")
                                   .arg(check.problems.size()),
                               QMessageBox::NoButton, this);
   box->setObjectName(QStringLiteral("Preflight"));
   box->setAttribute(Qt::WA_DeleteOnClose);
-  QPushButton* goOn = box->addButton(QStringLiteral("Go On"), QMessageBox::AcceptRole);
-  box->addButton(QStringLiteral("Stop"), QMessageBox::RejectRole);
+  QPushButton* goOn = box->addButton(tr("Go On"), QMessageBox::AcceptRole);
+  box->addButton(tr("Stop"), QMessageBox::RejectRole);
   connect(box, &QMessageBox::finished, this, [this, box, goOn, destination, options] {
     if (box->clickedButton() == goOn) {
       AskPassword(destination, options);
@@ -434,22 +486,9 @@ void CUSBControl::AskPassword(const QString& destination, const STransferOptions
     StartTransfer(destination, QString());
     return;
   }
-  auto* in = new QInputDialog(this);
-  in->setObjectName(QStringLiteral("Password215"));
-  in->setAttribute(Qt::WA_DeleteOnClose);
-  in->setWindowTitle(QStringLiteral("Password"));
-  in->setLabelText(QStringLiteral("Password of the archive:"));
-  in->setTextEchoMode(QLineEdit::Password);
-  connect(in, &QInputDialog::finished, this, [this, in, destination](int r) {
-    if (r != QDialog::Accepted || in->textValue().isEmpty()) {
-      m_Preparing = false;
-      return;
-    }
-    const QString password = in->textValue();
-    in->setTextValue(QString());
-    StartTransfer(destination, password);
-  });
-  in->open();
+  AskArchivePassword(
+      this, [this, destination](const QString& password) { StartTransfer(destination, password); },
+      [this] { m_Preparing = false; });
 }
 
 void CUSBControl::StopTransfer() {
@@ -475,7 +514,7 @@ void CUSBControl::StartTransfer(const QString& destination, const QString& passw
   m_Tracking = true;
   const int rc = m_Sequence->Start(Options(), drive, destination.toStdString(), password.toStdString(), m_Sink);
   if (rc != 1) m_Tracking = false;
-  if (rc != 1 && m_View) m_View->OnStage(QStringLiteral("The transfer could not be started."));
+  if (rc != 1 && m_View) m_View->OnStage(tr("The transfer could not be started."));
   RefreshCapacity();
 }
 
@@ -489,7 +528,7 @@ void CUSBControl::MarkStep(int step, bool active) {
   if (!box) return;
   const QString base = box->text().remove(QStringLiteral("\u25B6 ")).remove(QStringLiteral(" \u2713"));
   box->setText(active ? QStringLiteral("\u25B6 ") + base : base + QStringLiteral(" \u2713"));
-  box->setStyleSheet(active ? QStringLiteral("color: rgb(161,152,4)") : QStringLiteral("color: rgb(1,10,118)"));
+  box->setStyleSheet(InkStyle(palette(), active));
 }
 
 void CUSBControl::OnStep(int step, bool active) {
@@ -526,7 +565,7 @@ void CUSBControl::OnFinished(const STransferSummary& summary) {
         m_Tracking = false;
         for (QCheckBox* c : {m_Zip, m_Encrypt, m_Verify, m_Remove}) {
           c->setText(c->text().remove(QStringLiteral("\u25B6 ")).remove(QStringLiteral(" \u2713")));
-          c->setStyleSheet(QStringLiteral("color: rgb(1,10,118)"));
+          c->setStyleSheet(InkStyle(palette(), false));
         }
         if (summary.removed) m_List.NoteEjectedByUs(m_TransferRoot);
         if (m_View) m_View->OnFinished(summary);

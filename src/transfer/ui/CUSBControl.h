@@ -103,6 +103,7 @@ class CUSBControl : public QWidget, private qtransfer::ITransferReport {
 
  protected:
   bool eventFilter(QObject* o, QEvent* e) override;
+  void changeEvent(QEvent* e) override;
 
  private:
   // ITransferReport, from other threads: queued to this one
@@ -113,6 +114,8 @@ class CUSBControl : public QWidget, private qtransfer::ITransferReport {
 
   void LoadDeclaredRoots();
   void RebuildButtons();
+  // The bar's colours for the palette in use (the fixed ones where they read well).
+  void ApplyColours();
   void MarkStep(int step, bool active);
   void StartTransfer(const QString& destination, const QString& password);
   void Notice(const QString& text);

@@ -1,0 +1,27 @@
+#pragma once
+// What the drive bar and the transfer views share: the archive's password dialog and the
+// colours of the rows that need the user's eye, kept readable on the list's background.
+#include <QColor>
+#include <QPalette>
+#include <QString>
+#include <functional>
+
+class QTreeWidget;
+class QWidget;
+
+// Asks the password of an archive without blocking the window. accepted gets a password that is
+// not empty; cancelled runs when there is none. The dialog forgets the typed text once handed over.
+void AskArchivePassword(QWidget* parent, std::function<void(const QString& password)> accepted,
+                        std::function<void()> cancelled = {});
+
+// Red of a refused, failed or damaged row; on a dark list a lighter red.
+QColor ProblemInk(const QPalette& palette);
+// Amber of a place this computer never recorded; on a dark list a lighter amber.
+QColor CautionInk(const QPalette& palette);
+
+// Sizes a list's columns to their content (header included); when the content is wider than
+// the list, each column gets a share of the width in proportion to its content. The last
+// column takes what is left.
+void FitColumns(QTreeWidget* list);
+// The same again whenever the list's width changes.
+void KeepColumnsFitted(QTreeWidget* list);
