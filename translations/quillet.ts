@@ -395,6 +395,149 @@ Target: </source>
     </message>
 </context>
 <context>
+    <name>CCopyToPCView</name>
+    <message>
+        <source>Copy to PC</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Copy Source</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Copy Destination</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Newer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No transfer set was found on </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This set holds no readable transfer log.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>drive newer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>computer newer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>same time</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>not on this computer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>drive: %1
+computer: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> Tick it only if you mean it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>⚠ This computer never recorded this place.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Checking the copies on the drive…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No row is ticked: nothing was restored.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Restoring…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The restore could not be started.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Processing...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Restore ended.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>CCopyToUSBView</name>
+    <message>
+        <source>Copy to Mobile Storage</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Copy Source Files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Copy Destination Files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>(the whole transfer)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Overwrite </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Processing...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fail</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> — verified</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> — the drive can be taken out</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>CDiaCopyFiles</name>
     <message>
         <source>Copy Files</source>
@@ -767,10 +910,6 @@ you need a available directory.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Mobile Driver &amp;Bar</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>E&amp;xit	Ctrl+Q</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1002,6 +1141,10 @@ Replace it with &quot;%2&quot;?</source>
     </message>
     <message>
         <source>The operation failed (%1).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Mobile Driver Bar</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1244,6 +1387,66 @@ your files on every drive.</source>
     </message>
 </context>
 <context>
+    <name>CUSBControl</name>
+    <message>
+        <source>Copy to</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Safety Eject</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ZIP</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Encrypt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Verify</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Safely Remove</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mount again</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pack the collected files into this archive on the drive:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Copy the collected files into this folder on the drive:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 %2 files, %3 found so far</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 problem(s) were found before anything was written; they are listed in the transfer view.
+Go on with the rest?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Go On</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The transfer could not be started.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>CUndoView</name>
     <message>
         <source>Process </source>
@@ -1290,6 +1493,17 @@ your files on every drive.</source>
     </message>
     <message>
         <source>A command is still running.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>TransferWidgets</name>
+    <message>
+        <source>Password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Password of the archive:</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
