@@ -243,7 +243,8 @@ class TstTransfer : public QObject {
       doc->m_ResultBytes = 3ull << 20;
     }
     bar->ShowDrive();
-    QTest::qWait(50);
+    frame->NavigatePane(kNavRight, QString::fromStdString(dest));  // the copy, as the drive holds it
+    QTest::qWait(300);
     Shot(frame.get(), "screenshot-transfer.png");
     Shot(bar, "screenshot-drivebar.png");
 
