@@ -11,8 +11,6 @@ inline constexpr std::intptr_t kCollectFilesLParam = 11;
 inline constexpr unsigned kCmdToggleDriveBar = 59420;
 inline constexpr unsigned kMsgPaneNavigation = 1695;
 inline constexpr unsigned kMsgIdleTick = 1651;
-inline constexpr int kLeftPane = 0;
-inline constexpr int kRightPane = 1;
 inline constexpr unsigned kFirstMarkedDirCommand = 32813;
 inline constexpr int kIdleCountThreshold = 100;
 // How long the desktop's file manager may take to answer "show these items" (ms).

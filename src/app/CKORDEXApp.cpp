@@ -57,8 +57,8 @@ void CKORDEXApp::StartFrame(IStartupFrame& frame, const SCommandLine& cl) {
     marked = doc.m_MarkedDirs;
   }
   if (driveBar != qdoc::kDriveBarShown) frame.PostCommand(kCmdToggleDriveBar);
-  if (!cl.m_Collect && !cl.m_Show && !left.empty()) frame.NavigatePane(kLeftPane, left);
-  if (!right.empty()) frame.NavigatePane(kRightPane, right);
+  if (!cl.m_Collect && !cl.m_Show && !left.empty()) frame.NavigatePane(panes::EPane::Left, left);
+  if (!right.empty()) frame.NavigatePane(panes::EPane::Right, right);
   frame.ShowMainWindow("Quillet");
   for (std::size_t i = 0; i < marked.size(); ++i)
     frame.AppendMarkedDirectory(kFirstMarkedDirCommand + static_cast<unsigned>(i), marked[i]);

@@ -9,6 +9,7 @@
 
 #include "document/CKORDEXDoc.h"
 #include "document/IMessageSink.h"
+#include "panes/PaneConstants.h"
 
 // What start-up asks of the main frame.
 class IStartupFrame {
@@ -18,8 +19,8 @@ class IStartupFrame {
   virtual void PostCollectFiles(int wParam, std::intptr_t lParam) = 0;
   // Posts command 59420 (toggle the drive bar).
   virtual void PostCommand(unsigned command) = 0;
-  // Sends pane navigation (1695): pane 0 left, 1 right.
-  virtual void NavigatePane(int pane, const std::string& folder) = 0;
+  // Shows a folder in a pane.
+  virtual void NavigatePane(panes::EPane pane, const std::string& folder) = 0;
   virtual void ShowMainWindow(const std::string& title) = 0;
   // Appends a marked directory to the "&Marked Directorys" sub-menu.
   virtual void AppendMarkedDirectory(unsigned command, const std::string& folder) = 0;

@@ -46,6 +46,8 @@
 #include "platform/PathStyle.h"
 #include "widgets/CFlatSplitter.h"
 
+using panes::EPane;
+
 namespace {
 
 // Web pages of the product (settings of this build).
@@ -406,30 +408,29 @@ CExplorer* CMainFrame::LeftExplorer() const { return m_LeftViewMode == kViewExpl
 
 QWidget* CMainFrame::PanelRow() const { return m_Panel; }
 
-int CMainFrame::FindActivePane() const {
-  if (m_ActiveFlag != 32) return 1;
-  return 2;
-}
+EPane CMainFrame::FindActivePane() const { return m_ActivePane == EPane::Right ? EPane::Right : EPane::Left; }
 
 CExplorer* CMainFrame::ActiveExplorer() const {
-  if (FindActivePane() == 2 && m_Right->isVisible()) return m_Right;
+  if (FindActivePane() == EPane::Right && m_Right->isVisible()) return m_Right;
   if (LeftExplorer() && (LeftExplorer()->isVisible() || !m_Right->isVisible())) return LeftExplorer();
   return m_Single ? m_Right : LeftExplorer();
 }
 
-CPathHistory& CMainFrame::HistoryOf(int side) { return side == 2 ? m_Doc->m_RightHistory : m_Doc->m_LeftHistory; }
+CPathHistory& CMainFrame::HistoryOf(EPane side) {
+  return side == EPane::Right ? m_Doc->m_RightHistory : m_Doc->m_LeftHistory;
+}
 
 CPathHistory& CMainFrame::ActiveHistory() {
   CExplorer* e = ActiveExplorer();
-  return HistoryOf(e == m_Right ? 2 : 1);
+  return HistoryOf(e == m_Right ? EPane::Right : EPane::Left);
 }
 
-int CMainFrame::WhichPane(const QWidget* w) const {
-  if (!w) return 0;
+EPane CMainFrame::WhichPane(const QWidget* w) const {
+  if (!w) return EPane::None;
   QWidget* left = m_PaneSplitter->widget(0);
-  if (left && (left == w || left->isAncestorOf(w))) return 1;
-  if (m_Right && (m_Right == w || m_Right->isAncestorOf(w))) return 2;
-  return 0;
+  if (left && (left == w || left->isAncestorOf(w))) return EPane::Left;
+  if (m_Right && (m_Right == w || m_Right->isAncestorOf(w))) return EPane::Right;
+  return EPane::None;
 }
 
 bool CMainFrame::InActivePane(const QWidget* w) const {
@@ -438,23 +439,22 @@ bool CMainFrame::InActivePane(const QWidget* w) const {
 }
 
 QString CMainFrame::OtherFolder(const QWidget* w) const {
-  const int side = WhichPane(w);
-  CExplorer* other = side == 1 ? m_Right : (side == 2 ? LeftExplorer() : nullptr);
+  const EPane side = WhichPane(w);
+  CExplorer* other = side == EPane::Left ? m_Right : (side == EPane::Right ? LeftExplorer() : nullptr);
   return other ? other->CurrentFolder() : QString();
 }
 
-int CMainFrame::NavigatePane(int target, const QString& path, bool showItem) {
-  if (target == kNavRight) {
+int CMainFrame::NavigatePane(EPane pane, const QString& path, bool showItem) {
+  if (pane == EPane::Right) {
     m_Right->Navigate(path, showItem);
     return 0;
   }
-  if (target == kNavLeft) {
+  if (pane == EPane::Left) {
     if (!LeftExplorer()) return -1;
     LeftExplorer()->Navigate(path, showItem);
     return 0;
   }
-  NavigateActive(path, showItem);
-  return 0;
+  return -1;
 }
 
 void CMainFrame::PostCollectFiles(int wParam, std::intptr_t) {
@@ -470,7 +470,7 @@ void CMainFrame::PostCommand(unsigned command) {
   QMetaObject::invokeMethod(this, [this, command] { OnCommand(static_cast<int>(command)); }, Qt::QueuedConnection);
 }
 
-void CMainFrame::NavigatePane(int pane, const std::string& folder) {
+void CMainFrame::NavigatePane(EPane pane, const std::string& folder) {
   // a stored folder that is gone (an unplugged drive) starts the pane at home instead
   QString path = QString::fromStdString(folder);
   const QString dir = path.endsWith('/') ? path : QFileInfo(path).path();
@@ -506,8 +506,8 @@ void CMainFrame::OpenClipboardFiles() {
   if (!md || !md->hasUrls()) return;
   const QStringList paths = panes::LocalPaths(md);
   if (paths.isEmpty()) return;
-  const int target = m_LeftViewMode == kViewExplorer ? kNavLeft : kNavRight;
-  CExplorer* pane = target == kNavLeft ? LeftExplorer() : m_Right;
+  const EPane target = m_LeftViewMode == kViewExplorer ? EPane::Left : EPane::Right;
+  CExplorer* pane = target == EPane::Left ? LeftExplorer() : m_Right;
   NavigatePane(target, paths.first(), true);
   CCJShellList* list = pane->List();
   list->Model()->WaitLoaded(5000);
@@ -523,15 +523,18 @@ void CMainFrame::OpenClipboardFiles() {
 }
 
 void CMainFrame::ShowFolder(int pane, const std::string& folder) {
-  QMetaObject::invokeMethod(this, [this, pane, folder] {
-    NavigatePane(pane == qlang::kPaneRight ? kNavRight : kNavLeft, QString::fromStdString(folder), true);
-  }, Qt::BlockingQueuedConnection);
+  QMetaObject::invokeMethod(
+      this,
+      [this, pane, folder] {
+        NavigatePane(pane == qlang::kPaneRight ? EPane::Right : EPane::Left, QString::fromStdString(folder), true);
+      },
+      Qt::BlockingQueuedConnection);
 }
 
 int CMainFrame::ActivePane() {
-  int side = 1;
+  EPane side = EPane::Left;
   QMetaObject::invokeMethod(this, [this, &side] { side = FindActivePane(); }, Qt::BlockingQueuedConnection);
-  return side == 2 ? qlang::kPaneRight : qlang::kPaneLeft;
+  return side == EPane::Right ? qlang::kPaneRight : qlang::kPaneLeft;
 }
 
 void CMainFrame::NavigateActive(const QString& path, bool showItem) {
@@ -540,18 +543,18 @@ void CMainFrame::NavigateActive(const QString& path, bool showItem) {
 
 void CMainFrame::PaneFocus(QWidget* pane) {
   if (m_Single) return;
-  m_ActiveFlag = (pane == m_Right) ? 32 : 16;
+  m_ActivePane = (pane == m_Right) ? EPane::Right : EPane::Left;
   UpdateCommandStates();
 }
 
-void CMainFrame::FolderChanging(int side, CCJShellList* list) {
-  if (side != 1 && side != 2) return;
+void CMainFrame::FolderChanging(EPane side, CCJShellList* list) {
+  if (side == EPane::None) return;
   std::lock_guard lock(m_Doc->Lock());
   HistoryOf(side).TakeSelection(*list);
 }
 
-void CMainFrame::FolderListed(int side, const QString& path) {
-  if (side == 1 || side == 2) {
+void CMainFrame::FolderListed(EPane side, const QString& path) {
+  if (side != EPane::None) {
     std::lock_guard lock(m_Doc->Lock());
     HistoryOf(side).Push(path.toStdString());
   }
@@ -587,7 +590,7 @@ int CMainFrame::SetLeftView(int mode) {
   if (mode == kViewExplorer) {
     m_Left = static_cast<CExplorer*>(replacement);
     m_LeftView.clear();
-    if (!m_Doc->m_LeftPath.empty()) NavigatePane(kNavLeft, QString::fromStdString(m_Doc->m_LeftPath), true);
+    if (!m_Doc->m_LeftPath.empty()) NavigatePane(EPane::Left, QString::fromStdString(m_Doc->m_LeftPath), true);
   } else {
     m_Left.clear();
     m_LeftView = replacement;
@@ -793,9 +796,9 @@ void CMainFrame::ShiftPane() {
     if (CExplorer* e = ActiveExplorer()) e->Activate();
     return;
   }
-  CExplorer* other = FindActivePane() == 2 ? LeftExplorer() : m_Right;
+  CExplorer* other = FindActivePane() == EPane::Right ? LeftExplorer() : m_Right;
   if (other) {
-    m_ActiveFlag = other == m_Right ? 32 : 16;
+    m_ActivePane = other == m_Right ? EPane::Right : EPane::Left;
     other->Activate();
   }
 }
@@ -967,8 +970,8 @@ void CMainFrame::SwapPanes() {
     std::lock_guard lock(m_Doc->Lock());
     std::swap(m_Doc->m_LeftHistory, m_Doc->m_RightHistory);
   }
-  if (m_ActiveFlag == 16) m_ActiveFlag = 32;
-  else if (m_ActiveFlag == 32) m_ActiveFlag = 16;
+  if (m_ActivePane == EPane::Left) m_ActivePane = EPane::Right;
+  else if (m_ActivePane == EPane::Right) m_ActivePane = EPane::Left;
   m_Left->update();
   m_Right->update();
 }
@@ -982,7 +985,7 @@ void CMainFrame::ToggleDualPane() {
     m_PaneSplitter->setSizes({half, half});
   } else {
     // the pane that is not active is hidden
-    if (FindActivePane() == 2) m_PaneSplitter->widget(0)->hide();
+    if (FindActivePane() == EPane::Right) m_PaneSplitter->widget(0)->hide();
     else m_Right->hide();
     a->setIcon(ToolIcon(QStringLiteral("onepane")));
   }

@@ -51,19 +51,21 @@ class CMainFrame : public QMainWindow, public IPaneHost, public IStartupFrame,
   bool IsCommandChecked(int id);
   QAction* Action(int id) const;
 
-  // Pane navigation: 0 left, 1 right (showItem as given); returns -1 when refused.
-  int NavigatePane(int target, const QString& path, bool showItem = false);
+  // Shows path in a pane (showItem as given); returns -1 when refused (no left file pane).
+  int NavigatePane(panes::EPane pane, const QString& path, bool showItem = false);
+  // Shows path in the pane the user works in.
+  void NavigateActive(const QString& path, bool showItem);
   int SetLeftView(int mode);
   int LeftViewMode() const { return m_LeftViewMode; }
   // the widget shown in place of the left file pane, or none while the file pane shows
   QWidget* LeftViewWidget() const { return m_LeftViewMode != 1 ? m_LeftView.data() : nullptr; }
-  // 1 left, 2 right; sets the active pane and history.
-  int FindActivePane() const;
+  // The pane the user works in (the left one until a pane takes the focus).
+  panes::EPane FindActivePane() const;
   CExplorer* LeftExplorer() const;
   CExplorer* RightExplorer() const { return m_Right; }
   CExplorer* ActiveExplorer() const;
   CPathHistory& ActiveHistory();
-  CPathHistory& HistoryOf(int side);
+  CPathHistory& HistoryOf(panes::EPane side);
   bool IsDual() const { return !m_Single; }
   OutputWnd* Panel() const { return m_Panel; }
   QWidget* PanelRow() const;
@@ -94,7 +96,7 @@ class CMainFrame : public QMainWindow, public IPaneHost, public IStartupFrame,
   // IStartupFrame
   void PostCollectFiles(int wParam, std::intptr_t lParam) override;
   void PostCommand(unsigned command) override;
-  void NavigatePane(int pane, const std::string& folder) override;
+  void NavigatePane(panes::EPane pane, const std::string& folder) override;
   void ShowMainWindow(const std::string& title) override;
   void AppendMarkedDirectory(unsigned command, const std::string& folder) override;
   // Shows the clipboard's files: the first one's folder in a pane, all of them selected.
@@ -105,7 +107,7 @@ class CMainFrame : public QMainWindow, public IPaneHost, public IStartupFrame,
   int ActivePane() override;
 
   // IPaneHost
-  int WhichPane(const QWidget* w) const override;
+  panes::EPane WhichPane(const QWidget* w) const override;
   QString OtherFolder(const QWidget* w) const override;
   int FindHotKey(int vk, bool ctrl, bool alt, bool shift) const override;
   quint32 HotKeyCode(int index) const override;
@@ -113,8 +115,8 @@ class CMainFrame : public QMainWindow, public IPaneHost, public IStartupFrame,
   void SetStatusText(const QString& text) override;
   bool InActivePane(const QWidget* w) const override;
   void FrameCommand(int id) override { OnCommand(id); }
-  void FolderChanging(int side, CCJShellList* list) override;
-  void FolderListed(int side, const QString& path) override;
+  void FolderChanging(panes::EPane side, CCJShellList* list) override;
+  void FolderListed(panes::EPane side, const QString& path) override;
   void RunShellOp(EShellOp op, const QStringList& sources, const QString& target, unsigned flags,
                   QWidget* owner, std::function<void(int)> done = {}) override;
   void RunZip(const QString& archive, const QStringList& items, QWidget* owner) override;
@@ -159,7 +161,6 @@ class CMainFrame : public QMainWindow, public IPaneHost, public IStartupFrame,
   void EditMarkedDirs();
   void PopupBelowToolbar(QMenu* menu);
   void GoHistory(int steps, bool fromNewest);
-  void NavigateActive(const QString& path, bool showItem);
   QString ActiveFullName();
   void CopyFullName();
   void OpenInFileManager();
@@ -199,7 +200,7 @@ class CMainFrame : public QMainWindow, public IPaneHost, public IStartupFrame,
   QPointer<QWidget> m_LeftView;   // the left pane's widget in modes other than 1
   int m_LeftViewMode = 1;
   bool m_Single = false;
-  int m_ActiveFlag = 0;
+  panes::EPane m_ActivePane = panes::EPane::None;  // the pane that last had the focus
   QStringList m_ActiveDirPaths;
   QStringList m_BackMenuPaths;
   QTimer m_SaveTimer;

@@ -74,5 +74,3 @@ inline constexpr int kSaveIntervalMs = 1200000;
 inline constexpr int kSplashMs = 1400;
 // Pop-up menus of the toolbar open this far from its left edge.
 inline constexpr int kPopupIndent = 200;
-// Pane navigation modes: 0 left, 1 right, 2 the active pane (a folder).
-enum EPaneTarget : int { kNavLeft = 0, kNavRight = 1, kNavActive = 2 };

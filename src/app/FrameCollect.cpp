@@ -18,7 +18,7 @@ namespace {
 QWidget* MakeCollectView(CMainFrame* frame) {
   SCollectHost host;
   host.m_Status = [frame](const QString& text) { frame->SetStatusText(text); };
-  host.m_ShowInPane = [frame](const QString& path) { frame->NavigatePane(kNavRight, path, true); };
+  host.m_ShowInPane = [frame](const QString& path) { frame->NavigatePane(panes::EPane::Right, path, true); };
   host.m_Open = [frame](const QString& path) { frame->OpenPath(path, frame); };
   // Queued: the switch destroys the view that asks for it.
   host.m_Close = [frame] { frame->PostCommand(ID_START_COLLECT); };

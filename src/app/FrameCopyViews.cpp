@@ -12,7 +12,7 @@ QWidget* MakeView(CMainFrame* frame) {
   auto* view = new View(frame->Doc());
   QObject::connect(view, &CProListView::FrameCommand, frame, [frame](int id) { frame->OnCommand(id); });
   QObject::connect(view, &CProListView::ShowPath, frame,
-                   [frame](const QString& path) { frame->NavigatePane(kNavRight, path, true); });
+                   [frame](const QString& path) { frame->NavigatePane(panes::EPane::Right, path, true); });
   return view;
 }
 

@@ -56,7 +56,7 @@ void CMainFrame::OnMountTableChanged() {
 void CMainFrame::CreateDriveControl() {
   STransferHost host;
   host.setLeftView = [this](int mode) { return SetLeftView(mode); };
-  host.showPath = [this](const QString& path) { NavigatePane(kNavActive, path, qplat::IsFile(path.toStdString())); };
+  host.showPath = [this](const QString& path) { NavigateActive(path, qplat::IsFile(path.toStdString())); };
   host.driveChanged = [this](bool added, const QString& root) {
     // volumes below the usual mount folders reach the panes through the mount table already
     if (!m_Volumes.contains(root))
@@ -64,8 +64,8 @@ void CMainFrame::CreateDriveControl() {
   };
   host.driveGoingAway = [this](const QString& root) {
     // panes leave the drive before it goes, so that nothing of it is held open
-    for (int side : {kNavLeft, kNavRight}) {
-      CExplorer* e = side == kNavLeft ? LeftExplorer() : RightExplorer();
+    for (panes::EPane side : {panes::EPane::Left, panes::EPane::Right}) {
+      CExplorer* e = side == panes::EPane::Left ? LeftExplorer() : RightExplorer();
       if (e && qplat::PathIsWithin(e->CurrentFolder().toStdString(), root.toStdString()))
         NavigatePane(side, QDir::homePath());
     }

@@ -5,6 +5,10 @@
 
 namespace panes {
 
+// Which of the two file panes: the one name the window, the panes and the start-up use for a
+// pane (None: not in a pane, or no pane chosen yet).
+enum class EPane : int { None = 0, Left = 1, Right = 2 };
+
 // Columns of the file list.
 enum EColumn : int { kColName = 0, kColSize = 1, kColType = 2, kColModified = 3, kColumnCount = 4 };
 // Name, Size, Type, Modified; wide enough for the texts of this platform's fonts.

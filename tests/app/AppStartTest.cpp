@@ -13,8 +13,8 @@ struct FakeFrame : IStartupFrame {
     calls.push_back("collect " + std::to_string(w) + " " + std::to_string(l));
   }
   void PostCommand(unsigned c) override { calls.push_back("command " + std::to_string(c)); }
-  void NavigatePane(int pane, const std::string& f) override {
-    calls.push_back("navigate " + std::to_string(pane) + " " + f);
+  void NavigatePane(panes::EPane pane, const std::string& f) override {
+    calls.push_back(std::string(pane == panes::EPane::Left ? "navigate left " : "navigate right ") + f);
   }
   void ShowMainWindow(const std::string& title) override { calls.push_back("show " + title); }
   void AppendMarkedDirectory(unsigned c, const std::string& f) override {
@@ -62,9 +62,9 @@ TEST(Startup, RequestsFollowSwitchesStoredFoldersAndDriveBar) {
     return head;
   };
   const Case cases[] = {
-      {{}, with({"command 59420", "navigate 0 /left/", "navigate 1 /right/", "show Quillet"})},
-      {{"/o", "/a"}, with({"collect 0 11", "command 59420", "navigate 1 /right/", "show Quillet"})},
-      {{"/o"}, with({"collect 1 11", "command 59420", "navigate 1 /right/", "show Quillet"})},
+      {{}, with({"command 59420", "navigate left /left/", "navigate right /right/", "show Quillet"})},
+      {{"/o", "/a"}, with({"collect 0 11", "command 59420", "navigate right /right/", "show Quillet"})},
+      {{"/o"}, with({"collect 1 11", "command 59420", "navigate right /right/", "show Quillet"})},
   };
   for (const Case& c : cases) {
     CKORDEXApp app;
@@ -82,7 +82,7 @@ TEST(Startup, RequestsFollowSwitchesStoredFoldersAndDriveBar) {
   doc.m_MarkedDirs.clear();
   FakeFrame frame;
   app.StartFrame(frame, {});
-  EXPECT_EQ(frame.calls, (std::vector<std::string>{"navigate 1 /right/", "show Quillet"}));
+  EXPECT_EQ(frame.calls, (std::vector<std::string>{"navigate right /right/", "show Quillet"}));
 }
 
 TEST(Startup, IdleTicksReachTheDriveBar) {

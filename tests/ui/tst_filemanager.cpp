@@ -170,7 +170,7 @@ class TstFileManager : public QObject {
     f.dir.MakeDir("start");
     QVERIFY(f.Show(f.Left(), f.Path("start")));
     f.Left()->List()->setFocus();
-    QVERIFY(WaitFor([&] { return f.frame->FindActivePane() == 1; }));
+    QVERIFY(WaitFor([&] { return f.frame->FindActivePane() == panes::EPane::Left; }));
     CFileManagerService service([&](const QString& p, bool item) { ShowRequestedPath(*f.frame, p, item); });
     QDBusConnection own = Connect("fm-own3");
     QVERIFY(service.Serve(own));

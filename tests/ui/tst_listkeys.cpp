@@ -415,7 +415,7 @@ class TstListKeys : public QObject {
     CCJShellList* list = f.Left()->List();
     SelectNames(list, {"a.txt", "b.doc", "folder"});
     list->setFocus();
-    QVERIFY(WaitFor([&] { return f.frame->FindActivePane() == 1; }));
+    QVERIFY(WaitFor([&] { return f.frame->FindActivePane() == panes::EPane::Left; }));
     if (trigger == "Ctrl+M") QTest::keyClick(list, Qt::Key_M, Qt::ControlModifier);
     else if (trigger == "Ctrl+pad-") QTest::keyClick(list, Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier);
     else f.frame->OnCommand(ID_SEND_MAIL);
@@ -480,7 +480,7 @@ class TstListKeys : public QObject {
     CCJShellList* list = f.Left()->List();
     SelectNames(list, {"pick me.txt"});
     list->setFocus();
-    QVERIFY(WaitFor([&] { return f.frame->FindActivePane() == 1; }));
+    QVERIFY(WaitFor([&] { return f.frame->FindActivePane() == panes::EPane::Left; }));
     f.frame->OnCommand(ID_OPEN_EXPLORER);
     QCOMPARE(fake->Shown(), QStringList{QUrl::fromLocalFile(f.Path("fm/pick me.txt")).toString()});
     QVERIFY(!open.Called(200));
@@ -500,7 +500,7 @@ class TstListKeys : public QObject {
     CCJShellList* list = f.Left()->List();
     SelectNames(list, {"item.txt"});
     list->setFocus();
-    QVERIFY(WaitFor([&] { return f.frame->FindActivePane() == 1; }));
+    QVERIFY(WaitFor([&] { return f.frame->FindActivePane() == panes::EPane::Left; }));
     // no file manager on the bus: the folder of the item goes to the folder handler
     f.frame->OnCommand(ID_OPEN_EXPLORER);
     QVERIFY(open.Called());

@@ -153,7 +153,7 @@ class TstPanes : public QObject {
     QCOMPARE(f.Right(), b);
     // single pane hides the pane that is not active; Tab keeps the focus in the one pane
     f.Left()->List()->setFocus();
-    QVERIFY(WaitFor([&] { return f.frame->FindActivePane() == 1; }));
+    QVERIFY(WaitFor([&] { return f.frame->FindActivePane() == panes::EPane::Left; }));
     f.frame->OnCommand(ID_VIEW_DUALPANE);
     QVERIFY(!f.Right()->isVisible());
     QVERIFY(!f.frame->IsCommandChecked(ID_VIEW_DUALPANE));
@@ -163,7 +163,7 @@ class TstPanes : public QObject {
     QVERIFY(f.Right()->isVisible());
     // Tab moves to the other pane, which becomes the active one
     f.frame->OnCommand(ID_SHIFT_PANE);
-    QVERIFY(WaitFor([&] { return f.frame->FindActivePane() == 2; }));
+    QVERIFY(WaitFor([&] { return f.frame->FindActivePane() == panes::EPane::Right; }));
     QVERIFY(f.Right()->IsActive());
     QVERIFY(!f.Left()->IsActive());
     // equal panes: the other pane shows the active pane's folder

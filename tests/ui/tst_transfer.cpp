@@ -243,7 +243,7 @@ class TstTransfer : public QObject {
       doc->m_ResultBytes = 3ull << 20;
     }
     bar->ShowDrive();
-    frame->NavigatePane(kNavRight, QString::fromStdString(dest));  // the copy, as the drive holds it
+    frame->NavigatePane(panes::EPane::Right, QString::fromStdString(dest));  // the copy, as the drive holds it
     QTest::qWait(300);
     Shot(frame.get(), "screenshot-transfer.png");
     Shot(bar, "screenshot-drivebar.png");

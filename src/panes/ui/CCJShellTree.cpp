@@ -218,7 +218,7 @@ void CCJShellTree::OnCurrentChanged(QTreeWidgetItem* current) {
   if (!current) return;
   const QString path = PathOf(current);
   if (!m_ListingOff && !m_Filling && m_List) {
-    const int side = m_Host ? m_Host->WhichPane(this) : 0;
+    const panes::EPane side = m_Host ? m_Host->WhichPane(this) : panes::EPane::None;
     if (m_Host) m_Host->FolderChanging(side, m_List);
     if (m_List->ListFolder(path) && m_Host) m_Host->FolderListed(side, path);
   }

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <functional>
 
+#include "panes/PaneConstants.h"
+
 class QWidget;
 class CCJShellList;
 
@@ -15,8 +17,8 @@ enum class EShellOp { Copy, Move, Delete, Rename };
 class IPaneHost {
  public:
   virtual ~IPaneHost() = default;
-  // 1 for a widget inside the left pane, 2 inside the right pane, 0 otherwise.
-  virtual int WhichPane(const QWidget* w) const = 0;
+  // The pane a widget lies in (None for a widget outside both).
+  virtual panes::EPane WhichPane(const QWidget* w) const = 0;
   // Whether w sits in the pane the user works in (the one the status bar speaks for).
   virtual bool InActivePane(const QWidget* w) const = 0;
   // The folder shown by the pane that does not hold w; empty when there is none.
@@ -30,8 +32,8 @@ class IPaneHost {
   virtual void FrameCommand(int id) = 0;
   // The folder tree of pane `side` selected a folder and its list is about to show it:
   // the history takes the old selection, then gets the new folder.
-  virtual void FolderChanging(int side, CCJShellList* list) = 0;
-  virtual void FolderListed(int side, const QString& path) = 0;
+  virtual void FolderChanging(panes::EPane side, CCJShellList* list) = 0;
+  virtual void FolderListed(panes::EPane side, const QString& path) = 0;
   // Starts a shell file operation in the background: progress and Cancel in the operations
   // panel, questions and errors in dialogs that do not stop the window. done, when given, gets
   // the result (0 on success) on the window's thread once the operation has ended, unless
