@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/VirtualKeys.h"
+
 namespace qdoc {
 
 // ---- document store "data.sur" ----
@@ -115,9 +117,30 @@ enum : std::uint32_t {
   kHotKeyMask = 0xFFFFu,
 };
 inline constexpr int kHotKeyCount = 19;
+// The shortcuts a new store starts with, by index (panes::EHotKeyIndex names those the panes use).
 inline constexpr std::uint32_t kDefaultHotKeys[kHotKeyCount] = {
-    123, 65606, 13, 113, 114, 116, 117, 118, 46, 65613,
-    65645, 65616, 65648, 262260, 65652, 262213, 262245, 65605, 65637};
+    qplat::vk::FunctionKey(12),
+    kHotCtrl | qplat::vk::CharKey('F'),
+    qplat::vk::kEnter,
+    qplat::vk::FunctionKey(2),
+    qplat::vk::FunctionKey(3),
+    qplat::vk::FunctionKey(5),
+    qplat::vk::FunctionKey(6),
+    qplat::vk::FunctionKey(7),
+    qplat::vk::kDelete,
+    kHotCtrl | qplat::vk::CharKey('M'),
+    kHotCtrl | qplat::vk::kPadSubtract,
+    kHotCtrl | qplat::vk::CharKey('P'),
+    kHotCtrl | qplat::vk::FunctionKey(1),
+    kHotShift | qplat::vk::FunctionKey(5),
+    kHotCtrl | qplat::vk::FunctionKey(5),
+    kHotShift | qplat::vk::CharKey('E'),
+    kHotShift | qplat::vk::kPad5,
+    kHotCtrl | qplat::vk::CharKey('E'),
+    kHotCtrl | qplat::vk::kPad5,
+};
+static_assert(kDefaultHotKeys[0] == 123 && kDefaultHotKeys[13] == 262260 && kDefaultHotKeys[18] == 65637,
+              "the stored default shortcut numbers");
 
 // ---- result and selection tags ----
 inline constexpr std::int32_t kTagFromTree = 2;

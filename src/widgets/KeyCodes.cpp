@@ -1,45 +1,66 @@
 #include "widgets/KeyCodes.h"
 
+#include <iterator>
+
+#include "platform/VirtualKeys.h"
+
+using namespace qplat::vk;
+
+namespace {
+
+struct SQtKey {
+  int qt;
+  std::uint32_t vk;
+};
+
+// Keys of the numeric pad that are not digits.
+constexpr SQtKey kPadKeys[] = {
+    {Qt::Key_Asterisk, kPadMultiply}, {Qt::Key_Plus, kPadAdd},     {Qt::Key_Minus, kPadSubtract},
+    {Qt::Key_Period, kPadDecimal},    {Qt::Key_Slash, kPadDivide}, {Qt::Key_Clear, kPad5},
+    {Qt::Key_Enter, kEnter},
+};
+
+// The other keys the shortcut table knows.
+constexpr SQtKey kKeys[] = {
+    {Qt::Key_Return, kEnter},
+    {Qt::Key_Enter, kEnter},
+    {Qt::Key_Delete, kDelete},
+    {Qt::Key_Insert, kInsert},
+    {Qt::Key_Backspace, kBackspace},
+    {Qt::Key_Tab, kTab},
+    {Qt::Key_Escape, kEscape},
+    {Qt::Key_Space, kSpace},
+    {Qt::Key_PageUp, kPageUp},
+    {Qt::Key_PageDown, kPageDown},
+    {Qt::Key_End, kEnd},
+    {Qt::Key_Home, kHome},
+    {Qt::Key_Left, kLeft},
+    {Qt::Key_Up, kUp},
+    {Qt::Key_Right, kRight},
+    {Qt::Key_Down, kDown},
+    {Qt::Key_Clear, kClear},
+    {Qt::Key_Minus, kMinus},
+};
+
+int Find(const SQtKey* begin, const SQtKey* end, int qt) {
+  for (const SQtKey* k = begin; k != end; ++k)
+    if (k->qt == qt) return static_cast<int>(k->vk);
+  return 0;
+}
+
+}  // namespace
+
 int VirtualKeyOf(const QKeyEvent* e) {
   const int k = e->key();
   const bool pad = (e->modifiers() & Qt::KeypadModifier) != 0;
   if (pad) {
-    if (k >= Qt::Key_0 && k <= Qt::Key_9) return 96 + (k - Qt::Key_0);
-    switch (k) {
-      case Qt::Key_Asterisk: return 106;
-      case Qt::Key_Plus: return 107;
-      case Qt::Key_Minus: return 109;
-      case Qt::Key_Period: return 110;
-      case Qt::Key_Slash: return 111;
-      case Qt::Key_Clear: return 101;   // numeric-pad 5 without Num Lock
-      case Qt::Key_Enter: return 13;
-      default: break;
-    }
+    if (k >= Qt::Key_0 && k <= Qt::Key_9) return static_cast<int>(kPad0) + (k - Qt::Key_0);
+    if (const int vk = Find(std::begin(kPadKeys), std::end(kPadKeys), k)) return vk;
   }
-  if (k >= Qt::Key_F1 && k <= Qt::Key_F24) return 112 + (k - Qt::Key_F1);
-  if (k >= Qt::Key_A && k <= Qt::Key_Z) return 65 + (k - Qt::Key_A);
-  if (k >= Qt::Key_0 && k <= Qt::Key_9) return 48 + (k - Qt::Key_0);
-  switch (k) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter: return 13;
-    case Qt::Key_Delete: return 46;
-    case Qt::Key_Insert: return 45;
-    case Qt::Key_Backspace: return 8;
-    case Qt::Key_Tab: return 9;
-    case Qt::Key_Escape: return 27;
-    case Qt::Key_Space: return 32;
-    case Qt::Key_PageUp: return 33;
-    case Qt::Key_PageDown: return 34;
-    case Qt::Key_End: return 35;
-    case Qt::Key_Home: return 36;
-    case Qt::Key_Left: return 37;
-    case Qt::Key_Up: return 38;
-    case Qt::Key_Right: return 39;
-    case Qt::Key_Down: return 40;
-    case Qt::Key_Clear: return 12;
-    case Qt::Key_Minus: return 189;
-    default: return 0;
-  }
+  if (k >= Qt::Key_F1 && k <= Qt::Key_F24) return static_cast<int>(kF1) + (k - Qt::Key_F1);
+  if (k >= Qt::Key_A && k <= Qt::Key_Z) return static_cast<int>(kLetterA) + (k - Qt::Key_A);
+  if (k >= Qt::Key_0 && k <= Qt::Key_9) return static_cast<int>(kDigit0) + (k - Qt::Key_0);
+  return Find(std::begin(kKeys), std::end(kKeys), k);
 }
 
 SKeyState KeyStateOf(const QKeyEvent* e) {
