@@ -4,12 +4,7 @@
 
 namespace qapp {
 
-inline constexpr const char* kCollectFilesMessage = "TallowCollectFiles";
-inline constexpr int kCollectClipboard = 0;   // "/a": collect the clipboard's files
-inline constexpr int kShowClipboard = 1;      // "/o": show them in a pane
-inline constexpr std::intptr_t kCollectFilesLParam = 11;
 inline constexpr unsigned kCmdToggleDriveBar = 59420;
-inline constexpr unsigned kMsgPaneNavigation = 1695;
 inline constexpr unsigned kMsgIdleTick = 1651;
 inline constexpr unsigned kFirstMarkedDirCommand = 32813;
 inline constexpr int kIdleCountThreshold = 100;

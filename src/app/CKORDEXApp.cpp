@@ -42,10 +42,8 @@ CKORDEXDoc& CKORDEXApp::CreateDocument(const std::string& dataFolder) {
 void CKORDEXApp::StartFrame(IStartupFrame& frame, const SCommandLine& cl) {
   if (!m_pDoc) return;
   CKORDEXDoc& doc = *m_pDoc;
-  if (cl.m_Collect)
-    frame.PostCollectFiles(kCollectClipboard, kCollectFilesLParam);
-  else if (cl.m_Show)
-    frame.PostCollectFiles(kShowClipboard, kCollectFilesLParam);
+  if (cl.m_Collect) frame.PostClipboardFiles(false);
+  else if (cl.m_Show) frame.PostClipboardFiles(true);
   std::string left, right;
   std::vector<std::string> marked;
   std::int32_t driveBar;

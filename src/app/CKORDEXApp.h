@@ -15,8 +15,8 @@
 class IStartupFrame {
  public:
   virtual ~IStartupFrame() = default;
-  // Posts the "TallowCollectFiles" request (wParam 0 collect, 1 show; lParam 11).
-  virtual void PostCollectFiles(int wParam, std::intptr_t lParam) = 0;
+  // After the start, collects the clipboard's files (show false) or shows them in a pane.
+  virtual void PostClipboardFiles(bool show) = 0;
   // Posts command 59420 (toggle the drive bar).
   virtual void PostCommand(unsigned command) = 0;
   // Shows a folder in a pane.

@@ -457,13 +457,16 @@ int CMainFrame::NavigatePane(EPane pane, const QString& path, bool showItem) {
   return -1;
 }
 
-void CMainFrame::PostCollectFiles(int wParam, std::intptr_t) {
-  QMetaObject::invokeMethod(this, [this, wParam] {
-    // refused while a drive transfer runs
-    if (m_Doc->m_Busy) return;
-    if (wParam == 1) OpenClipboardFiles();
-    else CollectClipboardFiles(this);
-  }, Qt::QueuedConnection);
+void CMainFrame::PostClipboardFiles(bool show) {
+  QMetaObject::invokeMethod(
+      this,
+      [this, show] {
+        // refused while a drive transfer runs
+        if (m_Doc->m_Busy) return;
+        if (show) OpenClipboardFiles();
+        else CollectClipboardFiles(this);
+      },
+      Qt::QueuedConnection);
 }
 
 void CMainFrame::PostCommand(unsigned command) {

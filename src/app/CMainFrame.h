@@ -94,7 +94,7 @@ class CMainFrame : public QMainWindow, public IPaneHost, public IStartupFrame,
   class COperationsPanel* OperationsPanel() const { return m_Operations; }
 
   // IStartupFrame
-  void PostCollectFiles(int wParam, std::intptr_t lParam) override;
+  void PostClipboardFiles(bool show) override;
   void PostCommand(unsigned command) override;
   void NavigatePane(panes::EPane pane, const std::string& folder) override;
   void ShowMainWindow(const std::string& title) override;

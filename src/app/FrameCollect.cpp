@@ -22,7 +22,7 @@ QWidget* MakeCollectView(CMainFrame* frame) {
   host.m_Open = [frame](const QString& path) { frame->OpenPath(path, frame); };
   // Queued: the switch destroys the view that asks for it.
   host.m_Close = [frame] { frame->PostCommand(ID_START_COLLECT); };
-  host.m_CollectClipboard = [frame] { frame->PostCollectFiles(0, 0); };
+  host.m_CollectClipboard = [frame] { frame->PostClipboardFiles(false); };
   host.m_FilesCopied = [frame] { frame->PostCommand(ID_REFRESH); };
   auto* view = new CCollect(frame->Doc(), host);
   CCollectAdapter* notices = CCollectAdapter::Instance();

@@ -9,9 +9,7 @@ namespace {
 
 struct FakeFrame : IStartupFrame {
   std::vector<std::string> calls;
-  void PostCollectFiles(int w, std::intptr_t l) override {
-    calls.push_back("collect " + std::to_string(w) + " " + std::to_string(l));
-  }
+  void PostClipboardFiles(bool show) override { calls.push_back(show ? "show clipboard" : "collect clipboard"); }
   void PostCommand(unsigned c) override { calls.push_back("command " + std::to_string(c)); }
   void NavigatePane(panes::EPane pane, const std::string& f) override {
     calls.push_back(std::string(pane == panes::EPane::Left ? "navigate left " : "navigate right ") + f);
@@ -63,8 +61,8 @@ TEST(Startup, RequestsFollowSwitchesStoredFoldersAndDriveBar) {
   };
   const Case cases[] = {
       {{}, with({"command 59420", "navigate left /left/", "navigate right /right/", "show Quillet"})},
-      {{"/o", "/a"}, with({"collect 0 11", "command 59420", "navigate right /right/", "show Quillet"})},
-      {{"/o"}, with({"collect 1 11", "command 59420", "navigate right /right/", "show Quillet"})},
+      {{"/o", "/a"}, with({"collect clipboard", "command 59420", "navigate right /right/", "show Quillet"})},
+      {{"/o"}, with({"show clipboard", "command 59420", "navigate right /right/", "show Quillet"})},
   };
   for (const Case& c : cases) {
     CKORDEXApp app;

@@ -392,7 +392,7 @@ class TstCollect : public QObject {
                  QUrl::fromLocalFile(QString::fromStdString(folder)),
                  QUrl::fromLocalFile(QString::fromStdString(f.home / "gone.txt"))});
     QApplication::clipboard()->setMimeData(md);
-    frame.frame->PostCollectFiles(0, 0);
+    frame.frame->PostClipboardFiles(false);
     QVERIFY(WaitFor([&] { return frame.frame->LeftViewMode() == kViewCollect; }));
     auto* view = frame.frame->findChild<CCollect*>();
     QVERIFY(view);
