@@ -4,6 +4,7 @@
 // Quillet's. Data lives under $QUILLET_BENCH_DIR (default /tmp); the large file is
 // $QUILLET_BENCH_LARGE_MIB MiB of text (default 256).
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <libdeflate.h>
 #include <zlib.h>
 
@@ -129,6 +130,10 @@ void Totals(benchmark::State& state, double ours, double theirs) {
   state.counters["quillet_s"] = benchmark::Counter(ours, benchmark::Counter::kAvgIterations);
   state.counters["tool_s"] = benchmark::Counter(theirs, benchmark::Counter::kAvgIterations);
   state.counters["time_ratio"] = ours / theirs;
+  // The process's peak so far: run one benchmark per process to read it as that one's.
+  struct rusage u {};
+  getrusage(RUSAGE_SELF, &u);
+  state.counters["peak_rss_mib"] = double(u.ru_maxrss) / 1024.0;
 }
 
 void ZipVsInfoZip(benchmark::State& state, const std::string& root, const std::string& item) {
@@ -154,30 +159,30 @@ void ZipVsInfoZip(benchmark::State& state, const std::string& root, const std::s
   state.counters["tool_bytes"] = double(fs::file_size(theirs));
 }
 
-void UnzipVsInfoZip(benchmark::State& state, const std::string& root, const std::string& item) {
-  std::string archive = root + "/quillet.zip";
-  if (!fs::exists(archive)) {
-    CZipTool tool;
-    tool.SetRootFolder(root);
-    tool.Zip(archive, {root + "/" + item});
-  }
-  double sumOurs = 0, sumTheirs = 0;
+// Extraction against bsdtar -xf (the anchor) and unzip, on the archive Info-ZIP made of the
+// same data (so that both read the same deflate stream).
+void UnzipVsBsdtar(benchmark::State& state, const std::string& root, const std::string& item) {
+  std::string archive = root + "/anchor.zip";
+  if (!fs::exists(archive)) Sh("cd '" + root + "' && zip -qr -6 anchor.zip '" + item + "'");
+  double sumOurs = 0, sumTheirs = 0, sumUnzip = 0;
   for (auto _ : state) {
-    fs::remove_all(root + "/out-q");
-    fs::remove_all(root + "/out-u");
+    for (const char* o : {"/out-q", "/out-b", "/out-u"}) fs::remove_all(root + o);
+    fs::create_directories(root + "/out-b");
     CZipTool tool;
     tool.Start();
     double a = Seconds([&] {
       if (tool.Unzip(CZipTool::kUnzipAll, archive, root + "/out-q") != kZipOk) std::abort();
     });
-    double b = Seconds([&] { Sh("unzip -q -o '" + archive + "' -d '" + root + "/out-u'"); });
+    double b = Seconds([&] { Sh("bsdtar -xf '" + archive + "' -C '" + root + "/out-b'"); });
+    double c = Seconds([&] { Sh("unzip -q -o '" + archive + "' -d '" + root + "/out-u'"); });
     sumOurs += a;
     sumTheirs += b;
+    sumUnzip += c;
     Report(state, a, b);
   }
-  fs::remove_all(root + "/out-q");
-  fs::remove_all(root + "/out-u");
+  for (const char* o : {"/out-q", "/out-b", "/out-u"}) fs::remove_all(root + o);
   Totals(state, sumOurs, sumTheirs);
+  state.counters["unzip_ratio"] = sumOurs / sumUnzip;
 }
 
 // The zip worker as a transfer to a drive runs it: the collected folder is listed in the
@@ -235,8 +240,8 @@ void BM_PackWorker20000SmallFiles(benchmark::State& state) {
 
 void BM_Zip20000SmallFiles(benchmark::State& state) { ZipVsInfoZip(state, SmallTree(), "tree"); }
 void BM_ZipLargeText(benchmark::State& state) { ZipVsInfoZip(state, LargeFile(), "big.txt"); }
-void BM_Unzip20000SmallFiles(benchmark::State& state) { UnzipVsInfoZip(state, SmallTree(), "tree"); }
-void BM_UnzipLargeText(benchmark::State& state) { UnzipVsInfoZip(state, LargeFile(), "big.txt"); }
+void BM_Unzip20000SmallFiles(benchmark::State& state) { UnzipVsBsdtar(state, SmallTree(), "tree"); }
+void BM_UnzipLargeText(benchmark::State& state) { UnzipVsBsdtar(state, LargeFile(), "big.txt"); }
 
 // The file list's Fill of a 100,000-file folder against find with the same pattern.
 void FillVsFind(benchmark::State& state, const char* pattern) {

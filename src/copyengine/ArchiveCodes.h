@@ -37,6 +37,11 @@ inline constexpr int kZipLevel = 6;
 // larger ones are streamed in chunks of kZipChunk bytes.
 inline constexpr std::uint64_t kZipOneShotLimit = 64ull << 20;
 inline constexpr std::size_t kZipChunk = 1u << 20;
+// Deflated entries from this size up to kZipMappedUpTo are extracted in one call into the
+// file mapped in memory, when their deflated data (read whole) is at most kZipMappedInputUpTo.
+inline constexpr std::uint64_t kZipMappedFrom = 1ull << 20;
+inline constexpr std::uint64_t kZipMappedUpTo = 4ull << 30;
+inline constexpr std::uint64_t kZipMappedInputUpTo = 512ull << 20;
 // Files written above this size are deflated in chunks on every core.
 inline constexpr std::uint64_t kZipWriteOneShotLimit = 8ull << 20;
 // Sizes at or above this get Zip64 records.

@@ -5,9 +5,11 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <unordered_map>
 
 #include "copyengine/CZipCrypto.h"
@@ -434,6 +436,57 @@ int CZipReader::ReadEntry(std::int64_t index, const Sink& sink) {
   return kZipOk;
 }
 
+int CZipReader::InflateMapped(const SZipEntry& e, qplat::CNewFile& file, int& err) {
+  err = qplat::kErrNone;
+  // Large deflated entries without encryption go in one call of libdeflate straight into the
+  // file seen as memory: no copies, and about three times zlib's speed. The sizes come from
+  // the archive and are believed only within bounds: the data must fit in memory (the
+  // archive's own size bounds it), the output must be one that deflate can make of it, and the
+  // space for it is reserved on the volume before anything is written.
+  if (e.method != Z_DEFLATED || e.encrypted || e.size < kZipMappedFrom || e.size > kZipMappedUpTo ||
+      e.compressedSize > kZipMappedInputUpTo || e.compressedSize > m_Impl->archiveSize ||
+      e.size > e.compressedSize * kMaxDeflateRatio + 1024)
+    return kMappedNotTaken;
+  unzFile uf = m_Impl->uf;
+  if (unzGoToFilePos64(uf, &m_Impl->positions[std::size_t(e.index)]) != UNZ_OK) return Fail(kZipBadArchive, e.name);
+  int method = 0, level = 0;
+  if (unzOpenCurrentFile3(uf, &method, &level, 1, nullptr) != UNZ_OK) return Fail(kZipBadArchive, e.name);
+  SCurrentCloser closer{uf};
+  if (method != Z_DEFLATED) return kMappedNotTaken;
+  const SImpl::STrim trim{m_Impl.get()};
+  const std::size_t inSize = static_cast<std::size_t>(e.compressedSize) + 1;
+  unsigned char* in = SImpl::AtLeast(m_Impl->inBuf, inSize);
+  const long long got = ReadFully(uf, in, inSize);
+  if (got < 0 || std::uint64_t(got) != e.compressedSize) return Fail(kZipBadArchive, e.name);
+  void* mapped = file.Map(e.size, err);
+  if (!mapped) {
+    if (err == qplat::kErrInvalidParameter) {  // the volume cannot: written the plain way
+      err = qplat::kErrNone;
+      return kMappedNotTaken;
+    }
+    return Fail(kZipWriteError, e.name);
+  }
+  if (!m_Impl->decompressor) m_Impl->decompressor = libdeflate_alloc_decompressor();
+  if (!m_Impl->decompressor) return Fail(kZipNoMemory, e.name);
+  auto* out = static_cast<unsigned char*>(mapped);
+  std::size_t produced = 0;
+  // Bringing in the new file's pages costs about as much as inflating into them: another core
+  // does it ahead of the inflater.
+  std::atomic<bool> done{false};
+  std::thread prefault;
+  if (std::thread::hardware_concurrency() > 1)
+    prefault = std::thread([&file, &e, &done] { file.Prefault(0, e.size, &done); });
+  const libdeflate_result r = libdeflate_deflate_decompress(m_Impl->decompressor, in, std::size_t(got), out,
+                                                            std::size_t(e.size), &produced);
+  done = true;
+  if (prefault.joinable()) prefault.join();
+  if (r != LIBDEFLATE_SUCCESS || produced != e.size) return Fail(kZipCrcError, e.name);
+  if (static_cast<std::uint32_t>(libdeflate_crc32(0, out, produced)) != e.crc) return Fail(kZipCrcError, e.name);
+  m_Impl->bytesDone += produced;
+  if (m_Callback && m_Callback->Progress(m_Impl->bytesDone)) return Fail(kZipStopped, e.name);
+  return kZipOk;
+}
+
 int CZipReader::CopyRaw(std::int64_t index, const std::function<bool(const char*, std::size_t)>& sink) {
   if (!m_Impl->uf) return Fail(kZipBadParameter, "archive not open");
   if (index < 0 || index >= Count()) return Fail(kZipEntryNotFound, std::to_string(index));
@@ -491,10 +544,12 @@ int CZipReader::ExtractToFile(std::int64_t index, const std::string& target, boo
   qplat::CNewFile file;
   int err = file.Create(target, replace);
   if (err != qplat::kErrNone) return Fail(WriteFailure(err), target + ": " + qplat::ErrorText(err));
-  int rc = ReadEntry(index, [&](const unsigned char* p, std::size_t n) {
-    err = file.Write(p, n);
-    return err == qplat::kErrNone;
-  });
+  int rc = InflateMapped(e, file, err);
+  if (rc == kMappedNotTaken)
+    rc = ReadEntry(index, [&](const unsigned char* p, std::size_t n) {
+      err = file.Write(p, n);
+      return err == qplat::kErrNone;
+    });
   if (rc != kZipOk) {
     file.Discard();
     if (rc == kZipWriteError) {

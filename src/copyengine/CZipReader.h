@@ -13,6 +13,10 @@
 #include "copyengine/IArchiveCallback.h"
 #include "copyengine/SZipEntry.h"
 
+namespace qplat {
+class CNewFile;
+}
+
 class CZipReader {
  public:
   CZipReader();
@@ -72,6 +76,10 @@ class CZipReader {
   using Sink = std::function<bool(const unsigned char*, std::size_t)>;
   // Decompresses (and decrypts) an entry into sink, checking size and CRC.
   int ReadEntry(std::int64_t index, const Sink& sink);
+  enum { kMappedNotTaken = -1 };
+  // Inflates a large entry into the new file in one call; kMappedNotTaken for entries that go
+  // the streaming way. err gets the system's reason when the file could not be written.
+  int InflateMapped(const SZipEntry& e, qplat::CNewFile& file, int& err);
   int OpenPassword(const SZipEntry& e, const unsigned char* header, class CZipCrypto& crypto);
   int MakeFolders(const std::string& folder, const std::string& relative, std::string& out);
 

@@ -4,6 +4,7 @@
 // volume has them), is flushed, gets the source's times and permissions, and only
 // then takes the target's name. A copy that fails, is
 // stopped, or whose process is killed leaves the old target (if any) untouched.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -73,6 +74,15 @@ class CNewFile {
   int Create(const std::string& target, bool replace);
   // Appends data; returns 0 or an error code (kErrDiskFull ...).
   int Write(const void* data, std::size_t n);
+  // The file as n bytes of memory to write into, for data that comes out in one piece; its
+  // space is reserved on the volume first, so a full volume is an error here (kErrDiskFull)
+  // and never a fault later. Nullptr with the error in err. The mapping ends at Commit or
+  // Discard, and the file is then exactly n bytes long.
+  void* Map(std::uint64_t n, int& err);
+  // Brings the mapped pages from `from` on into memory, ready to be written, without changing
+  // them, so that another thread can take that cost off the writer running behind. Stops
+  // early when `stop` turns true; does nothing where the system cannot.
+  void Prefault(std::uint64_t from, std::uint64_t n, const std::atomic<bool>* stop = nullptr);
   // Gives the file its times (last access and last write alike; 0 keeps them) and, when
   // setMode, its permission bits, then the target's name. Returns 0, kErrFileExists (a file
   // of that name is there and replace was not given) or another error code.
@@ -80,7 +90,10 @@ class CNewFile {
   void Discard();
 
  private:
+  void Unmap();
   int m_Fd = -1;
+  void* m_Map = nullptr;
+  std::uint64_t m_MapSize = 0;
   bool m_Unnamed = false;
   bool m_Replace = false;
   std::string m_Target, m_Temp;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -227,4 +228,68 @@ TEST(ParallelDeflate, TreesPackedOnEveryCoreComeBackInOrderAndAStopLeavesNothing
   EXPECT_FALSE(w.IsOpen());
   for (const auto& e : std::filesystem::directory_iterator(d.path()))
     EXPECT_EQ(e.path().string().find("stopped"), std::string::npos) << e.path();
+}
+
+namespace {
+void PutLe32(std::string& bytes, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) bytes[at + std::size_t(i)] = static_cast<char>(v >> (8 * i));
+}
+std::uint32_t GetLe32(const std::string& bytes, std::size_t at) {
+  std::uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) v |= std::uint32_t(static_cast<unsigned char>(bytes[at + std::size_t(i)])) << (8 * i);
+  return v;
+}
+}  // namespace
+
+// A large entry inflated in one call into the mapped file: whole and checked it takes its name;
+// damaged data or a size that lies (smaller, larger, beyond what deflate can make) leaves
+// nothing behind and reserves nothing.
+TEST(ParallelDeflate, LargeEntriesInflatedIntoTheMappedFileAreCheckedBeforeTheyAreNamed) {
+  TempDir d;
+  const std::string data = Mixed(3 << 20, 5);
+  d.Write("big.txt", data);
+  const std::string zip = d / "big.zip";
+  {
+    CZipWriter w;
+    ASSERT_EQ(w.Create(zip), kZipOk);
+    ASSERT_EQ(w.AddFile(d / "big.txt", "big.txt"), kZipOk);
+    ASSERT_EQ(w.Close(), kZipOk);
+  }
+  const std::string good = d.Read("big.zip");
+  const std::size_t local = good.find("PK\x03\x04"), central = good.rfind("PK\x01\x02");
+  ASSERT_EQ(local, 0u);
+  ASSERT_NE(central, std::string::npos);
+  const std::uint32_t size = GetLe32(good, central + 24);
+  ASSERT_EQ(size, data.size());
+  struct SCase {
+    const char* what;
+    std::function<void(std::string&)> damage;
+  };
+  const SCase cases[] = {
+      {"whole", [](std::string&) {}},
+      {"flipped byte", [](std::string& b) { b[b.size() / 3] = static_cast<char>(b[b.size() / 3] ^ 0x20); }},
+      {"size one less", [&](std::string& b) { PutLe32(b, 22, size - 1); PutLe32(b, central + 24, size - 1); }},
+      {"size one more", [&](std::string& b) { PutLe32(b, 22, size + 1); PutLe32(b, central + 24, size + 1); }},
+      {"size past deflate's reach",
+       [&](std::string& b) { PutLe32(b, 22, 0xFFFFFFF0u); PutLe32(b, central + 24, 0xFFFFFFF0u); }},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bytes = good;
+    c.damage(bytes);
+    const std::string damaged = d / "damaged.zip";
+    qtest::WriteFile(damaged, bytes);
+    std::filesystem::remove_all(d / "out");
+    d.MakeDir("out");
+    CZipReader r;
+    ASSERT_EQ(r.Open(damaged), kZipOk);
+    const int rc = r.ExtractToFile(0, d / "out/big.txt", false);
+    if (std::string(c.what) == "whole") {
+      ASSERT_EQ(rc, kZipOk) << r.LastMessage();
+      EXPECT_TRUE(d.Read("out/big.txt") == data);
+    } else {
+      EXPECT_TRUE(rc == kZipCrcError || rc == kZipBadArchive) << rc;
+      EXPECT_TRUE(std::filesystem::is_empty(d / "out"));
+    }
+  }
 }

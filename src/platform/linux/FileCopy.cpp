@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -57,7 +59,7 @@ int CreateTemp(int dir, const std::string& folder, std::string& tempPath, Fd& ou
     const std::string name = std::string(kCopyTempPrefix) + std::to_string(getpid()) + "-" +
                              std::to_string(counter++) + ".tmp";
     tempPath = dir == AT_FDCWD ? folder + "/" + name : name;
-    int fd = ::openat(dir, tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    int fd = ::openat(dir, tempPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0) {
       if (errno == EEXIST) continue;
       int rc = LastError();
@@ -243,7 +245,7 @@ bool FolderGone(int dir) {
 // Returns 0 with out set; 0 with out unset where the volume has no unnamed files (the caller
 // takes a named temporary file then); or an error code.
 int OpenUnnamed(int dir, const std::string& folder, mode_t mode, Fd& out) {
-  const int fd = ::openat(dir, dir == AT_FDCWD ? folder.c_str() : ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+  const int fd = ::openat(dir, dir == AT_FDCWD ? folder.c_str() : ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
   const int e = errno;
   if (fd >= 0) {
     out.fd = fd;
@@ -349,7 +351,52 @@ int CopyFileSafe(const std::string& source, const std::string& target, const SFi
 
 CNewFile::~CNewFile() { Discard(); }
 
+void CNewFile::Unmap() {
+  if (m_Map) ::munmap(m_Map, std::size_t(m_MapSize));
+  m_Map = nullptr;
+  m_MapSize = 0;
+}
+
+void* CNewFile::Map(std::uint64_t n, int& err) {
+  err = kErrInvalidParameter;
+  if (m_Fd < 0 || m_Map || n == 0 || n > std::uint64_t(SIZE_MAX)) return nullptr;
+  err = posix_fallocate(m_Fd, 0, off_t(n));
+  if (err == EOPNOTSUPP || err == EINVAL) {
+    // A volume that cannot reserve space (some network and FUSE ones): written the plain way.
+    err = kErrInvalidParameter;
+    return nullptr;
+  }
+  if (err != 0) {
+    err = ErrorFromErrno(err);
+    return nullptr;
+  }
+  void* p = ::mmap(nullptr, std::size_t(n), PROT_READ | PROT_WRITE, MAP_SHARED, m_Fd, 0);
+  if (p == MAP_FAILED) {
+    err = LastError();
+    return nullptr;
+  }
+  m_Map = p;
+  m_MapSize = n;
+  err = kErrNone;
+  return p;
+}
+
+void CNewFile::Prefault(std::uint64_t from, std::uint64_t n, const std::atomic<bool>* stop) {
+  if (!m_Map || from >= m_MapSize) return;
+  n = std::min(n, m_MapSize - from);
+  const std::uint64_t page = std::uint64_t(sysconf(_SC_PAGESIZE));
+  std::uint64_t at = from / page * page;
+  const std::uint64_t end = from + n;
+  constexpr std::uint64_t kStep = 4u << 20;
+  while (at < end && !(stop && stop->load(std::memory_order_relaxed))) {
+    const std::uint64_t len = std::min(kStep, end - at);
+    if (::madvise(static_cast<char*>(m_Map) + at, std::size_t(len), MADV_POPULATE_WRITE) != 0) return;
+    at += len;
+  }
+}
+
 void CNewFile::Discard() {
+  Unmap();
   if (m_Fd >= 0) ::close(m_Fd);
   m_Fd = -1;
   if (!m_Temp.empty()) ::unlink(m_Temp.c_str());
@@ -390,6 +437,7 @@ int CNewFile::Write(const void* data, std::size_t n) {
 
 int CNewFile::Commit(FileTime lastWrite, bool setMode, std::uint32_t mode) {
   if (m_Fd < 0) return kErrInvalidParameter;
+  Unmap();
   int rc = kErrNone;
   if (setMode && fchmod(m_Fd, mode & 07777) != 0) rc = LastError();
   if (rc == kErrNone && lastWrite != 0) {
