@@ -54,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       reader.FindEntry(e.name);
       std::string out;
       reader.ExtractToMemory(i, out, 1u << 20);
-      if (e.size < (1u << 20)) reader.ExtractToFolder(i, scratch.folder, true);
+      // Up to a few MiB, so that large entries take the way into the mapped file.
+      if (e.size <= (4u << 20)) reader.ExtractToFolder(i, scratch.folder, true);
     }
   }
   // Everything written must stay inside the target folder.

@@ -76,7 +76,9 @@ class CNewFile {
   int Write(const void* data, std::size_t n);
   // The file as n bytes of memory to write into, for data that comes out in one piece; its
   // space is reserved on the volume first, so a full volume is an error here (kErrDiskFull)
-  // and never a fault later. Nullptr with the error in err. The mapping ends at Commit or
+  // and never a fault later. Nullptr with the error in err; nullptr with kErrInvalidParameter
+  // where the volume cannot reserve space or map files (the file is then still empty and
+  // takes Write). The mapping ends at Commit or
   // Discard, and the file is then exactly n bytes long.
   void* Map(std::uint64_t n, int& err);
   // Brings the mapped pages from `from` on into memory, ready to be written, without changing
@@ -91,6 +93,7 @@ class CNewFile {
 
  private:
   void Unmap();
+  void Shrink();  // back to an empty file after a reservation that is not used
   int m_Fd = -1;
   void* m_Map = nullptr;
   std::uint64_t m_MapSize = 0;

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -12,6 +15,7 @@
 #include "copyengine/CZipReader.h"
 #include "copyengine/CZipWriter.h"
 #include "copyengine/ParallelDeflate.h"
+#include "support/ExfatVolume.h"
 #include "support/TempDir.h"
 #include "ZipTestTools.h"
 
@@ -239,11 +243,29 @@ std::uint32_t GetLe32(const std::string& bytes, std::size_t at) {
   for (int i = 0; i < 4; ++i) v |= std::uint32_t(static_cast<unsigned char>(bytes[at + std::size_t(i)])) << (8 * i);
   return v;
 }
+
+void PutLe16(std::string& bytes, std::size_t at, std::uint16_t v) {
+  bytes[at] = static_cast<char>(v & 0xFF);
+  bytes[at + 1] = static_cast<char>(v >> 8);
+}
+
+// Offsets of one entry's records in an archive with one entry and no data descriptor.
+struct SLayout {
+  std::size_t central = 0, end = 0, dataFrom = 0, dataSize = 0;
+  explicit SLayout(const std::string& b) {
+    central = b.rfind("PK\x01\x02");
+    end = b.rfind("PK\x05\x06");
+    const std::size_t name = std::size_t(static_cast<unsigned char>(b[26])) | std::size_t(static_cast<unsigned char>(b[27])) << 8;
+    const std::size_t extra = std::size_t(static_cast<unsigned char>(b[28])) | std::size_t(static_cast<unsigned char>(b[29])) << 8;
+    dataFrom = 30 + name + extra;
+    dataSize = GetLe32(b, central + 20);
+  }
+};
 }  // namespace
 
 // A large entry inflated in one call into the mapped file: whole and checked it takes its name;
-// damaged data or a size that lies (smaller, larger, beyond what deflate can make) leaves
-// nothing behind and reserves nothing.
+// damaged data, a size, compressed size or checksum that lies, data cut short or a local header
+// that tells another story than the central directory leave nothing behind.
 TEST(ParallelDeflate, LargeEntriesInflatedIntoTheMappedFileAreCheckedBeforeTheyAreNamed) {
   TempDir d;
   const std::string data = Mixed(3 << 20, 5);
@@ -256,11 +278,21 @@ TEST(ParallelDeflate, LargeEntriesInflatedIntoTheMappedFileAreCheckedBeforeTheyA
     ASSERT_EQ(w.Close(), kZipOk);
   }
   const std::string good = d.Read("big.zip");
-  const std::size_t local = good.find("PK\x03\x04"), central = good.rfind("PK\x01\x02");
-  ASSERT_EQ(local, 0u);
-  ASSERT_NE(central, std::string::npos);
-  const std::uint32_t size = GetLe32(good, central + 24);
+  const SLayout at(good);
+  ASSERT_EQ(good.find("PK\x03\x04"), 0u);
+  ASSERT_NE(at.central, std::string::npos);
+  ASSERT_NE(at.end, std::string::npos);
+  ASSERT_EQ(GetLe32(good, 6) & 0x08u, 0u);  // sizes in the local header, no data descriptor
+  const std::uint32_t size = GetLe32(good, at.central + 24);
+  const std::uint32_t packed = GetLe32(good, at.central + 20);
+  const std::uint32_t crc = GetLe32(good, at.central + 16);
   ASSERT_EQ(size, data.size());
+  ASSERT_LT(packed, size);
+  // Both headers say the same (lie) about the entry.
+  auto both = [&](std::string& b, std::size_t local, std::uint32_t v) {
+    PutLe32(b, local, v);
+    PutLe32(b, at.central + local + 2, v);
+  };
   struct SCase {
     const char* what;
     std::function<void(std::string&)> damage;
@@ -268,10 +300,21 @@ TEST(ParallelDeflate, LargeEntriesInflatedIntoTheMappedFileAreCheckedBeforeTheyA
   const SCase cases[] = {
       {"whole", [](std::string&) {}},
       {"flipped byte", [](std::string& b) { b[b.size() / 3] = static_cast<char>(b[b.size() / 3] ^ 0x20); }},
-      {"size one less", [&](std::string& b) { PutLe32(b, 22, size - 1); PutLe32(b, central + 24, size - 1); }},
-      {"size one more", [&](std::string& b) { PutLe32(b, 22, size + 1); PutLe32(b, central + 24, size + 1); }},
-      {"size past deflate's reach",
-       [&](std::string& b) { PutLe32(b, 22, 0xFFFFFFF0u); PutLe32(b, central + 24, 0xFFFFFFF0u); }},
+      {"checksum differs", [&](std::string& b) { both(b, 14, crc ^ 1u); }},
+      {"size one less", [&](std::string& b) { both(b, 22, size - 1); }},
+      {"size one more", [&](std::string& b) { both(b, 22, size + 1); }},
+      {"size past deflate's reach", [&](std::string& b) { both(b, 22, 0xFFFFFFF0u); }},
+      {"compressed size one less", [&](std::string& b) { both(b, 18, packed - 1); }},
+      {"compressed size past the archive's end", [&](std::string& b) { both(b, 18, packed + 100000); }},
+      {"data cut short",
+       [&](std::string& b) {
+         const std::size_t cut = 4096;
+         b.erase(at.dataFrom + at.dataSize - cut, cut);
+         PutLe32(b, at.end - cut + 16, std::uint32_t(at.central - cut));
+       }},
+      {"local size differs", [&](std::string& b) { PutLe32(b, 22, size - 7); }},
+      {"local checksum differs", [&](std::string& b) { PutLe32(b, 14, crc ^ 0x100u); }},
+      {"local method says stored", [&](std::string& b) { PutLe16(b, 8, 0); }},
   };
   for (const SCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -292,4 +335,54 @@ TEST(ParallelDeflate, LargeEntriesInflatedIntoTheMappedFileAreCheckedBeforeTheyA
       EXPECT_TRUE(std::filesystem::is_empty(d / "out"));
     }
   }
+}
+
+// A large entry onto a volume too small for it, real or claimed: a clear "disk full", nothing
+// left behind and no space kept reserved. Onto a volume that cannot reserve space (exFAT) it is
+// written the plain way and comes out whole.
+TEST(ParallelDeflate, LargeEntriesOntoAFullVolumeOrOneWithoutReservationsAreHandled) {
+  TempDir d;
+  const std::string data = Mixed(3 << 20, 9);
+  {
+    CZipWriter w;
+    ASSERT_EQ(w.Create(d / "big.zip"), kZipOk);
+    ASSERT_EQ(w.AddData("big.txt", data), kZipOk);
+    ASSERT_EQ(w.Close(), kZipOk);
+  }
+  const std::string good = d.Read("big.zip");
+  const SLayout at(good);
+  // Claims 64 MiB, within what deflate could make of the data.
+  std::string lying = good;
+  PutLe32(lying, 22, 64u << 20);
+  PutLe32(lying, at.central + 24, 64u << 20);
+  qtest::WriteFile(d / "lying.zip", lying);
+
+  const std::string mnt = d.MakeDir("mnt");
+  if (mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=2m") == 0) {
+    struct statvfs before {};
+    ASSERT_EQ(statvfs(mnt.c_str(), &before), 0);
+    for (const char* archive : {"big.zip", "lying.zip"}) {
+      SCOPED_TRACE(archive);
+      CZipReader r;
+      ASSERT_EQ(r.Open(d / archive), kZipOk);
+      EXPECT_EQ(r.ExtractToFile(0, mnt + "/big.txt", false), kZipWriteError);
+      EXPECT_TRUE(std::filesystem::is_empty(mnt));
+      struct statvfs after {};
+      ASSERT_EQ(statvfs(mnt.c_str(), &after), 0);
+      EXPECT_EQ(after.f_bfree, before.f_bfree);
+    }
+    umount2(mnt.c_str(), MNT_DETACH);
+  } else {
+    std::printf("cannot mount a tmpfs here; the full volume is not tried\n");
+  }
+
+  qtest::ExfatVolume vol;
+  if (!vol.Ok()) GTEST_SKIP() << vol.Why();
+  CZipReader r;
+  ASSERT_EQ(r.Open(d / "big.zip"), kZipOk);
+  ASSERT_EQ(r.ExtractToFile(0, vol.Path() + "/big.txt", false), kZipOk) << r.LastMessage();
+  EXPECT_TRUE(qtest::ReadFile(vol.Path() + "/big.txt") == data);
+  ASSERT_EQ(r.Open(d / "lying.zip"), kZipOk);
+  EXPECT_EQ(r.ExtractToFile(0, vol.Path() + "/lie.txt", false), kZipCrcError);
+  EXPECT_FALSE(std::filesystem::exists(vol.Path() + "/lie.txt"));
 }

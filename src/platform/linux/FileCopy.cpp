@@ -359,26 +359,39 @@ void CNewFile::Unmap() {
 
 void* CNewFile::Map(std::uint64_t n, int& err) {
   err = kErrInvalidParameter;
-  if (m_Fd < 0 || m_Map || n == 0 || n > std::uint64_t(SIZE_MAX)) return nullptr;
-  err = posix_fallocate(m_Fd, 0, off_t(n));
-  if (err == EOPNOTSUPP || err == EINVAL) {
-    // A volume that cannot reserve space (some network and FUSE ones): written the plain way.
-    err = kErrInvalidParameter;
-    return nullptr;
-  }
-  if (err != 0) {
-    err = ErrorFromErrno(err);
+  if (m_Fd < 0 || m_Map || n == 0 || n > std::uint64_t(SIZE_MAX) || n > std::uint64_t(INT64_MAX)) return nullptr;
+  // The space is reserved by the volume itself or not at all: the C library's stand-in for
+  // volumes without it writes a byte into every block, slower than writing the data plainly.
+  int rc;
+  do {
+    rc = ::fallocate(m_Fd, 0, 0, off_t(n));
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) {
+    const int e = errno;
+    // A volume that cannot reserve space (FAT and exFAT drives, FUSE, some network ones): the
+    // data is written the plain way, where a failing write is an error and never a fault.
+    if (e == EOPNOTSUPP || e == ENOSYS || e == EINVAL) return nullptr;
+    err = ErrorFromErrno(e);
+    Shrink();
     return nullptr;
   }
   void* p = ::mmap(nullptr, std::size_t(n), PROT_READ | PROT_WRITE, MAP_SHARED, m_Fd, 0);
   if (p == MAP_FAILED) {
-    err = LastError();
+    const int e = errno;
+    Shrink();
+    // A volume that cannot map its files: the plain way again, from an empty file.
+    if (e == ENODEV || e == EACCES || e == EINVAL) return nullptr;
+    err = ErrorFromErrno(e);
     return nullptr;
   }
   m_Map = p;
   m_MapSize = n;
   err = kErrNone;
   return p;
+}
+
+void CNewFile::Shrink() {
+  if (m_Fd >= 0 && ::ftruncate(m_Fd, 0) == 0) ::lseek(m_Fd, 0, SEEK_SET);
 }
 
 void CNewFile::Prefault(std::uint64_t from, std::uint64_t n, const std::atomic<bool>* stop) {
