@@ -191,8 +191,10 @@ int CThreadCopy::CopyFolderEntries(const qplat::CFolderHandle& from, const std::
     int tag = 0;
     rules = m_Doc->SelectionRulesFor(src, tag);
   }
+  // Names and types from the listing alone: a file's size comes from the file once it is open,
+  // so each file is looked up once, by its open.
   std::vector<qplat::SFileData> entries;
-  int err = from.List(entries);
+  int err = from.ListTypes(entries);
   if (err != qplat::kErrNone) {
     // a folder that cannot be read is a failure of its own, never an empty success
     SetFailure(err, qplat::ErrorText(err));
@@ -243,11 +245,10 @@ int CThreadCopy::CopyFolderEntries(const qplat::CFolderHandle& from, const std::
       if (flags & CDF_REPORT) ReportInside(childSrc, childDst, flags);
       continue;
     }
-    PostFileSize(e.size);
     const bool overwrite = (flags & CDF_OVERWRITE) != 0;
     qplat::SFileData there;
     const bool existed = overwrite && (flags & CDF_RECORD) && to.Stat(e.name, there, false) == qplat::kErrNone;
-    if (CopyOneFile(childSrc, childDst, overwrite, from.Fd(), to.Fd()) > 0) {
+    if (CopyOneFile(childSrc, childDst, overwrite, from.Fd(), to.Fd(), true) > 0) {
       ++count;
       if (flags & CDF_RECORD) {
         int code = (m_ChangeCode & kChangeFolderMade) ? kChangeFileInBackedUpFolder : kChangeFileInFolder;
@@ -276,7 +277,7 @@ void CThreadCopy::ReportInside(const std::string& source, const std::string& tar
 }
 
 int CThreadCopy::CopyOneFile(const std::string& source, const std::string& target, bool overwrite,
-                             int sourceFolderFd, int targetFolderFd) {
+                             int sourceFolderFd, int targetFolderFd, bool postSize) {
   SetCurrentFile(source);
   std::int64_t last = 0;
   qplat::SFileCopyOptions options;
@@ -291,6 +292,11 @@ int CThreadCopy::CopyOneFile(const std::string& source, const std::string& targe
       PostProgress(done);
     }
     return !IsStopSet() && !m_Cancel.load();
+  };
+  bool sizePosted = !postSize;
+  options.opened = [&](std::uint64_t size) {
+    if (!sizePosted) PostFileSize(size);
+    sizePosted = true;
   };
   const std::string folder = qplat::ParentOf(target);
   CleanFolderOnce(folder);

@@ -27,8 +27,9 @@ class CThreadCopy : public CThread {
   int CopyDirectory(const std::string& source, const std::string& target, int flags);
   // 1 or -1.
   // sourceFolderFd, targetFolderFd: the folders of source and target held open by the caller, or -1.
+  // postSize: tell the view the file's size once it is open (a caller that did not know it).
   int CopyOneFile(const std::string& source, const std::string& target, bool overwrite, int sourceFolderFd = -1,
-                  int targetFolderFd = -1);
+                  int targetFolderFd = -1, bool postSize = false);
   // 1 or -1.
   int PerformDecision(SCopyResult* result);
 

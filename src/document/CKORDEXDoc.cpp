@@ -1,5 +1,6 @@
 #include "document/CKORDEXDoc.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 
@@ -18,6 +19,16 @@ std::atomic<CKORDEXDoc*> g_CurrentDoc{nullptr};
 constexpr const char* kKindNameTexts[4] = {"Recent Fields", "Microsoft Office", "Favorites", "Mail"};
 constexpr std::int32_t kDefaultKinds[5] = {kKindRecentFiles, kKindOffice, kKindFavorites, kKindMail,
                                            kKindRegistry};
+
+// FNV-1a of a path, its ASCII letters folded when names ignore case (as ToLowerAscii does).
+std::uint64_t PathKey(std::string_view path, bool fold) {
+  std::uint64_t h = 14695981039346656037ull;
+  for (char c : path) {
+    if (fold && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  }
+  return h;
+}
 
 }  // namespace
 
@@ -129,7 +140,7 @@ int CKORDEXDoc::RecordChange(const std::string& pathIn, int code) {
   } else {
     m_ChangeRecords.push_back(std::move(record));
     // FindChangeRecord left the index covering every record before this one.
-    m_ChangeIndex.emplace(m_ChangeIndexFolded ? qplat::ToLowerAscii(path) : path, m_ChangeRecords.size() - 1);
+    m_ChangeIndex.emplace(PathKey(path, m_ChangeIndexFolded), m_ChangeRecords.size() - 1);
     m_ChangeIndexCovers = m_ChangeRecords.size();
     if (FindRecords(path, kFindRecent).m_Position < 0) {
       if (m_RecentFiles.size() > kMaxRecentFiles - 1) m_RecentFiles.pop_back();
@@ -206,20 +217,24 @@ int CKORDEXDoc::FindChangeRecord(const std::string& path) {
     m_ChangeIndex.reserve(m_ChangeRecords.size());
     for (std::size_t i = 0; i < m_ChangeRecords.size(); ++i) {
       const auto p = pathOf(m_ChangeRecords[i]);
-      if (p) m_ChangeIndex.emplace(ignoreCase ? qplat::ToLowerAscii(*p) : std::string(*p), i);
+      if (p) m_ChangeIndex.emplace(PathKey(*p, ignoreCase), i);
     }
     m_ChangeIndexCovers = m_ChangeRecords.size();
     m_ChangeIndexFolded = ignoreCase;
   };
   if (m_ChangeIndexCovers != m_ChangeRecords.size() || m_ChangeIndexFolded != ignoreCase) rebuild();
-  const std::string key = ignoreCase ? qplat::ToLowerAscii(path) : path;
+  const std::uint64_t key = PathKey(path, ignoreCase);
   for (int attempt = 0; attempt < 2; ++attempt) {
-    const auto it = m_ChangeIndex.find(key);
-    if (it == m_ChangeIndex.end()) return -1;
-    if (it->second < m_ChangeRecords.size()) {
-      const auto p = pathOf(m_ChangeRecords[it->second]);
-      if (p && qplat::EqualNames(*p, path, ignoreCase)) return static_cast<int>(it->second);
+    const auto [from, to] = m_ChangeIndex.equal_range(key);
+    std::size_t first = m_ChangeRecords.size();
+    bool stale = false;
+    for (auto it = from; it != to; ++it) {
+      const auto p = it->second < m_ChangeRecords.size() ? pathOf(m_ChangeRecords[it->second]) : std::nullopt;
+      if (p && qplat::EqualNames(*p, path, ignoreCase)) first = std::min(first, it->second);
+      else stale = true;  // (or two paths of one hash, which costs a rebuild and nothing else)
     }
+    if (first < m_ChangeRecords.size()) return static_cast<int>(first);
+    if (!stale) return -1;
     rebuild();
   }
   return -1;

@@ -218,10 +218,11 @@ class CKORDEXDoc {
   // The absolute, normalised form in which local paths are recorded.
   std::string LocalPath(const std::string& path) const;
 
-  // Path (folded when names ignore case) -> first position in m_ChangeRecords. A transfer records
-  // every file it writes, so a linear lookup made a copy of many files quadratic. The index is
-  // rebuilt whenever the list's length no longer matches or a hit turns out stale.
-  std::unordered_map<std::string, std::size_t> m_ChangeIndex;
+  // Hash of the path (folded when names ignore case) -> positions in m_ChangeRecords. A transfer
+  // records every file it writes, so a linear lookup made a copy of many files quadratic; the
+  // index holds no copy of the path, which the record already holds. It is rebuilt whenever the
+  // list's length no longer matches or a hit turns out stale.
+  std::unordered_multimap<std::uint64_t, std::size_t> m_ChangeIndex;
   std::size_t m_ChangeIndexCovers = static_cast<std::size_t>(-1);
   bool m_ChangeIndexFolded = false;
 

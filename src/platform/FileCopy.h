@@ -27,6 +27,9 @@ struct SFileCopyOptions {
   // because the old file is at stake.
   bool deferSync = false;
   CopyProgressFn progress;
+  // Called once the source is open and known to be a file, with its size (a caller that lists
+  // folders by name and type learns the size here, without a lookup of its own).
+  std::function<void(std::uint64_t size)> opened;
   // Bytes per chunk (progress and stop granularity); 0 takes the default.
   std::uint64_t chunkBytes = 0;
   // Descriptors of the folders that hold the source and the target, for a caller that

@@ -30,6 +30,10 @@ class CFolderHandle {
   // The entries without "." and ".."; each describes the entry itself (a link is not followed:
   // kAttrSymlink set, no folder bit).
   int List(std::vector<SFileData>& out) const;
+  // The entries with their names and types only (folder and link bits, the type bits of
+  // `mode`), as the folder's listing gives them: no size, times or permissions. An entry whose
+  // type the listing leaves open is looked up.
+  int ListTypes(std::vector<SFileData>& out) const;
   // One entry, following a final link or not.
   int Stat(const std::string& name, SFileData& out, bool follow) const;
   // The folder itself.

@@ -291,6 +291,7 @@ int CopyFileSafe(const std::string& source, const std::string& target, const SFi
   struct stat before;
   if (fstat(in.fd, &before) != 0) return LastError();
   if (!S_ISREG(before.st_mode)) return kErrAccessDenied;
+  if (options.opened) options.opened(std::uint64_t(before.st_size));
 
   struct stat existing;
   bool targetExists = fstatat(dstDir, dstRel.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;

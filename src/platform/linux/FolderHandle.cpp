@@ -74,6 +74,37 @@ int CFolderHandle::List(std::vector<SFileData>& out) const {
   return rc;
 }
 
+int CFolderHandle::ListTypes(std::vector<SFileData>& out) const {
+  out.clear();
+  const int fd = ::openat(m_Fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return LastError();
+  DIR* dir = fdopendir(fd);
+  if (!dir) {
+    const int rc = LastError();
+    ::close(fd);
+    return rc;
+  }
+  errno = 0;
+  while (struct dirent* e = readdir(dir)) {
+    const char* n = e->d_name;
+    if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+    SFileData data;
+    if (e->d_type == DT_UNKNOWN) {
+      if (detail::StatxAt(m_Fd, n, AT_SYMLINK_NOFOLLOW, n, data, false) != kErrNone) continue;  // gone meanwhile
+    } else {
+      data.name = n;
+      data.mode = DTTOIF(e->d_type);
+      if (e->d_type == DT_DIR) data.attributes |= kAttrDirectory;
+    }
+    if (S_ISLNK(data.mode)) data.attributes |= kAttrSymlink;
+    out.push_back(std::move(data));
+    errno = 0;
+  }
+  const int rc = errno != 0 ? LastError() : kErrNone;
+  closedir(dir);
+  return rc;
+}
+
 int CFolderHandle::Stat(const std::string& name, SFileData& out, bool follow) const {
   struct stat ls;
   const bool link = fstatat(m_Fd, name.c_str(), &ls, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(ls.st_mode);
