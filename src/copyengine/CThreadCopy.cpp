@@ -31,7 +31,8 @@ std::uint64_t FolderSize(const std::string& folder) {
 
 }  // namespace
 
-CThreadCopy::CThreadCopy(ICopySink* owner) : CThread(owner, kWorkerCopy) {}
+CThreadCopy::CThreadCopy(ICopySink* owner)
+    : CThread(owner, kWorkerCopy), m_WriteBack(std::make_unique<qplat::CWriteBack>()) {}
 
 // The thread uses this object's members: it ends before they go.
 CThreadCopy::~CThreadCopy() {
@@ -283,6 +284,7 @@ int CThreadCopy::CopyOneFile(const std::string& source, const std::string& targe
   qplat::SFileCopyOptions options;
   options.replace = overwrite;
   options.deferSync = !overwrite;
+  options.writeBack = m_WriteBack.get();
   options.sourceFolderFd = sourceFolderFd;
   options.targetFolderFd = targetFolderFd;
   options.progress = [&](std::uint64_t done, std::uint64_t total) {
@@ -334,16 +336,20 @@ void CThreadCopy::CleanFolderOnce(const std::string& folder) {
 }
 
 void CThreadCopy::SyncDeferred() {
+  // New files are on their way to the disk since they were written; here the last of them
+  // arrive and each volume they are on is flushed once (without other programs' data where
+  // the volume allows: see CWriteBack).
   std::set<std::uint64_t> devices;
+  std::vector<std::string> volumes;
   for (const std::string& f : m_DeferredFolders) {
     // a folder too deep for its whole path is flushed through the nearest one above it
     std::string at = f;
     qplat::SFileData d;
     while (qplat::GetFileData(at, d) != 0 && !qplat::ParentOf(at).empty() && qplat::ParentOf(at) != at)
       at = qplat::ParentOf(at);
-    if (!devices.insert(d.device).second) continue;
-    qplat::SyncVolumeOf(at);
+    if (devices.insert(d.device).second) volumes.push_back(at);
   }
+  m_WriteBack->Finish(volumes);
   m_DeferredFolders.clear();
 }
 

@@ -2,6 +2,7 @@
 // The copy worker: copies queued pairs (list mode) or the document's listed results to
 // a drive (drive mode) without replacing anything, then carries out the user's decisions.
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 
 namespace qplat {
 class CFolderHandle;
+class CWriteBack;
 }
 
 class CThreadCopy : public CThread {
@@ -50,4 +52,5 @@ class CThreadCopy : public CThread {
   int m_Spare = 0;
   int m_LastTreeResult = 0;                 // CreateFolderTree's result for the last CopyDirectory
   std::set<std::string> m_DeferredFolders;  // folders holding new files not yet flushed
+  std::unique_ptr<qplat::CWriteBack> m_WriteBack;  // the new files' way to the disk
 };

@@ -6,9 +6,11 @@
 // stopped, or whose process is killed leaves the old target (if any) untouched.
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/FileTypes.h"
 
@@ -17,6 +19,31 @@ namespace qplat {
 // Called after each chunk with the bytes written so far and the source size;
 // returning false stops the copy (the result is then kErrCancelled).
 using CopyProgressFn = std::function<bool(std::uint64_t done, std::uint64_t total)>;
+
+// The new files of a batch on their way to the disk, for copies that leave their flush to the
+// end (SFileCopyOptions::deferSync). Each file's write-back starts as soon as it is written, and
+// its end is waited for a window of files later, so that few descriptors stay open. Finish
+// waits for the rest and then flushes each volume: where the volume's journal orders every
+// change (journaled ext4, XFS), one commit after the last write covers all the files and
+// flushes the disk's cache, and other programs' unflushed data stays where it is; other volumes
+// (no journal, FAT and exFAT drives, FUSE...) are flushed whole.
+class CWriteBack {
+ public:
+  CWriteBack() = default;
+  ~CWriteBack();
+  CWriteBack(const CWriteBack&) = delete;
+  CWriteBack& operator=(const CWriteBack&) = delete;
+  // A new file whose data was just written; the descriptor stays the caller's.
+  void Add(int fd);
+  // Waits for the data of every file added, then flushes the volumes that hold `folders`
+  // (each volume once). 0 or the first error.
+  int Finish(const std::vector<std::string>& folders);
+
+ private:
+  int Drain(std::size_t keep);
+  std::deque<int> m_Window;
+  int m_Error = 0;
+};
 
 struct SFileCopyOptions {
   // Replace an existing target file. Without it an existing target (on a volume
@@ -32,6 +59,8 @@ struct SFileCopyOptions {
   std::function<void(std::uint64_t size)> opened;
   // Bytes per chunk (progress and stop granularity); 0 takes the default.
   std::uint64_t chunkBytes = 0;
+  // With deferSync: where the new file's write-back is started and waited for.
+  CWriteBack* writeBack = nullptr;
   // Descriptors of the folders that hold the source and the target, for a caller that
   // copies a whole folder and keeps them open: the files are then reached by their names
   // from there instead of walking the whole path again for each file. -1: use the paths.
@@ -107,6 +136,9 @@ class CNewFile {
 
 // Flushes the whole volume that holds the path (after deferred copies).
 int SyncVolumeOf(const std::string& path);
+// Whether one journal commit makes every earlier change of the volume that holds the folder
+// durable (a journaled ext4, ext3 or XFS volume).
+bool JournalCoversVolume(const std::string& folder);
 
 // Named temporary files of copies in progress are called ".~qcopy-<pid>-<n>.tmp".
 inline constexpr std::string_view kCopyTempPrefix = ".~qcopy-";

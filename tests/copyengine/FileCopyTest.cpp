@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <fstream>
 #include <map>
@@ -508,4 +509,96 @@ TEST(FileCopy, SparseFilesKeepTheirHoles) {
     close(fd);
   }
   if (tmpfs) umount2(mnt.c_str(), MNT_DETACH);
+}
+
+namespace {
+
+// An ext4 image of 64 MiB on a loop device, with or without a journal.
+class CExt4Volume {
+ public:
+  CExt4Volume(const TempDir& dir, bool journal) {
+    if (geteuid() != 0 || !qtest::HaveProgram("mkfs.ext4") || !qtest::HaveProgram("losetup")) {
+      why = "needs root, mkfs.ext4 and losetup";
+      return;
+    }
+    const std::string image = dir / (journal ? "j.img" : "nj.img");
+    mnt = dir / (journal ? "j" : "nj");
+    std::filesystem::create_directory(mnt);
+    std::vector<std::string> mkfs = {"mkfs.ext4", "-q", "-F"};
+    if (!journal) mkfs.insert(mkfs.end(), {"-O", "^has_journal"});
+    mkfs.push_back(image);
+    if (qtest::RunProgram({"truncate", "-s", "64M", image}).exitCode != 0 || qtest::RunProgram(mkfs).exitCode != 0) {
+      why = "cannot make the image";
+      return;
+    }
+    const qtest::SChildResult loop = qtest::RunProgram({"losetup", "-f", "--show", image});
+    if (loop.exitCode != 0) {
+      why = "no loop device";
+      return;
+    }
+    device = loop.output.substr(0, loop.output.find('\n'));
+    if (mount(device.c_str(), mnt.c_str(), "ext4", 0, nullptr) != 0) {
+      why = std::string("cannot mount: ") + std::strerror(errno);
+      return;
+    }
+    ok = true;
+  }
+  ~CExt4Volume() {
+    if (ok) umount2(mnt.c_str(), MNT_DETACH);
+    if (!device.empty()) qtest::RunProgram({"losetup", "-d", device});
+  }
+  bool ok = false;
+  std::string mnt, device, why;
+};
+
+// Pages of a file in memory that are dirty or under write-back, or -1 where the system cannot tell.
+long long UnwrittenPages(const std::string& path) {
+#ifdef SYS_cachestat
+  const long kCachestat = SYS_cachestat;
+#else
+  const long kCachestat = 451;
+#endif
+  struct {
+    std::uint64_t off, len;
+  } range{0, 0};
+  struct {
+    std::uint64_t cache, dirty, writeback, evicted, recentlyEvicted;
+  } stat{};
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  const long rc = syscall(kCachestat, fd, &range, &stat, 0);
+  close(fd);
+  return rc == 0 ? static_cast<long long>(stat.dirty + stat.writeback) : -1;
+}
+
+}  // namespace
+
+// New files whose flush is left to the end of their batch: once the batch is finished no page
+// of theirs is dirty or under write-back, on a volume whose journal takes them in one commit
+// and on one without a journal (flushed whole); the two are told apart.
+TEST(FileCopy, DeferredFlushLeavesNoFileUnwritten) {
+  TempDir dir;
+  std::vector<std::string> sources;
+  for (int i = 0; i < 300; ++i)
+    sources.push_back(dir.Write("s" + std::to_string(i), Pattern(std::size_t(100 + i * 97), char('a' + i % 20))));
+  for (const bool journal : {true, false}) {
+    SCOPED_TRACE(journal ? "journal" : "no journal");
+    CExt4Volume volume(dir, journal);
+    if (!volume.ok) GTEST_SKIP() << volume.why;
+    EXPECT_EQ(JournalCoversVolume(volume.mnt), journal);
+    CWriteBack writeBack;
+    SFileCopyOptions o;
+    o.deferSync = true;
+    o.writeBack = &writeBack;
+    for (std::size_t i = 0; i < sources.size(); ++i)
+      ASSERT_EQ(CopyFileSafe(sources[i], volume.mnt + "/t" + std::to_string(i), o), kErrNone);
+    EXPECT_EQ(writeBack.Finish({volume.mnt}), kErrNone);
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+      const std::string t = volume.mnt + "/t" + std::to_string(i);
+      const long long left = UnwrittenPages(t);
+      if (left < 0) GTEST_SKIP() << "the system cannot tell a file's unwritten pages";
+      EXPECT_EQ(left, 0) << t;
+      EXPECT_EQ(qtest::ReadFile(t), qtest::ReadFile(sources[i]));
+    }
+  }
 }

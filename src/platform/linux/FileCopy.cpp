@@ -5,13 +5,17 @@
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -344,6 +348,7 @@ int CopyFileSafe(const std::string& source, const std::string& target, const SFi
   struct timespec times[2] = {before.st_atim, before.st_mtim};
   if (futimens(out.fd, times) != 0) return fail(LastError());
   if ((options.replace || !options.deferSync) && fsync(out.fd) != 0) return fail(LastError());
+  if (!options.replace && options.deferSync && options.writeBack) options.writeBack->Add(out.fd);
   if (unnamed) return LinkUnnamed(out, dstDir, dstRel);
   if (::close(out.Release()) != 0) return fail(LastError());
   rc = NameTemp(dstDir, temp, dstRel, options.replace);
@@ -496,6 +501,86 @@ int SyncVolumeOf(const std::string& path) {
   Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.fd < 0) return LastError();
   return syncfs(fd.fd) == 0 ? kErrNone : LastError();
+}
+
+bool JournalCoversVolume(const std::string& folder) {
+  struct statfs fs;
+  if (::statfs(folder.c_str(), &fs) != 0) return false;
+  constexpr long kXfsMagic = 0x58465342, kExt4Magic = 0xEF53;
+  if (fs.f_type == kXfsMagic) return true;
+  if (fs.f_type != kExt4Magic) return false;
+  // ext2, ext3 and ext4 share the number; the ext4 driver names the journal's thread, or
+  // "<none>" for a volume without a journal.
+  struct stat st;
+  if (::stat(folder.c_str(), &st) != 0) return false;
+  char link[64];
+  std::snprintf(link, sizeof link, "/sys/dev/block/%u:%u", major(st.st_dev), minor(st.st_dev));
+  char target[512];
+  const ssize_t n = ::readlink(link, target, sizeof target - 1);
+  if (n <= 0) return false;
+  target[n] = 0;
+  const char* name = std::strrchr(target, '/');
+  name = name ? name + 1 : target;
+  Fd task(::open((std::string("/sys/fs/ext4/") + name + "/journal_task").c_str(), O_RDONLY | O_CLOEXEC));
+  if (task.fd < 0) return false;
+  char text[32] = {};
+  const ssize_t got = ::read(task.fd, text, sizeof text - 1);
+  return got > 0 && text[0] >= '1' && text[0] <= '9';
+}
+
+CWriteBack::~CWriteBack() { Drain(0); }
+
+void CWriteBack::Add(int fd) {
+  const int mine = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (mine < 0) {
+    // no descriptor to spare: this one file is waited for at once
+    if (::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER) != 0 &&
+        m_Error == 0)
+      m_Error = LastError();
+    return;
+  }
+  ::sync_file_range(mine, 0, 0, SYNC_FILE_RANGE_WRITE);
+  m_Window.push_back(mine);
+  constexpr std::size_t kWindow = 128;
+  if (m_Window.size() > kWindow) Drain(kWindow);
+}
+
+int CWriteBack::Drain(std::size_t keep) {
+  while (m_Window.size() > keep) {
+    const int fd = m_Window.front();
+    m_Window.pop_front();
+    int rc;
+    do {
+      rc = ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+    } while (rc != 0 && errno == EINTR);
+    // a volume without it (some FUSE ones) is flushed whole at the end anyway
+    if (rc != 0 && errno != ESPIPE && errno != EINVAL && errno != ENOSYS && m_Error == 0) m_Error = LastError();
+    ::close(fd);
+  }
+  return m_Error;
+}
+
+int CWriteBack::Finish(const std::vector<std::string>& folders) {
+  int rc = Drain(0);
+  std::vector<dev_t> done;
+  for (const std::string& folder : folders) {
+    struct stat st;
+    if (::stat(folder.c_str(), &st) != 0) {
+      if (rc == kErrNone) rc = LastError();
+      continue;
+    }
+    if (std::find(done.begin(), done.end(), st.st_dev) != done.end()) continue;
+    done.push_back(st.st_dev);
+    int one = kErrNone;
+    // A change made now, after every file's data is written, and flushed: its commit takes
+    // every earlier change of the volume with it.
+    Fd probe(JournalCoversVolume(folder) ? ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600) : -1);
+    if (probe.fd >= 0) one = ::fsync(probe.fd) == 0 ? kErrNone : LastError();
+    else one = SyncVolumeOf(folder);
+    if (rc == kErrNone) rc = one;
+  }
+  m_Error = 0;
+  return rc;
 }
 
 bool IsCopyTempName(std::string_view name) {
