@@ -90,7 +90,8 @@ void WriteBatch(benchmark::State& state, EFlush how) {
     std::deque<int> window;
     for (int i = 0; i < files; ++i) {
       const std::string name = "f" + std::to_string(i);
-      const int fd = ::openat(folders[std::size_t(i % kFolders)], name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+      const int fd =
+          ::openat(folders[std::size_t(i % kFolders)], name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
       if (fd < 0) std::abort();
       const std::size_t n = 100 + std::size_t(g() % 7900);
       if (::write(fd, data.data(), n) != static_cast<ssize_t>(n)) std::abort();

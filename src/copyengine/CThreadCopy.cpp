@@ -277,8 +277,8 @@ void CThreadCopy::ReportInside(const std::string& source, const std::string& tar
   ++m_Failures;
 }
 
-int CThreadCopy::CopyOneFile(const std::string& source, const std::string& target, bool overwrite,
-                             int sourceFolderFd, int targetFolderFd, bool postSize) {
+int CThreadCopy::CopyOneFile(const std::string& source, const std::string& target, bool overwrite, int sourceFolderFd,
+                             int targetFolderFd, bool postSize) {
   SetCurrentFile(source);
   std::int64_t last = 0;
   qplat::SFileCopyOptions options;
@@ -327,9 +327,6 @@ int CThreadCopy::CopyOneFile(const std::string& source, const std::string& targe
   if (rc == qplat::kErrFileExists) m_Compare = m_Doc ? m_Doc->CompareFiles(source, target) : 0;
   return -1;
 }
-
-
-
 
 void CThreadCopy::CleanFolderOnce(const std::string& folder) {
   if (m_CleanedFolders.insert(folder).second) qplat::CleanCopyLeftovers(folder);

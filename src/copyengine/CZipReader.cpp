@@ -476,8 +476,8 @@ int CZipReader::InflateMapped(const SZipEntry& e, qplat::CNewFile& file, int& er
   std::thread prefault;
   if (std::thread::hardware_concurrency() > 1)
     prefault = std::thread([&file, &e, &done] { file.Prefault(0, e.size, &done); });
-  const libdeflate_result r = libdeflate_deflate_decompress(m_Impl->decompressor, in, std::size_t(got), out,
-                                                            std::size_t(e.size), &produced);
+  const libdeflate_result r =
+      libdeflate_deflate_decompress(m_Impl->decompressor, in, std::size_t(got), out, std::size_t(e.size), &produced);
   done = true;
   if (prefault.joinable()) prefault.join();
   if (r != LIBDEFLATE_SUCCESS || produced != e.size) return Fail(kZipCrcError, e.name);

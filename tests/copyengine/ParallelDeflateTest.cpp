@@ -255,8 +255,10 @@ struct SLayout {
   explicit SLayout(const std::string& b) {
     central = b.rfind("PK\x01\x02");
     end = b.rfind("PK\x05\x06");
-    const std::size_t name = std::size_t(static_cast<unsigned char>(b[26])) | std::size_t(static_cast<unsigned char>(b[27])) << 8;
-    const std::size_t extra = std::size_t(static_cast<unsigned char>(b[28])) | std::size_t(static_cast<unsigned char>(b[29])) << 8;
+    const std::size_t name =
+        std::size_t(static_cast<unsigned char>(b[26])) | std::size_t(static_cast<unsigned char>(b[27])) << 8;
+    const std::size_t extra =
+        std::size_t(static_cast<unsigned char>(b[28])) | std::size_t(static_cast<unsigned char>(b[29])) << 8;
     dataFrom = 30 + name + extra;
     dataSize = GetLe32(b, central + 20);
   }

@@ -534,7 +534,8 @@ void CWriteBack::Add(int fd) {
   const int mine = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
   if (mine < 0) {
     // no descriptor to spare: this one file is waited for at once
-    if (::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER) != 0 &&
+    if (::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER) !=
+            0 &&
         m_Error == 0)
       m_Error = LastError();
     return;
@@ -551,7 +552,8 @@ int CWriteBack::Drain(std::size_t keep) {
     m_Window.pop_front();
     int rc;
     do {
-      rc = ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+      rc =
+          ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
     } while (rc != 0 && errno == EINTR);
     // a volume without it (some FUSE ones) is flushed whole at the end anyway
     if (rc != 0 && errno != ESPIPE && errno != EINVAL && errno != ENOSYS && m_Error == 0) m_Error = LastError();
