@@ -1,6 +1,6 @@
 #pragma once
 // Collects the targets of shortcuts: a folder of shortcut files (".lnk" files as they
-// come from Windows computers, symbolic links), or a list file that stands for such a
+// come from other computers, symbolic links), or a list file that stands for such a
 // folder (the recently-used list, the office suite's recent list, bookmarks).
 #include "collect/CFilter.h"
 #include "collect/RecentLists.h"

@@ -214,7 +214,7 @@ int CZipReader::Open(const std::string& path) {
     e.flags = static_cast<std::uint16_t>(info.flag);
     e.versionMadeBy = static_cast<std::uint16_t>(info.version);
     // Without bit 11 a name is in the writer's code page: code page 437 for archives made on
-    // DOS and Windows file systems; elsewhere (Unix) the bytes are the file system's own.
+    // FAT, HPFS and NTFS file systems; elsewhere (Unix) the bytes are the file system's own.
     if (!(e.flags & zipfmt::kFlagUtf8) && zipfmt::IsDosHost(e.versionMadeBy >> 8) && !zipfmt::IsUtf8(e.name))
       e.name = zipfmt::Cp437ToUtf8(e.name);
     e.size = info.uncompressed_size;

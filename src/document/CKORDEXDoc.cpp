@@ -122,7 +122,7 @@ std::string CKORDEXDoc::ChangeRecordFor(const std::string& path, int code) {
 }
 
 std::string CKORDEXDoc::LocalPath(const std::string& path) const {
-  // Paths of another style (tests of the Windows rules) are taken as they are.
+  // Paths of another style (tests of the drive-letter style) are taken as they are.
   if (path.empty() || m_PathStyle.separator != qplat::kSeparator) return path;
   return qplat::AbsolutePath(path);
 }

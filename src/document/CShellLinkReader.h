@@ -1,6 +1,6 @@
 #pragma once
 // Reads the target of a ".lnk" shortcut file from its bytes (such files arrive on drives
-// from Windows computers): the local base path that follows the drive entry.
+// from other computers): the local base path that follows the drive entry.
 #include <cstddef>
 #include <string>
 #include <string_view>

@@ -1,6 +1,6 @@
 #pragma once
 // Pure path helpers that serve both the native style ('/', exact names) and the
-// Windows style ('\', names ignoring case, drive roots "X:\"), so the same logic
+// drive-letter style ('\', names ignoring case, drive roots "X:\"), so the same logic
 // runs on either and tests can use both.
 #include <string>
 #include <string_view>
@@ -13,7 +13,7 @@ struct PathStyle {
   bool driveRoots = false;      // "X:\" roots
 
   static PathStyle Native() { return PathStyle{}; }
-  static PathStyle Windows() { return PathStyle{'\\', true, true}; }
+  static PathStyle DriveLetters() { return PathStyle{'\\', true, true}; }
 };
 
 bool EqualNames(std::string_view a, std::string_view b, bool ignoreCase);

@@ -38,7 +38,7 @@ using PreflightProgress = std::function<bool(std::size_t files, std::uint64_t by
 bool HasWindowsNameRules(const std::string& fsType);
 // True for FAT12/16/32, where no file may reach 4 GiB.
 bool IsFat(const std::string& fsType);
-// Why a file system of Windows rules refuses a name, or "" when it takes it.
+// Why a FAT, exFAT or NTFS file system refuses a name, or "" when it takes it.
 std::string NameProblem(const std::string& name);
 
 // Lists what the listed results of the document would write below destination (as the

@@ -40,7 +40,7 @@ TEST(ComparePaths, Table) {
                           {"C:\\AB", "C:\\A", kPathsDiffer},    {"", "C:\\A", kPathsDiffer},
                           {"C:\\a", "c:\\A", kPathsSame}};
   for (auto& c : windows)
-    EXPECT_EQ(CKORDEXDoc::ComparePaths(c.a, c.b, qplat::PathStyle::Windows()), c.result) << c.a << " " << c.b;
+    EXPECT_EQ(CKORDEXDoc::ComparePaths(c.a, c.b, qplat::PathStyle::DriveLetters()), c.result) << c.a << " " << c.b;
   const Case native[] = {{"/a/b", "/a", kPathAInsideB}, {"/a", "/a/b", kPathBInsideA}, {"/ab", "/a", kPathsDiffer},
                          {"/A", "/a", kPathsDiffer},     {"/a/b", "/", kPathAInsideB},  {"/", "/x", kPathBInsideA},
                          {"", "", kPathsDiffer},         {"/a", "/a", kPathsSame}};

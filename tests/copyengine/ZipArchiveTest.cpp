@@ -469,7 +469,7 @@ TEST(ZipArchive, NamesThatAreNotUtf8GoWithoutTheUtf8FlagAndComeBackByteForByte) 
   EXPECT_EQ(d.Read("back/src/" + raw), "latin");
   EXPECT_EQ(d.Read("back/src/Grüße.txt"), "utf8");
 
-  // Without the flag, a name from a DOS or Windows file system is code page 437.
+  // Without the flag, a name from a FAT, HPFS or NTFS file system is code page 437.
   std::string bytes = d.Read("names.zip");
   const std::string dosName = "caf\x82.txt";
   {

@@ -39,9 +39,9 @@ TEST(ChangeRecords, LocalPathsAreRecordedAbsolute) {
   EXPECT_EQ(doc.FindRecords("/w/b/c", kFindChange).m_Position, 1);
 }
 
-TEST(ChangeRecords, WindowsStyleComparesIgnoringCase) {
+TEST(ChangeRecords, DriveLetterStyleComparesIgnoringCase) {
   CKORDEXDoc doc{std::string{}};
-  doc.m_PathStyle = qplat::PathStyle::Windows();
+  doc.m_PathStyle = qplat::PathStyle::DriveLetters();
   doc.RecordChange("C:\\a.txt", 1);
   EXPECT_EQ(doc.RecordChange("c:\\A.TXT", 2), 1);
   EXPECT_EQ(doc.m_ChangeRecords[0], "[patho]c:\\A.TXT");
@@ -68,7 +68,7 @@ TEST(ChangeRecords, LookupFollowsEditsOfTheList) {
   ASSERT_EQ(copy.LoadStoreBytes(doc.StoreBytes()), kLoadOk);
   EXPECT_EQ(copy.FindRecords("/c", kFindChange).m_Position, 1);
   // Changing the path style changes how the index folds names.
-  doc.m_PathStyle = qplat::PathStyle::Windows();
+  doc.m_PathStyle = qplat::PathStyle::DriveLetters();
   EXPECT_EQ(doc.FindRecords("/Z", kFindChange).m_Position, 2);
 }
 

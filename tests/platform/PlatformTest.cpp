@@ -169,7 +169,7 @@ TEST(SettingsTree, FoldersFilesAndSectionsAreKeys) {
 }
 
 TEST(PathStyle, BothStyles) {
-  PathStyle win = PathStyle::Windows();
+  PathStyle win = PathStyle::DriveLetters();
   EXPECT_TRUE(SamePath("C:\\Docs\\A.txt", "c:\\docs\\a.TXT", win));
   EXPECT_FALSE(SamePath("/a/B", "/a/b"));
   EXPECT_TRUE(SamePath("/a/b/", "/a/b"));
