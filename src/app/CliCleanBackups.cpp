@@ -1,5 +1,6 @@
 // quillet --clean-backups [--yes] [--force]
-// Lists the backups kept of replaced files; with --yes moves them to the Trash. A backup
+// Lists the backups kept of replaced files; with --yes deletes them as the clean view does (to
+// the Trash on the home volume, for good on any other). A backup
 // whose file is gone is its only copy: it is said so and kept unless --force is given.
 #include <cstdio>
 
@@ -24,7 +25,7 @@ int RunCleanBackups(const std::vector<std::string>& args) {
   CKORDEXDoc doc;
   doc.OnNewDocument();
   CCleanList clean(&doc);
-  clean.m_Delete = [](const std::string& path) { return qplat::MoveToTrash(path); };
+  clean.m_Delete = &qplat::TrashAtHomeElseRemove;
   clean.Fill();
   if (clean.Rows().empty()) {
     std::printf("no backups\n");

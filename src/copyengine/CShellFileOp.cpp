@@ -606,6 +606,22 @@ int CShellFileOp::DeleteAll() {
   return kDeOk;
 }
 
+int CShellFileOp::RenameCaseOnly(const std::string& source, const std::string& target) {
+  std::string free;
+  int err = qplat::kErrAlreadyExists;
+  for (int i = 0; i < 100 && (err == qplat::kErrAlreadyExists || err == qplat::kErrFileExists); ++i) {
+    free = source + ".renaming-" + std::to_string(i);
+    err = qplat::RenameNoReplace(source, free);
+  }
+  if (err != qplat::kErrNone) return CodeOf(err, err == qplat::kErrAccessDenied);
+  err = qplat::RenameNoReplace(free, target);
+  if (err == qplat::kErrNone) return kDeOk;
+  // another item holds the name after all (two links of one file): everything stays as it was
+  qplat::RenameNoReplace(free, source);
+  return err == qplat::kErrAlreadyExists || err == qplat::kErrFileExists ? kDeFlDestIsFile
+                                                                         : CodeOf(err, err == qplat::kErrAccessDenied);
+}
+
 int CShellFileOp::RenameAll() {
   IShellOpCallback* cb = m_Owner ? m_Owner : &m_Default;
   std::vector<std::string> sources = Paths(kSourceList), targets = Paths(kTargetList);
@@ -631,6 +647,15 @@ int CShellFileOp::RenameAll() {
       } else if (qplat::SamePath(source, target)) {
         m_Results.push_back(target);
         break;
+      } else if (qplat::GetLinkData(target, td) == qplat::kErrNone && td.device == sd.device && td.inode == sd.inode) {
+        // The item's own name in another case, on a volume that ignores case: a plain rename
+        // would change nothing, so it goes through a free name of its own.
+        code = RenameCaseOnly(source, target);
+        if (code == kDeOk) {
+          m_Results.push_back(target);
+          cb->Done(kFoRename, source, target);
+          break;
+        }
       } else if (qplat::GetLinkData(target, td) == qplat::kErrNone) {
         // A rename never takes another name for the item on its own: the caller learns that
         // the name is taken and may ask. Replacing a file needs a yes.

@@ -57,6 +57,8 @@ class CShellFileOp {
   int Run(unsigned function);
   int CopyOrMove(bool move);
   int DeleteAll();
+  // Renames an item to its own name in another case (a volume that ignores case).
+  int RenameCaseOnly(const std::string& source, const std::string& target);
   int RenameAll();
   int TransferItem(const std::string& source, std::string target, bool move, bool& yesToAll);
   // The first failure of a tree walk, where it happened, and how many entries failed.

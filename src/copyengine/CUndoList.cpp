@@ -188,7 +188,10 @@ void CUndoList::Dispose(const std::string& path, bool forced, SKept& kept) {
 void CUndoList::RemoveMadeTree(const std::string& folder, bool forced, const std::vector<std::string>& recorded,
                                SKept& kept) {
   std::vector<qplat::SFileData> entries;
-  qplat::ListFolder(folder, entries);
+  if (qplat::ListFolder(folder, entries) != qplat::kErrNone) {
+    kept.m_Failed.push_back(folder);  // what it holds is unknown: nothing is taken for gone
+    return;
+  }
   for (const auto& e : entries) {
     const std::string child = qplat::JoinPath(folder, e.name);
     const bool own = Contains(recorded, child);

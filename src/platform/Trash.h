@@ -15,5 +15,9 @@ int MoveToTrash(const std::string& path, std::string* trashedPath = nullptr);
 std::string UsableTrashFor(const std::string& path);
 // MoveToTrash, but only into a Trash that UsableTrashFor gives; kErrNotSupported otherwise.
 int MoveToUsableTrash(const std::string& path, std::string* trashedPath = nullptr);
+// On the volume of the home Trash the path goes there; on any other volume (a USB stick,
+// another disk) it is deleted for good: a Trash there would free nothing and travel hidden
+// with the drive. For what the program itself made and keeps (backups, copies to undo).
+int TrashAtHomeElseRemove(const std::string& path);
 
 }  // namespace qplat

@@ -202,7 +202,22 @@ TEST_F(CliCopy, RoundTripOntoAnExfatVolume) {
   EXPECT_EQ(qtest::ReadFile(stick + "/docs/sub/b.txt"), "b");
   EXPECT_EQ(Run("--undo --yes --force"), 0) << Output();
   EXPECT_FALSE(qplat::Exists(stick + "/docs"));
-  EXPECT_EQ(qtest::ReadFile(stick + "/.Trash-" + std::to_string(getuid()) + "/files/a.txt"), "edited on the stick");
+  const std::string trash = stick + "/.Trash-" + std::to_string(getuid());
+  EXPECT_EQ(qtest::ReadFile(trash + "/files/a.txt"), "edited on the stick");
+
+  // the backups kept on the stick are cleaned for good: a Trash there would free nothing
+  EXPECT_EQ(Run("--copy --decide=restorable " + Quote(upper) + " " + Quote(stick)), 0) << Output();
+  EXPECT_EQ(qtest::ReadFile(stick + "/c.txt"), "new c");
+  EXPECT_EQ(Run("--clean-backups --yes"), 0) << Output();
+  EXPECT_EQ(Run("--clean-backups"), 0);
+  EXPECT_EQ(Output(), "no backups\n");
+  left.clear();
+  qplat::ListFolder(stick, left);
+  EXPECT_EQ(left.size(), 2u);  // the file and the Trash of the forced undo
+  left.clear();
+  qplat::ListFolder(trash + "/files", left);
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].name, "a.txt");
 }
 
 // Ctrl+C in the middle of a copy: the program stops after the file in hand, says so, and what

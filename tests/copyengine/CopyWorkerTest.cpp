@@ -140,54 +140,88 @@ TEST(CopyWorker, QueueingRefusesEqualPathsFoldersIntoThemselvesAndMissingSources
 
 // A tree whose whole paths are longer than the system allows is copied whole, from the
 // folders held open; a part that cannot be copied is a failure of its own, never a success.
-TEST(CopyWorker, TreesDeeperThanAWholePathAreCopiedWhole) {
-  TempDir src, dst;
-  const std::string name(200, 'd');
-  qplat::CFolderHandle h;
-  ASSERT_EQ(h.Open(src.path()), 0);
-  ASSERT_EQ(h.MakeFolder("top"), 0);
-  std::string rel = "top";
-  {
-    qplat::CFolderHandle next;
-    ASSERT_EQ(next.OpenIn(h, "top"), 0);
-    h = std::move(next);
-  }
-  for (int i = 0; i < 25; ++i) {
-    ASSERT_EQ(h.MakeFolder(name), 0);
-    qplat::CFolderHandle next;
-    ASSERT_EQ(next.OpenIn(h, name), 0);
-    h = std::move(next);
-    rel += "/" + name;
-  }
-  const int fd = openat(h.Fd(), "bottom.txt", O_WRONLY | O_CREAT, 0644);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(write(fd, "deep", 4), 4);
-  close(fd);
-  ASSERT_GT((src / rel).size(), std::size_t(PATH_MAX));
+namespace {
 
-  Job job;
-  ASSERT_EQ(job.worker->AddItem(src / "top", dst / "top", 1, 0), 0);
-  EXPECT_FALSE(job.Start());
-  job.worker->Join();
-  EXPECT_EQ(job.results.Count(), 0u);
-  // read back from the held folders
+// Opens the folder rel (parts separated by '/') below root from held folders.
+qplat::CFolderHandle OpenDeep(const std::string& root, const std::string& rel) {
   qplat::CFolderHandle r;
-  ASSERT_EQ(r.Open(dst.path()), 0);
-  std::size_t i = 0;
-  for (;;) {
-    std::size_t j = rel.find('/', i);
-    const std::string part = rel.substr(i, j == std::string::npos ? std::string::npos : j - i);
+  if (r.Open(root) != 0) return r;
+  for (std::size_t i = 0;;) {
+    const std::size_t j = rel.find('/', i);
     qplat::CFolderHandle next;
-    ASSERT_EQ(next.OpenIn(r, part), 0) << part;
+    if (next.OpenIn(r, rel.substr(i, j == std::string::npos ? std::string::npos : j - i)) != 0) return next;
     r = std::move(next);
-    if (j == std::string::npos) break;
+    if (j == std::string::npos) return r;
     i = j + 1;
   }
-  qplat::SFileData d;
-  ASSERT_EQ(r.Stat("bottom.txt", d, false), 0);
-  EXPECT_EQ(d.size, 4u);
+}
+
+bool WriteIn(const qplat::CFolderHandle& h, const char* name, const std::string& data) {
+  const int fd = openat(h.Fd(), name, O_WRONLY | O_CREAT, 0644);
+  if (fd < 0) return false;
+  const bool ok = write(fd, data.data(), data.size()) == ssize_t(data.size());
+  close(fd);
+  return ok;
+}
+
+}  // namespace
+
+// A tree deeper than a whole path can name is copied whole, and its undo removes it whole or
+// keeps exactly what the user added deep inside.
+TEST(CopyWorker, TreesDeeperThanAWholePathAreCopiedWholeAndUndone) {
+  TempDir src;
+  const std::string name(200, 'd');
+  std::string rel = "top";
+  {
+    qplat::CFolderHandle h;
+    ASSERT_EQ(h.Open(src.path()), 0);
+    ASSERT_EQ(h.MakeFolder("top"), 0);
+    for (int i = 0; i < 25; ++i) {
+      qplat::CFolderHandle next;
+      ASSERT_EQ(next.OpenIn(h, i ? name : "top"), 0);
+      h = std::move(next);
+      ASSERT_EQ(h.MakeFolder(name), 0);
+      rel += "/" + name;
+    }
+    qplat::CFolderHandle last;
+    ASSERT_EQ(last.OpenIn(h, name), 0);
+    ASSERT_TRUE(WriteIn(last, "bottom.txt", "deep"));
+  }
+  ASSERT_GT((src / rel).size(), std::size_t(PATH_MAX));
+
+  for (const bool usersFile : {false, true}) {
+    SCOPED_TRACE(usersFile ? "with a file of the user's deep inside" : "untouched");
+    TempDir dst;
+    Job job;
+    ASSERT_EQ(job.worker->AddItem(src / "top", dst / "top", 1, 0), 0);
+    EXPECT_FALSE(job.Start());
+    job.worker->Join();
+    EXPECT_EQ(job.results.Count(), 0u);
+    qplat::CFolderHandle deepest = OpenDeep(dst.path(), rel);
+    ASSERT_TRUE(deepest.IsOpen());
+    qplat::SFileData d;
+    ASSERT_EQ(deepest.Stat("bottom.txt", d, false), 0);
+    EXPECT_EQ(d.size, 4u);
+    if (usersFile) ASSERT_TRUE(WriteIn(deepest, "mine.txt", "mine"));
+
+    CUndoList undo(&job.doc);
+    undo.Fill();
+    ASSERT_EQ(undo.Rows().size(), 1u);
+    undo.UndoAll();
+    const SUndoRow& row = undo.Rows()[0];
+    EXPECT_EQ(row.m_State, kUndoStateDeleted) << row.m_StateText;
+    if (usersFile) {
+      EXPECT_NE(row.m_StateText.find("mine.txt"), std::string::npos) << row.m_StateText;
+      EXPECT_NE(deepest.Stat("mine.txt", d, false), qplat::kErrFileNotFound);
+      EXPECT_EQ(deepest.Stat("bottom.txt", d, false), qplat::kErrFileNotFound);
+      EXPECT_EQ(qplat::RemoveTree(dst / "top"), 0);
+    } else {
+      EXPECT_EQ(row.m_StateText, kUndoTextOk);
+      EXPECT_FALSE(qplat::Exists(dst / "top"));
+    }
+    EXPECT_TRUE(undo.Finished());
+  }
   EXPECT_EQ(qplat::RemoveTree(src / "top"), 0);
-  EXPECT_EQ(qplat::RemoveTree(dst / "top"), 0);
 }
 
 // A subfolder that cannot be made is reported; the folder's copy is not taken for done.

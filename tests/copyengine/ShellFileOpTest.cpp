@@ -440,6 +440,29 @@ TEST(ShellFileOp, LinksOntoAVolumeWithoutLinks) {
   EXPECT_EQ(qtest::ReadFile(vol.Path() + "/copy/link"), "b");
 }
 
+// On a volume that ignores case, another spelling of the item's own name is no collision:
+// a file and a folder take it; a name that another item holds is still refused.
+TEST(ShellFileOp, RenameToAnotherCaseOnAVolumeIgnoringCase) {
+  qtest::ExfatVolume vol;
+  if (!vol.Ok()) GTEST_SKIP() << "exFAT volume not available: " << vol.Why();
+  const std::string v = vol.Path();
+  qtest::WriteFile(v + "/photo.JPG", "p");
+  qtest::WriteFile(v + "/other.txt", "o");
+  qtest::WriteFile(v + "/Docs/a.txt", "a");
+  const unsigned flags = kFofMultiDestFiles | kFofRenameOnCollision | kFofNoConfirmMkdir;
+  CScripted ui;
+  EXPECT_EQ(RunOp(kFoRename, flags, {v + "/photo.JPG"}, {"photo.jpg"}, &ui), kDeOk);
+  EXPECT_EQ(RunOp(kFoRename, flags, {v + "/Docs"}, {"docs"}, &ui), kDeOk);
+  EXPECT_EQ(RunOp(kFoRename, flags, {v + "/photo.jpg"}, {"OTHER.TXT"}, &ui), kDeFlDestIsFile);
+  EXPECT_TRUE(ui.asked.empty());
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(v)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"docs", "other.txt", "photo.jpg"}));
+  EXPECT_EQ(qtest::ReadFile(v + "/docs/a.txt"), "a");
+  EXPECT_EQ(qtest::ReadFile(v + "/photo.jpg"), "p");
+}
+
 // Texts name only this system's facts, and give the system's own reason where the
 // table has none.
 TEST(ShellFileOp, TextsGiveTheTrueReason) {

@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <ctime>
@@ -24,12 +25,14 @@
 #include "copyengine/ui/CCopySinkAdapter.h"
 #include "copyengine/ui/CDiaDestination.h"
 #include "copyengine/ui/CMessageBoxPRO.h"
+#include "copyengine/ui/COpenRestorefile.h"
 #include "copyengine/ui/CPassword.h"
 #include "copyengine/ui/CProListView.h"
 #include "copyengine/ui/CSmartCopyCombo.h"
 #include "copyengine/ui/CSmartCopyList.h"
 #include "copyengine/ui/CUndoView.h"
 #include "document/CFileInfo.h"
+#include "panes/ui/CDiaEditMarkDIRList.h"
 #include "platform/FileSystem.h"
 #include "widgets/CRoundButton.h"
 
@@ -687,6 +690,50 @@ class TstCopyViews : public QObject {
       QVERIFY(d.isVisible());
       QVERIFY(d.result() != QDialog::Accepted);
     }
+  }
+
+  // The folder picker: the destination chooser's choices without dates and "Open"; the
+  // marked-folder list's "&Add" asks with it.
+  void folderPicker() {
+    SDocFixture f;
+    f.dir.MakeDir("stick");
+    f.dir.MakeDir("recent");
+    f.doc->AddRecentDestination(f.dir / "recent");
+    {
+      COpenRestorefile d(f.doc.get());
+      d.SetDrives([&] { return std::vector<std::string>{f.dir / "stick"}; });
+      d.Start(QString());
+      QCOMPARE(d.windowTitle(), QString("Open Restore File"));
+      QCOMPARE(d.OkButton()->text(), QString("Open"));
+      QCOMPARE(d.Combo()->count(), 2);
+      QCOMPARE(d.Combo()->itemText(0), Q(f.dir / "stick"));
+      QCOMPARE(d.Combo()->itemText(1), Q(f.dir / "recent"));
+      QCOMPARE(d.Path(), Q(f.dir / "stick"));
+      d.OkButton()->click();
+      QCOMPARE(d.result(), int(QDialog::Accepted));
+      QCOMPARE(Q(f.doc->m_RecentDestinations.front()), Q(f.dir / "stick"));
+    }
+    CDiaEditMarkDIRList list(f.doc.get());
+    QString asked, picked;
+    QTimer poll;
+    poll.setInterval(20);
+    connect(&poll, &QTimer::timeout, [&] {
+      QWidget* w = QApplication::activeModalWidget();
+      if (!w) return;
+      poll.stop();
+      asked = w->metaObject()->className();
+      if (auto* p = qobject_cast<COpenRestorefile*>(w)) {
+        picked = p->Path();
+        p->OkButton()->click();
+      } else if (auto* other = qobject_cast<QDialog*>(w)) {
+        other->reject();
+      }
+    });
+    poll.start();
+    list.Add();
+    QCOMPARE(asked, QString("COpenRestorefile"));
+    QVERIFY(!picked.isEmpty());
+    QCOMPARE(list.Rows(), QStringList{picked});
   }
 
   void passwordPrompt() {

@@ -1,9 +1,7 @@
 #include "copyengine/ui/CUndoView.h"
 
-#include <QDir>
 #include <QHeaderView>
 #include <QPushButton>
-#include <QStorageInfo>
 #include <QTreeWidget>
 
 #include "copyengine/CUndoList.h"
@@ -32,13 +30,7 @@ QTreeWidget* MakeList(QWidget* parent) {
 
 }  // namespace
 
-int CUndoView::DeleteForUndo(const std::string& path) {
-  const QString p = QString::fromStdString(path);
-  const QStorageInfo volume(p);
-  const QStorageInfo home(QDir::homePath());
-  if (volume.isValid() && home.isValid() && volume.rootPath() == home.rootPath()) return qplat::MoveToTrash(path);
-  return qplat::RemoveTree(path);
-}
+int CUndoView::DeleteForUndo(const std::string& path) { return qplat::TrashAtHomeElseRemove(path); }
 
 CUndoView::CUndoView(CKORDEXDoc* doc, QWidget* parent)
     : CProListView(doc, tr("Undo"), kUndoCommand, parent), m_Undo(std::make_unique<CUndoList>(doc)) {

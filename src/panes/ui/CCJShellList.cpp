@@ -204,17 +204,18 @@ void CCJShellList::RenameRow(int row) {
         }
         const QString from = Join(folder, old), to = Join(folder, e.text);
         const QString newName = e.text;
-        m_Host->RunShellOp(EShellOp::Rename, {from}, to, panes::kFlagsRename, this,
-                           [this, old, from, to, folder, newName](int rc) {
-                             // the selection follows the item, and only when it arrived under its new name
-                             if (rc != 0 || folder != Folder() || !QFileInfo(to).exists() ||
-                                 QFileInfo(from).exists())
-                               return;
-                             const int renamed = m_Model->ReplaceItem(old, to);
-                             if (renamed >= 0) SelectRow(renamed);
-                             if (panes::IsZipName(newName.toStdString()) && m_Host) m_Host->NotePath(from);
-                             if (QFileInfo(to).isDir() && m_Tree) m_Tree->RenameFolderNode(from, to);
-                           });
+        m_Host->RunShellOp(
+            EShellOp::Rename, {from}, to, panes::kFlagsRename, this, [this, old, from, to, folder, newName](int rc) {
+              // the selection follows the item, and only when it arrived under its new name
+              // (on a volume that ignores case the old spelling still finds a case-only rename)
+              const bool caseOnly = QString::compare(from, to, Qt::CaseInsensitive) == 0;
+              if (rc != 0 || folder != Folder() || !QFileInfo(to).exists() || (!caseOnly && QFileInfo(from).exists()))
+                return;
+              const int renamed = m_Model->ReplaceItem(old, to);
+              if (renamed >= 0) SelectRow(renamed);
+              if (panes::IsZipName(newName.toStdString()) && m_Host) m_Host->NotePath(from);
+              if (QFileInfo(to).isDir() && m_Tree) m_Tree->RenameFolderNode(from, to);
+            });
       });
 }
 

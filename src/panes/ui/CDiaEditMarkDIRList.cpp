@@ -1,7 +1,6 @@
 #include "panes/ui/CDiaEditMarkDIRList.h"
 
 #include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -10,17 +9,21 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include "copyengine/ui/COpenRestorefile.h"
 #include "document/CKORDEXDoc.h"
 #include "panes/ui/CListItemEdit.h"
 
 namespace {
-QString PickFolderWithDialog(QWidget* parent) {
-  return QFileDialog::getExistingDirectory(parent,
-                                           QCoreApplication::translate("CDiaEditMarkDIRList", "Open Restore File"));
+// The folder picker: removable drives and recent destinations first, then the folder tree.
+QString PickFolderWithDialog(QWidget* parent, CKORDEXDoc* doc) {
+  COpenRestorefile dlg(doc, parent);
+  dlg.Start(QString());
+  if (dlg.exec() != QDialog::Accepted) return {};
+  return dlg.Path();
 }
 }  // namespace
 
-QString (*CDiaEditMarkDIRList::s_PickFolder)(QWidget*) = &PickFolderWithDialog;
+QString (*CDiaEditMarkDIRList::s_PickFolder)(QWidget*, CKORDEXDoc*) = &PickFolderWithDialog;
 
 // ---------------------------------------------------------------- list
 
@@ -139,7 +142,7 @@ void CDiaEditMarkDIRList::SelectOnly(int row) {
 }
 
 void CDiaEditMarkDIRList::Add() {
-  const QString folder = s_PickFolder ? s_PickFolder(this) : QString();
+  const QString folder = s_PickFolder ? s_PickFolder(this, m_Doc) : QString();
   if (folder.isEmpty()) return;
   const int sel = FirstSelected();
   auto* it = new QTreeWidgetItem(QStringList{folder});

@@ -27,8 +27,8 @@ class CDiaEditMarkDIRList : public QDialog {
   explicit CDiaEditMarkDIRList(CKORDEXDoc* doc, QWidget* parent = nullptr);
   CToolTipEditList* List() const { return m_List; }
   QStringList Rows() const;
-  // The folder the "&Add" button asks for; tests may set it in advance.
-  static QString (*s_PickFolder)(QWidget* parent);
+  // The folder the "&Add" button asks for (the folder picker); tests may set it in advance.
+  static QString (*s_PickFolder)(QWidget* parent, CKORDEXDoc* doc);
 
   void Add();
   void Edit();

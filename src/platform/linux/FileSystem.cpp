@@ -47,6 +47,43 @@ std::string NameOf(const std::string& path) { return std::string(FileNameOf(Stri
 
 namespace detail {
 
+CPathAt::CPathAt(const std::string& path) : m_Path(path) {
+  if (path.size() < PATH_MAX) return;
+  const std::size_t cut = path.rfind('/');
+  if (cut == std::string::npos || cut + 1 >= path.size()) {
+    m_Error = kErrInvalidName;
+    return;
+  }
+  std::size_t pos = 0;
+  if (path[0] == '/') {
+    m_Fd = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    pos = 1;
+  }
+  while (pos < cut) {
+    // the longest run of whole names that the system takes at once
+    std::size_t end = std::min<std::size_t>(cut, pos + PATH_MAX - 1);
+    if (end < cut) end = path.rfind('/', end);
+    if (end == std::string::npos || end <= pos) {
+      m_Error = kErrInvalidName;  // one name longer than any file system allows
+      return;
+    }
+    const std::string piece = path.substr(pos, end - pos);
+    const int next = openat(Dir(), piece.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (next < 0) {
+      m_Error = LastError();
+      return;
+    }
+    if (m_Fd >= 0) close(m_Fd);
+    m_Fd = next;
+    pos = end + 1;
+  }
+  m_Name = path.c_str() + cut + 1;
+}
+
+CPathAt::~CPathAt() {
+  if (m_Fd >= 0) close(m_Fd);
+}
+
 int StatxAt(int dirfd, const char* path, int flags, std::string_view name, SFileData& out, bool isLink) {
   struct statx sx;
   if (statx(dirfd, path, flags, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return LastError();
@@ -66,35 +103,47 @@ int StatxAt(int dirfd, const char* path, int flags, std::string_view name, SFile
 
 int GetFileData(const std::string& path, SFileData& out) {
   if (path.empty()) return kErrFileNotFound;
+  const detail::CPathAt at(path);
+  if (at.Error()) return at.Error();
   struct stat ls;
-  bool link = lstat(path.c_str(), &ls) == 0 && S_ISLNK(ls.st_mode);
-  return detail::StatxAt(AT_FDCWD, path.c_str(), 0, NameOf(path), out, link);
+  bool link = fstatat(at.Dir(), at.Name(), &ls, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(ls.st_mode);
+  return detail::StatxAt(at.Dir(), at.Name(), 0, NameOf(path), out, link);
 }
 
 int GetLinkData(const std::string& path, SFileData& out) {
   if (path.empty()) return kErrFileNotFound;
-  int rc = detail::StatxAt(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, NameOf(path), out, false);
+  const detail::CPathAt at(path);
+  if (at.Error()) return at.Error();
+  int rc = detail::StatxAt(at.Dir(), at.Name(), AT_SYMLINK_NOFOLLOW, NameOf(path), out, false);
   if (rc == kErrNone && S_ISLNK(out.mode)) out.attributes |= kAttrSymlink;
   return rc;
 }
 
 bool Exists(const std::string& path) {
+  if (path.empty()) return false;
+  const detail::CPathAt at(path);
   struct stat st;
-  return !path.empty() && lstat(path.c_str(), &st) == 0;
+  return !at.Error() && fstatat(at.Dir(), at.Name(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 bool IsFolder(const std::string& path) {
+  if (path.empty()) return false;
+  const detail::CPathAt at(path);
   struct stat st;
-  return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return !at.Error() && fstatat(at.Dir(), at.Name(), &st, 0) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool IsFile(const std::string& path) {
+  if (path.empty()) return false;
+  const detail::CPathAt at(path);
   struct stat st;
-  return !path.empty() && stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  return !at.Error() && fstatat(at.Dir(), at.Name(), &st, 0) == 0 && !S_ISDIR(st.st_mode);
 }
 
 int EnumerateFolder(const std::string& folder, const std::function<bool(const SFileData&)>& fn) {
-  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const detail::CPathAt at(folder);
+  if (at.Error()) return at.Error();
+  int fd = openat(at.Dir(), at.Name(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return LastError();
   DIR* dir = fdopendir(fd);
   if (!dir) {
@@ -146,12 +195,25 @@ int CreateFolderTree(const std::string& path) {
   return LastError();
 }
 
-int RemoveFile(const std::string& path) { return unlink(path.c_str()) == 0 ? kErrNone : LastError(); }
-int RemoveFolder(const std::string& path) { return rmdir(path.c_str()) == 0 ? kErrNone : LastError(); }
+int RemoveFile(const std::string& path) {
+  const detail::CPathAt at(path);
+  if (at.Error()) return at.Error();
+  return unlinkat(at.Dir(), at.Name(), 0) == 0 ? kErrNone : LastError();
+}
+
+int RemoveFolder(const std::string& path) {
+  const detail::CPathAt at(path);
+  if (at.Error()) return at.Error();
+  return unlinkat(at.Dir(), at.Name(), AT_REMOVEDIR) == 0 ? kErrNone : LastError();
+}
 
 int RemoveTree(const std::string& path) {
   struct stat st;
-  if (lstat(path.c_str(), &st) != 0) return LastError();
+  {
+    const detail::CPathAt at(path);
+    if (at.Error()) return at.Error();
+    if (fstatat(at.Dir(), at.Name(), &st, AT_SYMLINK_NOFOLLOW) != 0) return LastError();
+  }
   if (!S_ISDIR(st.st_mode)) return RemoveFile(path);
   // Walked from held folders, so a tree deeper than a whole path can name goes too.
   const std::string p = StripTrailingSeparator(path);

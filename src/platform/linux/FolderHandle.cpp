@@ -34,7 +34,10 @@ CFolderHandle& CFolderHandle::operator=(CFolderHandle&& other) noexcept {
 }
 
 int CFolderHandle::Open(const std::string& path) {
-  const int fd = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const std::string where = path.empty() ? "." : path;
+  const detail::CPathAt at(where);
+  if (at.Error()) return at.Error();
+  const int fd = ::openat(at.Dir(), at.Name(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return LastError();
   *this = CFolderHandle();
   m_Fd = fd;

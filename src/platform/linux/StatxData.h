@@ -3,6 +3,9 @@
 // and the time conversion the file calls share.
 #include <time.h>
 
+#include <fcntl.h>
+
+#include <string>
 #include <string_view>
 
 #include "platform/FileTypes.h"
@@ -15,6 +18,27 @@ int StatxAt(int dirfd, const char* path, int flags, std::string_view name, SFile
 
 // RenameNoReplace between folders held open (AT_FDCWD: the names are paths).
 int RenameNoReplaceAt(int fromDir, const char* from, int toDir, const char* to);
+
+// A path reached as a folder and a name in it. A whole path the system refuses as too long
+// (a tree deeper than PATH_MAX) is reached through its parent folder, opened a piece at a
+// time, so that looking at, listing and removing entries of such a tree work as for any other.
+class CPathAt {
+ public:
+  explicit CPathAt(const std::string& path);
+  ~CPathAt();
+  CPathAt(const CPathAt&) = delete;
+  CPathAt& operator=(const CPathAt&) = delete;
+  // 0, or why the parent folder of a long path cannot be reached.
+  int Error() const { return m_Error; }
+  int Dir() const { return m_Fd >= 0 ? m_Fd : AT_FDCWD; }
+  const char* Name() const { return m_Name ? m_Name : m_Path.c_str(); }
+
+ private:
+  const std::string& m_Path;
+  int m_Fd = -1;
+  int m_Error = 0;
+  const char* m_Name = nullptr;
+};
 
 // A time of the platform's 100-ns count as the system's seconds and nanoseconds.
 struct timespec ToTimespec(FileTime t);

@@ -158,4 +158,13 @@ std::string UsableTrashFor(const std::string& pathIn) {
   return trash;
 }
 
+int TrashAtHomeElseRemove(const std::string& path) {
+  struct stat st, hs;
+  if (path.empty() || lstat(path.c_str(), &st) != 0) return kErrFileNotFound;
+  const std::string dataHome = DataHome();
+  if (!dataHome.empty() && MakeDirs(dataHome, 0700) && stat(dataHome.c_str(), &hs) == 0 && hs.st_dev == st.st_dev)
+    return MoveToTrash(path);
+  return RemoveTree(path);
+}
+
 }  // namespace qplat
