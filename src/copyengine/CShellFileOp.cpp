@@ -647,9 +647,13 @@ int CShellFileOp::RenameAll() {
       } else if (qplat::SamePath(source, target)) {
         m_Results.push_back(target);
         break;
-      } else if (qplat::GetLinkData(target, td) == qplat::kErrNone && td.device == sd.device && td.inode == sd.inode) {
-        // The item's own name in another case, on a volume that ignores case: a plain rename
-        // would change nothing, so it goes through a free name of its own.
+      } else if (qplat::GetLinkData(target, td) == qplat::kErrNone &&
+                 ((td.device == sd.device && td.inode == sd.inode) ||
+                  !qplat::ListsName(qplat::ParentOf(target), qplat::FileNameOf(target)))) {
+        // The item's own name in another case, on a volume that ignores case (where some
+        // volumes give each spelling an inode of its own): a plain rename would change
+        // nothing, so it goes through a free name of its own, and comes back when another
+        // item holds the name after all.
         code = RenameCaseOnly(source, target);
         if (code == kDeOk) {
           m_Results.push_back(target);

@@ -13,8 +13,10 @@ std::string RenameProblem(const std::string& folder, const std::string& oldName,
   const std::string from = qplat::JoinPath(folder, oldName), to = qplat::JoinPath(folder, newName);
   qplat::SFileData a, b;
   if (qplat::GetLinkData(to, b) != 0) return {};
-  // the same item under another spelling (a case-insensitive drive) is no collision
+  // the same item under another spelling (a case-insensitive drive) is no collision; some
+  // volumes give each spelling an inode of its own, so the folder's listing tells it too
   if (qplat::GetLinkData(from, a) == 0 && a.device == b.device && a.inode == b.inode) return {};
+  if (qplat::EqualNoCase(oldName, newName) && !qplat::ListsName(folder, newName)) return {};
   return "\"" + newName + "\" already exists in this folder. Choose another name.";
 }
 

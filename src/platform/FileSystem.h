@@ -23,6 +23,9 @@ bool IsFile(const std::string& path);       // not a folder
 
 // Lists a folder's entries without "." and ".."; the order is the file system's.
 int ListFolder(const std::string& folder, std::vector<SFileData>& out);
+// Whether the folder holds an entry of exactly this name. A volume that ignores case finds a
+// path by any spelling of an entry's name; only its listing tells the spelling it holds.
+bool ListsName(const std::string& folder, std::string_view name);
 // Calls fn for each entry; fn returns false to stop early.
 int EnumerateFolder(const std::string& folder, const std::function<bool(const SFileData&)>& fn);
 

@@ -207,7 +207,7 @@ TEST_F(CliCopy, RoundTripOntoAnExfatVolume) {
 
   // the backups kept on the stick are cleaned for good: a Trash there would free nothing
   EXPECT_EQ(Run("--copy --decide=restorable " + Quote(upper) + " " + Quote(stick)), 0) << Output();
-  EXPECT_EQ(qtest::ReadFile(stick + "/c.txt"), "new c");
+  EXPECT_EQ(qtest::ReadFile(stick + "/C.TXT"), "new c") << Output();  // the name it was copied under
   EXPECT_EQ(Run("--clean-backups --yes"), 0) << Output();
   EXPECT_EQ(Run("--clean-backups"), 0);
   EXPECT_EQ(Output(), "no backups\n");

@@ -202,7 +202,9 @@ TEST(CopyWorker, TreesDeeperThanAWholePathAreCopiedWholeAndUndone) {
     qplat::SFileData d;
     ASSERT_EQ(deepest.Stat("bottom.txt", d, false), 0);
     EXPECT_EQ(d.size, 4u);
-    if (usersFile) ASSERT_TRUE(WriteIn(deepest, "mine.txt", "mine"));
+    if (usersFile) {
+      ASSERT_TRUE(WriteIn(deepest, "mine.txt", "mine"));
+    }
 
     CUndoList undo(&job.doc);
     undo.Fill();

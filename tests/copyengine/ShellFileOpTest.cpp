@@ -448,6 +448,7 @@ TEST(ShellFileOp, RenameToAnotherCaseOnAVolumeIgnoringCase) {
   const std::string v = vol.Path();
   qtest::WriteFile(v + "/photo.JPG", "p");
   qtest::WriteFile(v + "/other.txt", "o");
+  fs::create_directory(v + "/Docs");
   qtest::WriteFile(v + "/Docs/a.txt", "a");
   const unsigned flags = kFofMultiDestFiles | kFofRenameOnCollision | kFofNoConfirmMkdir;
   CScripted ui;

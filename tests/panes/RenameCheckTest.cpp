@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include "panes/RenameCheck.h"
+#include "support/ExfatVolume.h"
 #include "support/TempDir.h"
 
 // Names the in-place editor must refuse, and the ones it lets through.
@@ -21,4 +22,15 @@ TEST(RenameCheck, RefusesDotsSlashesAndTakenNames) {
   for (const auto& c : cases)
     EXPECT_EQ(!panes::RenameProblem(f, "a.txt", c.name).empty(), c.refused) << c.name;
   EXPECT_NE(panes::RenameProblem(f, "a.txt", "b.txt").find("already exists"), std::string::npos);
+}
+
+// On a volume that ignores case, another case of the item's own name is no collision, and a
+// name another item holds in any case still is.
+TEST(RenameCheck, AnotherCaseOfTheOwnNameOnAVolumeIgnoringCase) {
+  qtest::ExfatVolume vol;
+  if (!vol.Ok()) GTEST_SKIP() << "exFAT volume not available: " << vol.Why();
+  qtest::WriteFile(vol.Path() + "/photo.JPG", "p");
+  qtest::WriteFile(vol.Path() + "/other.txt", "o");
+  EXPECT_EQ(panes::RenameProblem(vol.Path(), "photo.JPG", "photo.jpg"), "");
+  EXPECT_NE(panes::RenameProblem(vol.Path(), "photo.JPG", "OTHER.TXT"), "");
 }

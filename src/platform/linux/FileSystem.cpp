@@ -177,6 +177,15 @@ int ListFolder(const std::string& folder, std::vector<SFileData>& out) {
   });
 }
 
+bool ListsName(const std::string& folder, std::string_view name) {
+  bool found = false;
+  EnumerateFolder(folder, [&](const SFileData& d) {
+    found = d.name == name;
+    return !found;
+  });
+  return found;
+}
+
 int CreateFolder(const std::string& path) {
   if (mkdir(path.c_str(), 0777) == 0) return kErrNone;
   return LastError();
