@@ -611,10 +611,6 @@ you need a available directory.</source>
 <context>
     <name>CDiaEditMarkDIRList</name>
     <message>
-        <source>Open Restore File</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Edit Mark Directory List</source>
         <translation type="unfinished"></translation>
     </message>
