@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QSplitter>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "collect/CCollectThread.h"
 #include "collect/ui/CCollectAdapter.h"
@@ -11,6 +13,7 @@
 #include "collect/ui/CDiaOption.h"
 #include "document/CKORDEXDoc.h"
 #include "panes/ui/CCoLeft.h"
+#include "panes/ui/CColeftTree.h"
 #include "panes/ui/CCoListCtrl.h"
 #include "panes/ui/CCoListView.h"
 
@@ -36,6 +39,7 @@ CCollect::CCollect(CKORDEXDoc* doc, SCollectHost host, QWidget* parent)
   m_Splitter->setStretchFactor(0, 1);
   m_Splitter->setStretchFactor(1, 1);
   layout->addWidget(m_Splitter, 1);
+  connect(m_Splitter, &QSplitter::splitterMoved, this, [this] { m_LeftBarMoved = true; });
 
   CCoListCtrl* list = m_ListView->List();
   m_LeftBar->SetList(list);
@@ -57,6 +61,17 @@ CCollect::CCollect(CKORDEXDoc* doc, SCollectHost host, QWidget* parent)
   connect(notices, &CCollectAdapter::sourceYielded, m_LeftBar, &CCoLeft::OnSourceYielded);
   connect(notices, &CCollectAdapter::groupYielded, m_LeftBar, &CCoLeft::OnGroupYielded);
   connect(notices, &CCollectAdapter::folderRemoved, m_LeftBar, &CCoLeft::OnFolderRemoved);
+  // new groups and folders may want more room: the bar is fitted again once they are in
+  const auto fitSoon = [this] {
+    if (m_FitPending || m_LeftBarMoved) return;
+    m_FitPending = true;
+    QTimer::singleShot(0, this, [this] {
+      m_FitPending = false;
+      if (!m_LeftBarMoved) FitLeftBar();
+    });
+  };
+  connect(notices, &CCollectAdapter::sourceYielded, this, fitSoon);
+  connect(notices, &CCollectAdapter::groupYielded, this, fitSoon);
   connect(notices, &CCollectAdapter::resultListed, m_ListView, &CCoListView::OnListed);
   connect(notices, &CCollectAdapter::resultUnlisted, m_ListView, &CCoListView::OnUnlisted);
   connect(notices, &CCollectAdapter::resultsReload, m_ListView, &CCoListView::OnReload);
@@ -110,11 +125,39 @@ int CCollect::CollectPaths(const QStringList& paths) {
   return List()->topLevelItemCount() - before;
 }
 
+int CCollect::LeftBarWidth() const {
+  constexpr int kLeast = 160;             // "Recent Fields" and its icon
+  constexpr int kButtonChrome = 44 + 12;  // the icon before a caption, the margin after it
+  const int most = std::max(kLeast, width() * 2 / 5);
+  const QFontMetrics fm(m_LeftBar->font());
+  // the bar's own frame and a vertical scroll bar when the open tree is long
+  int want = 0;
+  for (int i = 0; i < m_LeftBar->EntryCount(); ++i) {
+    want = std::max(want, fm.horizontalAdvance(m_LeftBar->Caption(i)) + kButtonChrome);
+    if (CColeftTree* tree = m_LeftBar->Tree(i); tree && tree->topLevelItemCount() > 0) {
+      const QAbstractItemView* view = tree;
+      want = std::max(want, view->sizeHintForColumn(0) + 2 * tree->frameWidth());
+    }
+  }
+  want += 2 * m_LeftBar->frameWidth() + m_LeftBar->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  return std::clamp(want, kLeast, most);
+}
+
+void CCollect::FitLeftBar() {
+  const int left = LeftBarWidth();
+  m_Splitter->setSizes({left, std::max(1, m_Splitter->width() - m_Splitter->handleWidth() - left)});
+}
+
 void CCollect::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
-  // The left bar and the list share the width.
-  const int half = width() / 2;
-  m_Splitter->setSizes({half, width() - half});
+  if (!m_LeftBarMoved) {
+    FitLeftBar();
+    return;
+  }
+  // placed by the user: the bar keeps its width, the list takes the change
+  const QList<int> sizes = m_Splitter->sizes();
+  const int left = sizes.isEmpty() ? LeftBarWidth() : sizes.front();
+  m_Splitter->setSizes({left, std::max(1, m_Splitter->width() - m_Splitter->handleWidth() - left)});
 }
 
 void CCollect::keyPressEvent(QKeyEvent* e) { QApplication::sendEvent(List(), e); }

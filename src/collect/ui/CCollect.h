@@ -37,6 +37,9 @@ class CCollect : public QWidget {
   // Adds files and folders the user brought in (the clipboard's files): a run going on is
   // stopped first so that it cannot empty the collection after them. The number added.
   int CollectPaths(const QStringList& paths);
+  // The width the left bar takes by default: its captions and folder names in full, bounded
+  // below by a readable minimum and above by a share of the view.
+  int LeftBarWidth() const;
 
  protected:
   void showEvent(QShowEvent* e) override;
@@ -51,4 +54,7 @@ class CCollect : public QWidget {
   CCoLeft* m_LeftBar;
   CCoListView* m_ListView;
   bool m_AutoStart = true;
+  bool m_LeftBarMoved = false;  // the user placed the splitter: the left bar keeps its width
+  bool m_FitPending = false;
+  void FitLeftBar();
 };
