@@ -202,29 +202,47 @@ class TstCollect : public QObject {
   void leftBarFitsItsCaptionsInAPanesWidth() {
     // In a pane's width the bar got what the list left over: captions cut to "Rec…" and "Favo".
     SCollectFixture f;
-    f.view = std::make_unique<CCollect>(f.doc.get(), f.Host());
-    f.view->resize(640, 500);
-    f.view->show();
-    QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
-    QVERIFY(f.WaitRunEnded());
-    QTest::qWait(50);  // the bar is fitted again once the groups are in
-    CCoLeft* bar = f.view->LeftBar();
-    QVERIFY(f.Entry("Recent Fields") >= 0 && f.Entry("Favorites") >= 0);
+    auto frame = std::make_unique<CMainFrame>(f.doc.get());
+    frame->resize(1200, 800);
+    frame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(frame.get()));
+    frame->SetLeftView(kViewCollect);
+    auto* view = frame->findChild<CCollect*>();
+    QVERIFY(view);
+    CCoLeft* bar = view->LeftBar();
+    auto entry = [&](const QString& caption) {
+      for (int i = 0; i < bar->EntryCount(); ++i)
+        if (bar->Caption(i) == caption) return i;
+      return -1;
+    };
+    QVERIFY(WaitFor([&] { return f.Idle() && entry("Recent Fields") >= 0 && entry("Favorites") >= 0; }, 15000));
+    QVERIFY(WaitFor([&] { return !view->TopBar()->Busy(); }));
+    QTest::qWait(100);  // the bar is fitted again once the groups are in
     const QFontMetrics fm(bar->font());
     for (int i = 0; i < bar->EntryCount(); ++i) {
       const int need = 44 + fm.horizontalAdvance(bar->Caption(i)) + 4;  // icon, caption, margin
       QVERIFY2(bar->Button(i)->width() >= need,
                qPrintable(QString("%1: %2 < %3").arg(bar->Caption(i)).arg(bar->Button(i)->width()).arg(need)));
     }
-    QVERIFY(bar->width() <= f.view->width() / 2);  // the list keeps most of the room
-    QCOMPARE(bar->width(), f.view->LeftBarWidth());
+    QVERIFY(bar->width() <= view->width() / 2);  // the list keeps most of the room
+    QCOMPARE(bar->width(), view->LeftBarWidth());
+    // with QUILLET_COLLECT_SHOTS set to a folder, a picture of the window is left there
+    if (const QString shots = qEnvironmentVariable("QUILLET_COLLECT_SHOTS"); !shots.isEmpty()) {
+      bar->ClickEntry(entry("Recent Fields"));
+      frame->NavigatePane(panes::EPane::Right, QString::fromStdString(f.home / "docs"));
+      QTest::qWait(300);
+      frame->grab().save(shots + QStringLiteral("/screenshot-collect.png"));
+    }
     // a width the user gave the bar stays when the view is resized
-    auto* splitter = f.view->findChild<QSplitter*>(QStringLiteral("CollectSplitter"));
+    auto* splitter = view->findChild<QSplitter*>(QStringLiteral("CollectSplitter"));
     splitter->setSizes({300, splitter->width() - splitter->handleWidth() - 300});
     emit splitter->splitterMoved(300, 1);
-    f.view->resize(900, 500);
-    QVERIFY(WaitFor([&] { return f.view->width() == 900; }));
+    frame->resize(1400, 800);
+    QVERIFY(WaitFor([&] { return frame->width() == 1400; }));
+    QTest::qWait(50);
     QCOMPARE(bar->width(), 300);
+    frame.reset();
+    CCollectThread::ReleaseFinished(true);
   }
 
   void tickingListsAndUnlistsPathsAndWritesTheSelection() {
@@ -435,11 +453,6 @@ class TstCollect : public QObject {
     QVERIFY(std::find(listed.begin(), listed.end(), extra) != listed.end());
     QVERIFY(std::find(listed.begin(), listed.end(), folder) != listed.end());
     QVERIFY(WaitFor([&] { return view->LeftBar()->EntryCount() >= 2; }));
-    // with QUILLET_COLLECT_SHOTS set to a folder, a picture of the window is left there
-    if (const QString shots = qEnvironmentVariable("QUILLET_COLLECT_SHOTS"); !shots.isEmpty()) {
-      QTest::qWait(300);
-      frame.frame->grab().save(shots + QStringLiteral("/screenshot-collect.png"));
-    }
 
     // 32776 puts the explorer back, stopping what runs; 32778 opens the special files dialog.
     frame.frame->OnCommand(ID_START_COLLECT);

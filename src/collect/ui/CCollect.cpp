@@ -36,7 +36,8 @@ CCollect::CCollect(CKORDEXDoc* doc, SCollectHost host, QWidget* parent)
   m_Splitter->addWidget(m_LeftBar);
   m_Splitter->addWidget(m_ListView);
   m_Splitter->setCollapsible(1, false);
-  m_Splitter->setStretchFactor(0, 1);
+  // the list takes what the view gains or loses; the bar keeps its width
+  m_Splitter->setStretchFactor(0, 0);
   m_Splitter->setStretchFactor(1, 1);
   layout->addWidget(m_Splitter, 1);
   connect(m_Splitter, &QSplitter::splitterMoved, this, [this] { m_LeftBarMoved = true; });
@@ -61,17 +62,9 @@ CCollect::CCollect(CKORDEXDoc* doc, SCollectHost host, QWidget* parent)
   connect(notices, &CCollectAdapter::sourceYielded, m_LeftBar, &CCoLeft::OnSourceYielded);
   connect(notices, &CCollectAdapter::groupYielded, m_LeftBar, &CCoLeft::OnGroupYielded);
   connect(notices, &CCollectAdapter::folderRemoved, m_LeftBar, &CCoLeft::OnFolderRemoved);
-  // new groups and folders may want more room: the bar is fitted again once they are in
-  const auto fitSoon = [this] {
-    if (m_FitPending || m_LeftBarMoved) return;
-    m_FitPending = true;
-    QTimer::singleShot(0, this, [this] {
-      m_FitPending = false;
-      if (!m_LeftBarMoved) FitLeftBar();
-    });
-  };
-  connect(notices, &CCollectAdapter::sourceYielded, this, fitSoon);
-  connect(notices, &CCollectAdapter::groupYielded, this, fitSoon);
+  // new groups and folders (from a run, dropped or pasted files) may want more room: the bar is
+  // fitted again once its stack of entries is laid out anew
+  if (QWidget* stack = m_LeftBar->widget()) stack->installEventFilter(this);
   connect(notices, &CCollectAdapter::resultListed, m_ListView, &CCoListView::OnListed);
   connect(notices, &CCollectAdapter::resultUnlisted, m_ListView, &CCoListView::OnUnlisted);
   connect(notices, &CCollectAdapter::resultsReload, m_ListView, &CCoListView::OnReload);
@@ -148,16 +141,21 @@ void CCollect::FitLeftBar() {
   m_Splitter->setSizes({left, std::max(1, m_Splitter->width() - m_Splitter->handleWidth() - left)});
 }
 
+bool CCollect::eventFilter(QObject* o, QEvent* e) {
+  if ((e->type() == QEvent::LayoutRequest || e->type() == QEvent::ChildAdded) && !m_LeftBarMoved && !m_FitPending) {
+    m_FitPending = true;
+    QTimer::singleShot(0, this, [this] {
+      m_FitPending = false;
+      if (!m_LeftBarMoved) FitLeftBar();
+    });
+  }
+  return QWidget::eventFilter(o, e);
+}
+
 void CCollect::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
-  if (!m_LeftBarMoved) {
-    FitLeftBar();
-    return;
-  }
-  // placed by the user: the bar keeps its width, the list takes the change
-  const QList<int> sizes = m_Splitter->sizes();
-  const int left = sizes.isEmpty() ? LeftBarWidth() : sizes.front();
-  m_Splitter->setSizes({left, std::max(1, m_Splitter->width() - m_Splitter->handleWidth() - left)});
+  // fitted to its content until the user places the divider; then it keeps the user's width
+  if (!m_LeftBarMoved) FitLeftBar();
 }
 
 void CCollect::keyPressEvent(QKeyEvent* e) { QApplication::sendEvent(List(), e); }

@@ -45,6 +45,7 @@ class CCollect : public QWidget {
   void showEvent(QShowEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
+  bool eventFilter(QObject* o, QEvent* e) override;
 
  private:
   CKORDEXDoc* m_Doc;
