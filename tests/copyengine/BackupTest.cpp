@@ -89,7 +89,7 @@ TEST(Backup, AnotherFilesBackupsAreNeverTakenForAPathsOwn) {
     ASSERT_EQ(doc.BackupFile(f, true), 1) << i;
     // Each new content has a size of its own: written within the file system's time tick, a
     // file of the same size and time would rightly count as the one already backed up.
-    qtest::WriteFile(f, "a" + std::string(static_cast<std::size_t>(i), '+'));
+    qtest::WriteFile(f, "a" + std::string(static_cast<std::size_t>(i) + 1, '+'));  // 3, 4, 5, 6 bytes after "a0"
   }
   EXPECT_EQ(qtest::ReadFile(oldBackup), "the old one");
   EXPECT_EQ(doc.FindRecords(f, qdoc::kFindBackupsOf).m_Backups.size(), 3u);
