@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "copyengine/ArchiveCodes.h"
+#include "copyengine/CZipCrypto.h"
 #include "copyengine/CZipReader.h"
 #include "copyengine/CZipTool.h"
 #include "copyengine/CZipWriter.h"
+#include "copyengine/ZipFormat.h"
 #include "support/TempDir.h"
 #include "ZipTestTools.h"
 
@@ -164,11 +166,32 @@ TEST(ZipArchive, EncryptedArchivesOpenWithOtherToolsAndRefuseWrongPasswords) {
   d.Write("a.txt", Text(100000));
   d.Write("b.bin", RandomBytes(5000, 1));
   std::string zip = d / "enc.zip";
-  CZipWriter w;
-  ASSERT_EQ(w.Create(zip, "Pa55 wörd"), kZipOk);
-  ASSERT_EQ(w.AddFile(d / "a.txt", "a.txt"), kZipOk);
-  ASSERT_EQ(w.AddFile(d / "b.bin", "dir/b.bin"), kZipOk);
-  ASSERT_EQ(w.Close(), kZipOk);
+  // The header check byte lets one wrong password in 256 through, and the header is random:
+  // the archive is made again until neither wrong password below passes it by chance.
+  auto wrongPasswordPassesTheCheck = [&] {
+    CZipReader r;
+    if (r.Open(zip) != kZipOk) return true;
+    const SZipEntry& e = r.Entries()[0];
+    const std::string bytes = qtest::ReadFile(zip);
+    const std::size_t at = 30 + std::size_t(std::uint8_t(bytes[26]) | std::uint8_t(bytes[27]) << 8) +
+                           std::size_t(std::uint8_t(bytes[28]) | std::uint8_t(bytes[29]) << 8);
+    if (bytes.size() < at + CZipCrypto::kHeaderSize) return true;
+    const int check1 = int(e.crc >> 24);
+    const int check2 = (e.flags & zipfmt::kFlagDataDescriptor) ? int((e.dosDateTime >> 8) & 0xFF) : check1;
+    for (const char* wrong : {"nope", "still wrong"}) {
+      CZipCrypto crypto;
+      if (crypto.OpenHeader(wrong, reinterpret_cast<const unsigned char*>(bytes.data() + at), check1, check2))
+        return true;
+    }
+    return false;
+  };
+  for (int tries = 0; tries == 0 || (tries < 50 && wrongPasswordPassesTheCheck()); ++tries) {
+    CZipWriter w;
+    ASSERT_EQ(w.Create(zip, "Pa55 wörd"), kZipOk);
+    ASSERT_EQ(w.AddFile(d / "a.txt", "a.txt"), kZipOk);
+    ASSERT_EQ(w.AddFile(d / "b.bin", "dir/b.bin"), kZipOk);
+    ASSERT_EQ(w.Close(), kZipOk);
+  }
   auto t = UnzipTest(zip, "Pa55 wörd");
   EXPECT_EQ(t.status, 0) << t.output;
   EXPECT_NE(UnzipTest(zip, "wrong").status, 0);
