@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,12 +22,12 @@ namespace qplat {
 using CopyProgressFn = std::function<bool(std::uint64_t done, std::uint64_t total)>;
 
 // The new files of a batch on their way to the disk, for copies that leave their flush to the
-// end (SFileCopyOptions::deferSync). Each file's write-back starts as soon as it is written, and
-// its end is waited for a window of files later, so that few descriptors stay open. Finish
-// waits for the rest and then flushes each volume: where the volume's journal orders every
-// change (journaled ext4, XFS), one commit after the last write covers all the files and
-// flushes the disk's cache, and other programs' unflushed data stays where it is; other volumes
-// (no journal, FAT and exFAT drives, FUSE...) are flushed whole.
+// end (SFileCopyOptions::deferSync). Finish flushes each volume: where the volume's journal
+// orders every change (journaled ext4, XFS), one commit after the last write covers all the
+// files and flushes the disk's cache, and other programs' unflushed data stays where it is;
+// other volumes (no journal, FAT and exFAT drives, FUSE...) are flushed whole. On the former,
+// each file's write-back starts as soon as it is written and its end is waited for a window of
+// files later (so that few descriptors stay open), and Finish waits for the rest first.
 class CWriteBack {
  public:
   CWriteBack() = default;
@@ -42,6 +43,7 @@ class CWriteBack {
  private:
   int Drain(std::size_t keep);
   std::deque<int> m_Window;
+  std::map<std::uint64_t, bool> m_Journaled;  // by volume: does one journal commit end the batch?
   int m_Error = 0;
 };
 

@@ -503,16 +503,14 @@ int SyncVolumeOf(const std::string& path) {
   return syncfs(fd.fd) == 0 ? kErrNone : LastError();
 }
 
-bool JournalCoversVolume(const std::string& folder) {
-  struct statfs fs;
-  if (::statfs(folder.c_str(), &fs) != 0) return false;
+namespace {
+// fs and st describe one file of the volume.
+bool JournalCovers(const struct statfs& fs, const struct stat& st) {
   constexpr long kXfsMagic = 0x58465342, kExt4Magic = 0xEF53;
   if (fs.f_type == kXfsMagic) return true;
   if (fs.f_type != kExt4Magic) return false;
   // ext2, ext3 and ext4 share the number; the ext4 driver names the journal's thread, or
   // "<none>" for a volume without a journal.
-  struct stat st;
-  if (::stat(folder.c_str(), &st) != 0) return false;
   char link[64];
   std::snprintf(link, sizeof link, "/sys/dev/block/%u:%u", major(st.st_dev), minor(st.st_dev));
   char target[512];
@@ -527,10 +525,27 @@ bool JournalCoversVolume(const std::string& folder) {
   const ssize_t got = ::read(task.fd, text, sizeof text - 1);
   return got > 0 && text[0] >= '1' && text[0] <= '9';
 }
+}  // namespace
+
+bool JournalCoversVolume(const std::string& folder) {
+  struct statfs fs;
+  struct stat st;
+  return ::statfs(folder.c_str(), &fs) == 0 && ::stat(folder.c_str(), &st) == 0 && JournalCovers(fs, st);
+}
 
 CWriteBack::~CWriteBack() { Drain(0); }
 
 void CWriteBack::Add(int fd) {
+  // Only where the batch ends with one journal commit does the early write-back pay; a volume
+  // flushed whole at the end would wait for each file on the way instead.
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return;
+  auto known = m_Journaled.find(st.st_dev);
+  if (known == m_Journaled.end()) {
+    struct statfs fs;
+    known = m_Journaled.emplace(st.st_dev, ::fstatfs(fd, &fs) == 0 && JournalCovers(fs, st)).first;
+  }
+  if (!known->second) return;
   const int mine = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
   if (mine < 0) {
     // no descriptor to spare: this one file is waited for at once
