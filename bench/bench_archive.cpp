@@ -42,9 +42,9 @@ std::uint64_t LargeMib() {
 
 // Text that compresses about as well as ordinary prose and logs.
 std::string MakeText(std::size_t n, unsigned seed) {
-  static const char* words[] = {"the",    "archive", "file",  "manager", "copy",    "folder", "drive",
-                                "backup", "transfer", "log",  "entry",   "2026-12", "error",  "user",
-                                "quillet", "date",    "value", "of",     "and",     "to",     "in"};
+  static const char* words[] = {"the",     "archive",  "file",  "manager", "copy",    "folder", "drive",
+                                "backup",  "transfer", "log",   "entry",   "2026-12", "error",  "user",
+                                "quillet", "date",     "value", "of",      "and",     "to",     "in"};
   std::mt19937 g(seed);
   std::string s;
   s.reserve(n + 64);

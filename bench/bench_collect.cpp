@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kFolders = 200, kFilesPerFolder = 100;   // 20,000 files
+constexpr int kFolders = 200, kFilesPerFolder = 100;  // 20,000 files
 constexpr int kSettingsFiles = 5000;
 constexpr std::int64_t kNow = 1710072000;
 
@@ -64,9 +64,8 @@ const std::string& Settings() {
       for (int i = 0; i < kSettingsFiles; ++i) {
         std::string dir = r + "/app" + std::to_string(i / 50);
         fs::create_directories(dir);
-        std::ofstream(dir + "/s" + std::to_string(i) + ".conf")
-            << "[General]\nname=value\nlast=" << Tree() << "/d0/e" << (i % 20) << "/f" << (i % 100)
-            << ".txt\nsize=10\n";
+        std::ofstream(dir + "/s" + std::to_string(i) + ".conf") << "[General]\nname=value\nlast=" << Tree() << "/d0/e"
+                                                                << (i % 20) << "/f" << (i % 100) << ".txt\nsize=10\n";
       }
       std::ofstream(r + ".done") << "1";
     }

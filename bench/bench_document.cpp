@@ -73,8 +73,7 @@ void BM_StoreLoadSave(benchmark::State& state) {
   }
   CKORDEXDoc doc(dir.path.string());
   for (auto _ : state) {
-    if (doc.LoadStore(store) != qdoc::kLoadOk || doc.m_BackupItems.size() != 1000)
-      state.SkipWithError("load failed");
+    if (doc.LoadStore(store) != qdoc::kLoadOk || doc.m_BackupItems.size() != 1000) state.SkipWithError("load failed");
     if (doc.WriteStore(store) != 0) state.SkipWithError("save failed");
   }
   state.counters["bytes"] = static_cast<double>(fs::file_size(store));

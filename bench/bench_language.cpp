@@ -21,8 +21,8 @@ SFixture& Fixture() {
 }
 
 void BM_ForLoop(benchmark::State& state) {
-  const std::string text = "%i = 0; %s = \"s\"; FOR(;%i < " + std::to_string(state.range(0)) +
-                           "; %i++){ %n += 1; %s += \"x\"; }";
+  const std::string text =
+      "%i = 0; %s = \"s\"; FOR(;%i < " + std::to_string(state.range(0)) + "; %i++){ %n += 1; %s += \"x\"; }";
   CCommandH& h = Fixture().interp;
   for (auto _ : state) {
     h.Execute("%n = 0;", 0);
@@ -77,6 +77,10 @@ void BM_LongText(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
   state.SetBytesProcessed(state.iterations() * state.range(0) * 2);
 }
-BENCHMARK(BM_LongText)->RangeMultiplier(4)->Range(1 << 14, 1 << 20)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LongText)
+    ->RangeMultiplier(4)
+    ->Range(1 << 14, 1 << 20)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -59,7 +59,8 @@ long PeakRssKiB() {
 // counters say when the first rows came, when all were in, and the longest stall meanwhile.
 template <typename Load, typename Loading, typename Rows>
 void Measure(benchmark::State& state, Load load, Loading loading, Rows rows) {
-  Measure(state, [] {}, load, loading, rows);
+  Measure(
+      state, [] {}, load, loading, rows);
 }
 
 // The same, with prepare() run before each measured load.

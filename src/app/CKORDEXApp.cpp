@@ -22,12 +22,9 @@ CKORDEXApp* CKORDEXApp::Instance() { return g_App.load(); }
 SCommandLine CKORDEXApp::ParseCommandLine(const std::vector<std::string>& args) {
   SCommandLine cl;
   for (const std::string& a : args) {
-    if (a == "/a")
-      cl.m_Collect = true;
-    else if (a == "/o")
-      cl.m_Show = true;
-    else
-      cl.m_Other.push_back(a);
+    if (a == "/a") cl.m_Collect = true;
+    else if (a == "/o") cl.m_Show = true;
+    else cl.m_Other.push_back(a);
   }
   return cl;
 }

@@ -58,9 +58,8 @@ std::map<int, CMainFrame::ViewFactory>& ViewFactories() {
 }
 
 // Toolbar images by index, as the toolbar's image list holds them.
-const char* const kToolImages[] = {"command",  "alias",   "back",    "forward", "up",
-                                   "history",  "mark",    "refresh", "fullname", "",
-                                   "dualpane", "onepane", "equal",   "explorer", "mail"};
+const char* const kToolImages[] = {"command",  "alias", "back",     "forward", "up",    "history",  "mark", "refresh",
+                                   "fullname", "",      "dualpane", "onepane", "equal", "explorer", "mail"};
 
 }  // namespace
 
@@ -317,10 +316,11 @@ void CMainFrame::CreateToolBars() {
   struct {
     int id;
     int image;
-  } const buttons[] = {{ID_COMMAND_EDIT, 0}, {ID_BATCH_COMMAND, 1}, {0, -1},           {ID_GO_BACK, 2},
-                       {ID_GO_FORWARD, 3},   {ID_GO_UP, 4},         {ID_ACTIVE_DIR_MENU, 5}, {ID_MARK_DIR_MENU, 6},
-                       {0, -1},              {ID_REFRESH, 7},       {ID_COPY_FULL_NAME, 8},  {ID_VIEW_DUALPANE, 10},
-                       {ID_EQUAL_PANES, 12}, {ID_OPEN_EXPLORER, 13}, {ID_SEND_MAIL, 14}};
+  } const buttons[] = {{ID_COMMAND_EDIT, 0},    {ID_BATCH_COMMAND, 1},  {0, -1},
+                       {ID_GO_BACK, 2},         {ID_GO_FORWARD, 3},     {ID_GO_UP, 4},
+                       {ID_ACTIVE_DIR_MENU, 5}, {ID_MARK_DIR_MENU, 6},  {0, -1},
+                       {ID_REFRESH, 7},         {ID_COPY_FULL_NAME, 8}, {ID_VIEW_DUALPANE, 10},
+                       {ID_EQUAL_PANES, 12},    {ID_OPEN_EXPLORER, 13}, {ID_SEND_MAIL, 14}};
   for (const auto& b : buttons) {
     if (b.id == 0) {
       m_ToolBar->addSeparator();
@@ -468,7 +468,8 @@ void CMainFrame::PostClipboardFiles(bool show) {
 }
 
 void CMainFrame::PostCommand(unsigned command) {
-  QMetaObject::invokeMethod(this, [this, command] { OnCommand(static_cast<int>(command)); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this, command] { OnCommand(static_cast<int>(command)); }, Qt::QueuedConnection);
 }
 
 void CMainFrame::NavigatePane(EPane pane, const std::string& folder) {
@@ -534,7 +535,8 @@ void CMainFrame::ShowFolder(int pane, const std::string& folder) {
 
 int CMainFrame::ActivePane() {
   EPane side = EPane::Left;
-  QMetaObject::invokeMethod(this, [this, &side] { side = FindActivePane(); }, Qt::BlockingQueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this, &side] { side = FindActivePane(); }, Qt::BlockingQueuedConnection);
   return side == EPane::Right ? qlang::kPaneRight : qlang::kPaneLeft;
 }
 

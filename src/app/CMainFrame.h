@@ -33,8 +33,7 @@ struct SShellChange {
   std::string source, target;
 };
 
-class CMainFrame : public QMainWindow, public IPaneHost, public IStartupFrame,
-                   public ICommandPaneSink {
+class CMainFrame : public QMainWindow, public IPaneHost, public IStartupFrame, public ICommandPaneSink {
   Q_OBJECT
  public:
   explicit CMainFrame(CKORDEXDoc* doc, QWidget* parent = nullptr);
@@ -91,7 +90,9 @@ class CMainFrame : public QMainWindow, public IPaneHost, public IStartupFrame,
   void OnShellChange(int event, const QString& p1, const QString& p2);
   // The changes a file operation reports, passed on as shell changes.
   void ApplyChanges(const std::vector<SShellChange>& changes);
-  class COperationsPanel* OperationsPanel() const { return m_Operations; }
+  class COperationsPanel* OperationsPanel() const {
+    return m_Operations;
+  }
 
   // IStartupFrame
   void PostClipboardFiles(bool show) override;
@@ -117,8 +118,8 @@ class CMainFrame : public QMainWindow, public IPaneHost, public IStartupFrame,
   void FrameCommand(int id) override { OnCommand(id); }
   void FolderChanging(panes::EPane side, CCJShellList* list) override;
   void FolderListed(panes::EPane side, const QString& path) override;
-  void RunShellOp(EShellOp op, const QStringList& sources, const QString& target, unsigned flags,
-                  QWidget* owner, std::function<void(int)> done = {}) override;
+  void RunShellOp(EShellOp op, const QStringList& sources, const QString& target, unsigned flags, QWidget* owner,
+                  std::function<void(int)> done = {}) override;
   void RunZip(const QString& archive, const QStringList& items, QWidget* owner) override;
   void RunUnzip(const QStringList& archives, const QString& folder, QWidget* owner) override;
   void OpenPath(const QString& path, QWidget* owner) override;
@@ -197,7 +198,7 @@ class CMainFrame : public QMainWindow, public IPaneHost, public IStartupFrame,
   OutputWnd* m_Panel = nullptr;
   QPointer<CExplorer> m_Left;
   CExplorer* m_Right = nullptr;
-  QPointer<QWidget> m_LeftView;   // the left pane's widget in modes other than 1
+  QPointer<QWidget> m_LeftView;  // the left pane's widget in modes other than 1
   int m_LeftViewMode = 1;
   bool m_Single = false;
   panes::EPane m_ActivePane = panes::EPane::None;  // the pane that last had the focus

@@ -48,9 +48,7 @@ bool CSplashWindow::eventFilter(QObject* o, QEvent* e) {
   switch (e->type()) {
     case QEvent::KeyPress:
     case QEvent::MouseButtonPress:
-    case QEvent::NonClientAreaMouseButtonPress:
-      HideSplash();
-      return true;
+    case QEvent::NonClientAreaMouseButtonPress: HideSplash(); return true;
     default: return QWidget::eventFilter(o, e);
   }
 }

@@ -35,9 +35,8 @@ std::vector<SListedFile> FilesOf(const CKORDEXDoc& doc, int group) {
       continue;
     }
     int at = r.m_Membership;
-    for (std::size_t guard = 0; at > 0 && at <= static_cast<int>(doc.m_Memberships.size()) &&
-                                guard <= doc.m_Memberships.size();
-         ++guard) {
+    for (std::size_t guard = 0;
+         at > 0 && at <= static_cast<int>(doc.m_Memberships.size()) && guard <= doc.m_Memberships.size(); ++guard) {
       const CFileExpandPath& e = doc.m_Memberships[at - 1];
       if (e.m_Group == group) {
         out.push_back({&r, e.m_FolderIndex});
@@ -123,9 +122,9 @@ int RunCollect(const std::vector<std::string>& args) {
     for (auto& folder : group["folders"]) {
       std::printf("   %s\n", folder["folder"].get<std::string>().c_str());
       for (auto& f : folder["files"])
-        std::printf("      %s  written %s  accessed %s  created %s  size %llu\n",
-                    f["path"].get<std::string>().c_str(), f["written"].get<std::string>().c_str(),
-                    f["accessed"].get<std::string>().c_str(), f["created"].get<std::string>().c_str(),
+        std::printf("      %s  written %s  accessed %s  created %s  size %llu\n", f["path"].get<std::string>().c_str(),
+                    f["written"].get<std::string>().c_str(), f["accessed"].get<std::string>().c_str(),
+                    f["created"].get<std::string>().c_str(),
                     static_cast<unsigned long long>(f["size"].get<std::uint64_t>()));
     }
   }

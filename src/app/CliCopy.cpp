@@ -145,8 +145,8 @@ class CCliWatcher {
       }
       if (show) {
         const double mib = double(m_Sink.Bytes()) / 1048576.0, total = double(m_Worker.TotalSize()) / 1048576.0;
-        std::fprintf(stderr, "\r%llu files, %.1f of %.1f MiB ", static_cast<unsigned long long>(m_Sink.Files()),
-                     mib, total);
+        std::fprintf(stderr, "\r%llu files, %.1f of %.1f MiB ", static_cast<unsigned long long>(m_Sink.Files()), mib,
+                     total);
         m_Shown = true;
       }
     }
@@ -165,12 +165,13 @@ std::string Explain(const SCopyResult& r) {
   std::string why;
   switch (r.m_Error) {
     case qplat::kErrDiskFull: why = "disk full: "; break;
-    case qplat::kErrAccessDenied: case qplat::kErrWriteProtect: why = "no permission: "; break;
+    case qplat::kErrAccessDenied:
+    case qplat::kErrWriteProtect: why = "no permission: "; break;
     case qplat::kErrFileNotFound: why = "source vanished or not found: "; break;
     case qplat::kErrSourceChanged: why = "source changed during the copy: "; break;
-    case qplat::kErrNotSameDevice: case qplat::kErrFileTooLarge: case qplat::kErrInvalidName:
-      why = "the target file system cannot hold it: ";
-      break;
+    case qplat::kErrNotSameDevice:
+    case qplat::kErrFileTooLarge:
+    case qplat::kErrInvalidName: why = "the target file system cannot hold it: "; break;
     default: break;
   }
   return why + r.m_Message;
@@ -224,11 +225,13 @@ int RunCopy(const std::vector<std::string>& args) {
     std::fprintf(stderr, "usage: quillet --copy [--decide=WORD] SOURCE... FOLDER\n");
     return 2;
   }
-  static const std::set<std::string> words = {"",       "proposed", "overwrite", "restorable",
-                                              "retry",  "ignore",   "updates",   "backup-folder"};
+  static const std::set<std::string> words = {"",      "proposed", "overwrite", "restorable",
+                                              "retry", "ignore",   "updates",   "backup-folder"};
   if (!words.count(word)) {
-    std::fprintf(stderr, "quillet: unknown decision \"%s\" (proposed, overwrite, restorable, retry, ignore, "
-                         "updates, backup-folder)\n", word.c_str());
+    std::fprintf(stderr,
+                 "quillet: unknown decision \"%s\" (proposed, overwrite, restorable, retry, ignore, "
+                 "updates, backup-folder)\n",
+                 word.c_str());
     return 2;
   }
   const std::string folder = paths.back();
@@ -244,7 +247,8 @@ int RunCopy(const std::vector<std::string>& args) {
   STransferHeader header;
   header.m_Magic = qdoc::kTransferMagic;
   std::random_device rd;
-  do header.m_TransferId = rd(); while (header.m_TransferId == doc.m_TransferHeader.m_TransferId);
+  do header.m_TransferId = rd();
+  while (header.m_TransferId == doc.m_TransferHeader.m_TransferId);
   doc.AdoptTransfer(header);
 
   CCliCopySink sink;

@@ -26,8 +26,7 @@ constexpr int kExitUnknown = 2;
 std::string IsoFromSeconds(std::int64_t seconds) {
   const qplat::SLocalTime t = qplat::ToUtcTime(seconds);
   char buf[40];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02dZ", t.year, t.month, t.day, t.hour, t.minute,
-                t.second);
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02dZ", t.year, t.month, t.day, t.hour, t.minute, t.second);
   return buf;
 }
 
@@ -71,8 +70,9 @@ ordered_json Criterion(const SItemState& s) {
 }
 
 ordered_json TransferHeader(const STransferHeader& h) {
-  return ordered_json{{"magic", h.m_Magic},         {"transferId", h.m_TransferId}, {"reserved", h.m_Reserved},
-                      {"count", h.m_Count},         {"time", h.m_Time},             {"timeIso", IsoFromSeconds(h.m_Time)}};
+  return ordered_json{{"magic", h.m_Magic},       {"transferId", h.m_TransferId},
+                      {"reserved", h.m_Reserved}, {"count", h.m_Count},
+                      {"time", h.m_Time},         {"timeIso", IsoFromSeconds(h.m_Time)}};
 }
 
 ordered_json History(const CPathHistory& h) {
@@ -138,12 +138,9 @@ int DumpHistory(const std::string& path, const std::string& data, ordered_json& 
   const int status = file.LoadFromBytes(data);
   out["kind"] = "history";
   out["file"] = path;
-  out["header"] = ordered_json{{"magic", file.m_Magic},
-                               {"version", file.m_Version},
-                               {"reserved", file.m_Reserved},
-                               {"blockOffset", file.m_BlockOffset},
-                               {"saveTime", file.m_SaveTime},
-                               {"saveTimeIso", IsoFromSeconds(file.m_SaveTime)}};
+  out["header"] = ordered_json{{"magic", file.m_Magic},       {"version", file.m_Version},
+                               {"reserved", file.m_Reserved}, {"blockOffset", file.m_BlockOffset},
+                               {"saveTime", file.m_SaveTime}, {"saveTimeIso", IsoFromSeconds(file.m_SaveTime)}};
   ordered_json records = ordered_json::array();
   for (const auto& [time, entry] : byTime) {
     const SVisit& v = entry->second;

@@ -47,5 +47,5 @@ int RunUndo(const std::vector<std::string>& args) {
 
 }  // namespace
 
-QUILLET_CLI_VERB("--undo", "--undo [--yes] [--force]",
-                 "list or undo the last copy (changed files only with --force)", &RunUndo);
+QUILLET_CLI_VERB("--undo", "--undo [--yes] [--force]", "list or undo the last copy (changed files only with --force)",
+                 &RunUndo);

@@ -5,9 +5,9 @@
 #include <vector>
 
 struct SCliVerb {
-  const char* name;    // "--dump"
-  const char* usage;   // "--dump FILE"
-  const char* help;    // one line
+  const char* name;   // "--dump"
+  const char* usage;  // "--dump FILE"
+  const char* help;   // one line
   // Arguments after the verb; returns the exit status.
   int (*run)(const std::vector<std::string>& args);
 };

@@ -3,25 +3,25 @@
 // messages the frame handles, in the values the rest of the program uses.
 
 enum ECommandId : int {
-  ID_VIEW_FOLDERLIST = 138,       // "Show &Folder List"
-  ID_VIEW_DUALPANE = 140,         // "&Dual Pane"
+  ID_VIEW_FOLDERLIST = 138,  // "Show &Folder List"
+  ID_VIEW_DUALPANE = 140,    // "&Dual Pane"
   ID_NOOP_151 = 151,
-  ID_REFRESH = 32771,             // "&Refresh"
-  ID_START_COLLECT = 32776,       // "Start/Stop &collect"
-  ID_FAST_RESTORE = 32777,        // "Fast Restore"
-  ID_ADD_COLLECT_PATH = 32778,    // "Add customer &path for collect"
-  ID_CLEAN_BACKUPS = 32784,       // "Clean all bakup files for Undo"
-  ID_HELP_SUPPORT = 32792,        // "Quillet Help"
+  ID_REFRESH = 32771,           // "&Refresh"
+  ID_START_COLLECT = 32776,     // "Start/Stop &collect"
+  ID_FAST_RESTORE = 32777,      // "Fast Restore"
+  ID_ADD_COLLECT_PATH = 32778,  // "Add customer &path for collect"
+  ID_CLEAN_BACKUPS = 32784,     // "Clean all bakup files for Undo"
+  ID_HELP_SUPPORT = 32792,      // "Quillet Help"
   ID_GO_FORWARD = 32793,
   ID_GO_BACK = 32794,
-  ID_HISTORY_DIR = 32795,         // no handler: shown disabled
+  ID_HISTORY_DIR = 32795,  // no handler: shown disabled
   ID_ACTIVE_DIR_MENU = 32796,
-  ID_CHANGED_FILES = 32797,       // no handler: shown disabled
-  ID_SHIFT_PANE = 32799,          // "Shift" (Tab)
+  ID_CHANGED_FILES = 32797,  // no handler: shown disabled
+  ID_SHIFT_PANE = 32799,     // "Shift" (Tab)
   ID_SELECT_ALL = 32801,
   ID_SWAP_PANES = 32804,
   ID_EQUAL_PANES = 32805,
-  ID_OPEN_EXPLORER = 32806,       // "Open MS Explorer"
+  ID_OPEN_EXPLORER = 32806,  // "Open MS Explorer"
   ID_COPY_FULL_NAME = 32808,
   ID_GO_UP = 32809,
   ID_MARK_DIR_MENU = 32810,
@@ -31,13 +31,13 @@ enum ECommandId : int {
   ID_MARK_DIR_LAST = 32873,
   ID_CLEAR_HISTORY = 33013,
   ID_SEND_MAIL = 33014,
-  ID_COMMAND_ROW = 33020,         // "Comman&d"
+  ID_COMMAND_ROW = 33020,  // "Comman&d"
   ID_ACTIVE_DIR_FIRST = 33022,
   ID_ACTIVE_DIR_LAST = 33081,
   ID_BACK_MENU_FIRST = 34021,
   ID_BACK_MENU_LAST = 34051,
-  ID_COMMAND_EDIT = 35028,        // "&Command Edit (F4)"
-  ID_BATCH_COMMAND = 35029,       // "&Batch Command(Alias)"
+  ID_COMMAND_EDIT = 35028,   // "&Command Edit (F4)"
+  ID_BATCH_COMMAND = 35029,  // "&Batch Command(Alias)"
   ID_FILE_NEW = 57600,
   ID_FILE_OPEN = 57601,
   ID_FILE_SAVE = 57603,

@@ -106,8 +106,8 @@ void CMainFrame::RunShellOp(EShellOp op, const QStringList& sources, const QStri
   const QString writesTo = (op == EShellOp::Delete || op == EShellOp::Rename) ? sources.first() : target;
   struct SOutcome {
     std::vector<SShellChange> changes;
-    bool reported = false;   // cancelled, or its failure already shown in the error question
-    std::string text;        // the operation's own words for its result
+    bool reported = false;  // cancelled, or its failure already shown in the error question
+    std::string text;       // the operation's own words for its result
   };
   auto outcome = std::make_shared<SOutcome>();
   std::vector<std::string> src;
@@ -153,12 +153,8 @@ void CMainFrame::ApplyChanges(const std::vector<SShellChange>& changes) {
     const QString src = QString::fromStdString(c.source), dst = QString::fromStdString(c.target);
     switch (c.function) {
       case kFoDelete: OnShellChange(kEvDelete, src, QString()); break;
-      case kFoRename:
-        OnShellChange(qplat::IsFolder(c.target) ? kEvRenameFolder : kEvRenameItem, src, dst);
-        break;
-      case kFoMove:
-        OnShellChange(kEvDelete, src, QString());
-        [[fallthrough]];
+      case kFoRename: OnShellChange(qplat::IsFolder(c.target) ? kEvRenameFolder : kEvRenameItem, src, dst); break;
+      case kFoMove: OnShellChange(kEvDelete, src, QString()); [[fallthrough]];
       case kFoCopy:
         if (!dst.isEmpty()) OnShellChange(qplat::IsFolder(c.target) ? kEvMkdir : kEvCreate, dst, QString());
         break;

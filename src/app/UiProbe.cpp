@@ -88,7 +88,8 @@ QJsonObject WindowOf(QWidget* w) {
   QJsonArray buttons;
   for (QAbstractButton* b : w->findChildren<QAbstractButton*>()) {
     if (!b->isVisible()) continue;
-    QJsonObject button{{"text", b->text()}, {"rect", RectOf(b)}, {"enabled", b->isEnabled()}, {"name", b->objectName()}};
+    QJsonObject button{
+        {"text", b->text()}, {"rect", RectOf(b)}, {"enabled", b->isEnabled()}, {"name", b->objectName()}};
     if (b->isCheckable()) button["checked"] = b->isChecked();
     buttons.append(button);
   }
@@ -113,7 +114,8 @@ QJsonObject PaneOf(CExplorer* pane) {
   const QRect view = list->viewport()->rect();
   for (int r = 0; r < list->Model()->rowCount(); ++r) {
     const QRect rr = list->visualRect(list->Model()->index(r, 0));
-    QJsonObject row{{"name", list->Model()->Row(r).name}, {"selected", list->IsRowSelected(r)},
+    QJsonObject row{{"name", list->Model()->Row(r).name},
+                    {"selected", list->IsRowSelected(r)},
                     {"current", r == list->FocusedRow()}};
     if (rr.intersects(view)) row["rect"] = RectOf(list->viewport(), rr);
     rows.append(row);
@@ -147,7 +149,8 @@ class CUiProbe : public QObject {
     o["windows"] = windows;
     QJsonArray menus;
     for (QWidget* w : QApplication::topLevelWidgets())
-      if (w->isVisible() && w->inherits("QMenu")) menus.append(QJsonObject{{"title", w->windowTitle()}, {"rect", RectOf(w)}});
+      if (w->isVisible() && w->inherits("QMenu"))
+        menus.append(QJsonObject{{"title", w->windowTitle()}, {"rect", RectOf(w)}});
     o["menus"] = menus;
     o["frame"] = RectOf(m_Frame);
     o["left"] = PaneOf(m_Frame->LeftExplorer());

@@ -34,7 +34,7 @@ class CCoRegistry : public CFilter {
 
   int m_Found = 0;
   std::vector<std::string> m_PatternList;
-  std::vector<SCondition> m_Windows;   // 0: files no pattern names; k+1: pattern k
+  std::vector<SCondition> m_Windows;  // 0: files no pattern names; k+1: pattern k
   std::string m_KeyPath;
   int m_StopCount = 0;
   const qplat::ISettingsTree* m_Tree = nullptr;

@@ -255,7 +255,9 @@ int CCollectThread::CollectSpecialItem(int itemIndex, bool notify) {
 
 int CCollectThread::CollectSource(int kind) {
   switch (kind) {
-    case qcollect::kKindRecent: case qcollect::kKindOffice: case qcollect::kKindFavorites: {
+    case qcollect::kKindRecent:
+    case qcollect::kKindOffice:
+    case qcollect::kKindFavorites: {
       int pos = kind == qcollect::kKindRecent   ? qcollect::kCriterionRecent
                 : kind == qcollect::kKindOffice ? qcollect::kCriterionOffice
                                                 : qcollect::kCriterionFavorites;
@@ -359,5 +361,5 @@ void CCollectThread::ReleaseFinished(bool all) {
       }
     }
   }
-  done.clear();   // joins each
+  done.clear();  // joins each
 }

@@ -19,7 +19,7 @@ class ICollectNotices;
 class CCollectThread {
  public:
   explicit CCollectThread(CKORDEXDoc* doc, ICollectSink* status = CollectStatusSink());
-  ~CCollectThread();   // asks the thread to stop and waits for it
+  ~CCollectThread();  // asks the thread to stop and waits for it
   CCollectThread(const CCollectThread&) = delete;
   CCollectThread& operator=(const CCollectThread&) = delete;
 

@@ -65,13 +65,16 @@ void CDirMonitor::OpenWatchLocked() {
   // while holding ours. The serial keeps a late call of an ended watch from being
   // taken for the new one.
   m_Mutex.unlock();
-  int rc = qplat::AddDirWatch(path, [this, serial](qplat::DirWatchEvent ev) {
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    if (serial != m_WatchSerial) return;
-    if (ev == qplat::DirWatchEvent::Gone) m_Gone = true;
-    else m_Changed = true;   // an overflow also means "list the folder again"
-    m_Cond.notify_all();
-  }, id);
+  int rc = qplat::AddDirWatch(
+      path,
+      [this, serial](qplat::DirWatchEvent ev) {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (serial != m_WatchSerial) return;
+        if (ev == qplat::DirWatchEvent::Gone) m_Gone = true;
+        else m_Changed = true;  // an overflow also means "list the folder again"
+        m_Cond.notify_all();
+      },
+      id);
   m_Mutex.lock();
   if (rc != 0) return;
   m_WatchId = id;

@@ -27,9 +27,9 @@ class CDirMonitor {
 
   // For panes and tests.
   std::string Path() const;
-  int HandleCount() const { return m_HandleCount.load(); }    // 1 idle, 2 watching
+  int HandleCount() const { return m_HandleCount.load(); }  // 1 idle, 2 watching
   int Changes() const { return m_Changes.load(); }
-  int NotificationsMade() const { return m_Made.load(); }     // how often a folder watch was set up
+  int NotificationsMade() const { return m_Made.load(); }  // how often a folder watch was set up
   bool IsRunning() const { return m_Running.load() != 0; }
 
  private:
@@ -40,14 +40,14 @@ class CDirMonitor {
   mutable std::mutex m_Mutex;
   std::condition_variable m_Cond;
   IMessageSink* m_Owner = nullptr;
-  std::string m_Path;       // folder to watch; empty = none
-  std::string m_LastPath;   // folder the current watch was made for
+  std::string m_Path;      // folder to watch; empty = none
+  std::string m_LastPath;  // folder the current watch was made for
   std::string m_WatchedPath;
-  bool m_Wake = false;      // the wake event (auto reset)
-  bool m_Changed = false;   // the change notification
-  bool m_Gone = false;      // the folder went away
+  bool m_Wake = false;     // the wake event (auto reset)
+  bool m_Changed = false;  // the change notification
+  bool m_Gone = false;     // the folder went away
   int m_WatchId = 0;
-  std::uint64_t m_WatchSerial = 0;   // tells callbacks of an ended watch from the current one
+  std::uint64_t m_WatchSerial = 0;  // tells callbacks of an ended watch from the current one
   std::atomic<int> m_Running{0};
   std::atomic<int> m_HandleCount{1};
   std::atomic<int> m_Changes{0};

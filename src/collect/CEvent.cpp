@@ -19,8 +19,7 @@ void CEvent::Reset() {
 bool CEvent::Wait(int milliseconds) {
   std::unique_lock<std::mutex> lock(m_Mutex);
   if (milliseconds < 0) m_Cond.wait(lock, [&] { return m_Signalled; });
-  else if (!m_Cond.wait_for(lock, std::chrono::milliseconds(milliseconds), [&] { return m_Signalled; }))
-    return false;
+  else if (!m_Cond.wait_for(lock, std::chrono::milliseconds(milliseconds), [&] { return m_Signalled; })) return false;
   if (!m_Manual) m_Signalled = false;
   return true;
 }

@@ -25,7 +25,8 @@ CFilterFiles::EPattern CFilterFiles::MatchPatterns(const std::vector<std::string
     if (line.size() < 2) return EPattern::None;
     switch (line[0]) {
       case qcollect::kLineSkip: return EPattern::Skip;
-      case qcollect::kLineTake: case qcollect::kLineTakeWhole: return EPattern::Take;
+      case qcollect::kLineTake:
+      case qcollect::kLineTakeWhole: return EPattern::Take;
       default: return EPattern::None;
     }
   }
@@ -96,7 +97,7 @@ int CFilterSpecial::SetSpecial(const std::vector<std::string>& lines) {
   for (std::size_t i = 2; i < m_Lines.size(); ++i) {
     const std::string& line = m_Lines[i];
     if (line.empty() || line[0] != qcollect::kLineTake) continue;
-    if (line.find('.') == 1) continue;   // "+.ext": a pattern, not a folder
+    if (line.find('.') == 1) continue;  // "+.ext": a pattern, not a folder
     std::string folder = line.substr(1);
     if (!qplat::IsFolder(folder)) continue;
     total += SetPath(folder);

@@ -8,8 +8,7 @@
 #include "platform/PathStyle.h"
 
 int CFilterLinks::Run() {
-  if (AtTop() && qcollect::LinkListOf(m_Path) != qcollect::ELinkList::None && qplat::IsFile(m_Path))
-    return RunList();
+  if (AtTop() && qcollect::LinkListOf(m_Path) != qcollect::ELinkList::None && qplat::IsFile(m_Path)) return RunList();
   return RunFolder();
 }
 

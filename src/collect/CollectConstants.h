@@ -5,7 +5,7 @@
 namespace qcollect {
 
 // ---- messages (the program's own numbers) ----
-inline constexpr unsigned kMsgFolderChanged = 1735;   // directory monitor -> its pane
+inline constexpr unsigned kMsgFolderChanged = 1735;  // directory monitor -> its pane
 
 // ---- source kinds ----
 enum : int {
@@ -31,14 +31,14 @@ enum : int {
 inline constexpr std::int64_t kDaySeconds = 86400;
 
 // ---- waits of the run protocol (milliseconds) ----
-inline constexpr int kWaitForRunningWorkerMs = 1000;   // a new worker that finds another registered
-inline constexpr int kStopWaitMs = 1000;               // StopCollect's wait for the finished event
+inline constexpr int kWaitForRunningWorkerMs = 1000;  // a new worker that finds another registered
+inline constexpr int kStopWaitMs = 1000;              // StopCollect's wait for the finished event
 inline constexpr int kAfterStopSleepMs = 100;
 inline constexpr int kWorkerEndSleepMs = 100;
 
 // ---- registry walk ----
-inline constexpr std::size_t kRegistryBufferBytes = 256;   // value names and data longer than this are passed over
-inline constexpr std::int32_t kPrefixMatchTag = 65536;     // added to a registry record's tag for a path prefix match
+inline constexpr std::size_t kRegistryBufferBytes = 256;  // value names and data longer than this are passed over
+inline constexpr std::int32_t kPrefixMatchTag = 65536;    // added to a registry record's tag for a path prefix match
 
 // ---- status texts ----
 inline constexpr const char* kTextCollectStopMessage = "Collect stop message";
@@ -60,10 +60,10 @@ inline constexpr const char* kConstraintIgnore = "Ignore";
 
 // ---- where the sources are on this platform (relative to the XDG folders) ----
 inline constexpr const char* kRecentListName = "recently-used.xbel";                            // in DataHome
-inline constexpr const char* kOfficeListPath = "libreoffice/4/user/registrymodifications.xcu";   // in ConfigHome
-inline constexpr const char* kBookmarksPath = "gtk-3.0/bookmarks";                               // in ConfigHome
-inline constexpr const char* kOldBookmarksName = ".gtk-bookmarks";                               // in Home
-inline constexpr const char* kPlacesListName = "user-places.xbel";                               // in DataHome
+inline constexpr const char* kOfficeListPath = "libreoffice/4/user/registrymodifications.xcu";  // in ConfigHome
+inline constexpr const char* kBookmarksPath = "gtk-3.0/bookmarks";                              // in ConfigHome
+inline constexpr const char* kOldBookmarksName = ".gtk-bookmarks";                              // in Home
+inline constexpr const char* kPlacesListName = "user-places.xbel";                              // in DataHome
 // Sandboxed (Flatpak) applications: <Home>/.var/app/<app id>/data/recently-used.xbel
 inline constexpr const char* kFlatpakAppsPath = ".var/app";
 

@@ -88,9 +88,10 @@ std::string DecodeXmlText(std::string_view s) {
       bool ok = ent.size() > (hex ? 2u : 1u);
       for (size_t k = hex ? 2 : 1; k < ent.size() && ok; ++k) {
         char c = ent[k];
-        int d = (c >= '0' && c <= '9') ? c - '0'
+        int d = (c >= '0' && c <= '9')          ? c - '0'
                 : hex && (c >= 'a' && c <= 'f') ? c - 'a' + 10
-                : hex && (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+                : hex && (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                                : -1;
         if (d < 0 || cp > 0x10FFFF) ok = false;
         else cp = cp * (hex ? 16 : 10) + static_cast<std::uint32_t>(d);
       }
@@ -126,7 +127,7 @@ bool ParseIsoTime(std::string_view t, qplat::FileTime& out) {
       ++pos;
     }
   }
-  std::int64_t offset = 0;   // seconds east of UTC
+  std::int64_t offset = 0;  // seconds east of UTC
   if (pos < t.size() && (t[pos] == '+' || t[pos] == '-')) {
     int oh, om = 0;
     if (!Digits(t, pos + 1, 2, oh)) return false;

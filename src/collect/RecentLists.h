@@ -13,8 +13,8 @@ namespace qcollect {
 
 // One entry of a list, taken as a shortcut to its target.
 struct SListedLink {
-  std::string m_Target;          // local path
-  qplat::FileTime m_OwnTime = 0; // the shortcut's own last-write time (0 when the list has none)
+  std::string m_Target;           // local path
+  qplat::FileTime m_OwnTime = 0;  // the shortcut's own last-write time (0 when the list has none)
 };
 
 // Places: a file manager's places (KDE's "user-places.xbel"), an XBEL document too.

@@ -8,8 +8,7 @@ namespace qcollect {
 std::vector<SSpecialFileRow> SpecialFileRows(CKORDEXDoc& doc) {
   std::lock_guard lock(doc.Lock());
   std::vector<SSpecialFileRow> rows;
-  for (auto& e : doc.m_Selection)
-    rows.push_back({e->m_Tag != 0 ? kConstraintSpecify : kConstraintIgnore, e->m_Path});
+  for (auto& e : doc.m_Selection) rows.push_back({e->m_Tag != 0 ? kConstraintSpecify : kConstraintIgnore, e->m_Path});
   return rows;
 }
 

@@ -9,7 +9,7 @@ class CKORDEXDoc;
 namespace qcollect {
 
 struct SSpecialFileRow {
-  std::string m_Constraint;   // "Specify" or "Ignore"
+  std::string m_Constraint;  // "Specify" or "Ignore"
   std::string m_Path;
 };
 

@@ -61,7 +61,9 @@ bool SetPeriodWindow(SCondition& w, const SItemState& c, std::int64_t mark) {
   w.m_TimeBasis = c.m_TimeBasis;
   std::int64_t first = CalendarSeconds(c.m_FirstDate);
   switch (c.m_Period) {
-    case 2: case 3: case 4:
+    case 2:
+    case 3:
+    case 4:
       w.m_Mark = first;
       w.m_Span = kDaySeconds * (c.m_Period - 1);
       w.m_Bound = w.m_Mark - w.m_Span;
@@ -75,8 +77,7 @@ bool SetPeriodWindow(SCondition& w, const SItemState& c, std::int64_t mark) {
       w.m_Mark = first;
       w.m_Bound = CalendarSeconds(c.m_SecondDate);
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 }  // namespace
@@ -107,7 +108,9 @@ SOptionValues OptionValuesFor(const SItemState& c) {
   v.m_FromDate = v.m_FromTime = v.m_StartDate = v.m_StartTime = first;
   v.m_EndDate = v.m_EndTime = second;
   switch (c.m_Period) {
-    case 2: case 3: case 4:
+    case 2:
+    case 3:
+    case 4:
       v.m_PeriodRadio = kRadioLast;
       v.m_DaysIndex = c.m_Period - 2;
       break;
@@ -135,9 +138,7 @@ SOptionEnabling EnablingFor(int periodRadio) {
 
 void StoreOptionValues(const SOptionValues& v, SItemState& c) {
   switch (v.m_PeriodRadio) {
-    case kRadioLast:
-      c.m_Period = 2 + std::clamp(v.m_DaysIndex, 0, 2);
-      break;
+    case kRadioLast: c.m_Period = 2 + std::clamp(v.m_DaysIndex, 0, 2); break;
     case kRadioFrom:
       c.m_Period = 5;
       c.m_FirstDate = FileTimeOfLocal(v.m_FromDate, v.m_FromTime);
@@ -147,9 +148,7 @@ void StoreOptionValues(const SOptionValues& v, SItemState& c) {
       c.m_FirstDate = FileTimeOfLocal(v.m_StartDate, v.m_StartTime);
       c.m_SecondDate = FileTimeOfLocal(v.m_EndDate, v.m_EndTime);
       break;
-    default:
-      c.m_Period = 1;
-      break;
+    default: c.m_Period = 1; break;
   }
   c.m_TimeBasis = v.m_LatestTime ? 0 : v.m_BasisRadio + 1;
 }

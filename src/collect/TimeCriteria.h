@@ -35,13 +35,13 @@ inline bool IsDanglingLink(const qplat::SFileData& d) { return (d.mode & 0170000
 enum : int { kRadioRecent = 0, kRadioLast = 1, kRadioFrom = 2, kRadioBetween = 3 };
 
 struct SOptionValues {
-  int m_PeriodRadio = kRadioRecent;   // "Recent", "Last", "From", "Between"
-  int m_DaysIndex = 0;                // "One Day", "Two Days", "Three Days"
+  int m_PeriodRadio = kRadioRecent;  // "Recent", "Last", "From", "Between"
+  int m_DaysIndex = 0;               // "One Day", "Two Days", "Three Days"
   qplat::SLocalTime m_FromDate, m_FromTime;
   qplat::SLocalTime m_StartDate, m_StartTime;
   qplat::SLocalTime m_EndDate, m_EndTime;
-  int m_BasisRadio = 0;               // "Modified Time", "Accessed Time", "Created Time"
-  bool m_LatestTime = false;          // "Latest time"
+  int m_BasisRadio = 0;       // "Modified Time", "Accessed Time", "Created Time"
+  bool m_LatestTime = false;  // "Latest time"
 };
 
 // Which controls are enabled for a period radio.

@@ -7,23 +7,23 @@
 
 enum : int {
   kZipOk = 0,
-  kZipWarning = 1,            // finished, but some entries were skipped (unsafe names, links)
-  kZipBadArchive = 3,         // not a zip archive, or damaged
+  kZipWarning = 1,     // finished, but some entries were skipped (unsafe names, links)
+  kZipBadArchive = 3,  // not a zip archive, or damaged
   kZipNoMemory = 4,
   kZipArchiveNotFound = 9,
   kZipBadParameter = 10,
   kZipEntryNotFound = 11,
   kZipNothingToDo = 12,
-  kZipReadError = 13,         // a source file or the archive could not be read
-  kZipWriteError = 14,        // the archive could not be written, or the volume is full
-  kZipCreateError = 15,       // the archive could not be created
-  kZipNameTooLong = 16,       // name, comment or extra field over 65,535 bytes
-  kZipUnsupported = 17,       // compression method or encryption that cannot be read
-  kZipCrcError = 18,          // entry data damaged: CRC or size mismatch
-  kZipUnsafeName = 19,        // entry name absolute or climbing out of the target folder
-  kZipTargetExists = 20,      // the target exists and replacing was not asked for
-  kZipFileChanged = 21,       // a source file changed while it was being packed
-  kZipNotWritten = 22,        // one extracted file or folder could not be made (the message says why)
+  kZipReadError = 13,     // a source file or the archive could not be read
+  kZipWriteError = 14,    // the archive could not be written, or the volume is full
+  kZipCreateError = 15,   // the archive could not be created
+  kZipNameTooLong = 16,   // name, comment or extra field over 65,535 bytes
+  kZipUnsupported = 17,   // compression method or encryption that cannot be read
+  kZipCrcError = 18,      // entry data damaged: CRC or size mismatch
+  kZipUnsafeName = 19,    // entry name absolute or climbing out of the target folder
+  kZipTargetExists = 20,  // the target exists and replacing was not asked for
+  kZipFileChanged = 21,   // a source file changed while it was being packed
+  kZipNotWritten = 22,    // one extracted file or folder could not be made (the message says why)
   kZipStopped = 80,
   kZipPasswordCancelled = 81,
   kZipBadPassword = 82,

@@ -82,13 +82,16 @@ std::string CShellFileOp::ResultText(int code) {
     case 87: return "The parameter is incorrect.";
     case 113: return "The source and destination files are the same file.";
     case 114: return "Multiple file paths were specified in the source buffer, but only one destination file path.";
-    case 115: return "Rename operation was specified but the destination path is a different directory. Use the move operation instead.";
+    case 115:
+      return "Rename operation was specified but the destination path is a different directory. Use the move operation "
+             "instead.";
     case 116: return "The source is a root directory, which cannot be moved or renamed.";
     case 117: return "The operation was canceled by the user, or silently canceled by the options it was started with.";
     case 118: return "The destination is a subtree of the source.";
     case 120: return "Security settings denied access to the source.";
     case 121: return "The source or destination path exceeded or would exceed MAX_PATH.";
-    case 122: return "The operation involved multiple destination paths, which can fail in the case of a move operation.";
+    case 122:
+      return "The operation involved multiple destination paths, which can fail in the case of a move operation.";
     case 123: return "The path in destination was invalid.";
     case 124: return "The path in the source or destination or both was invalid.";
     case 125: return "The source and destination have the same parent folder.";
@@ -103,11 +106,13 @@ std::string CShellFileOp::ResultText(int code) {
     case 135: return "The source is a read-only DVD, possibly unformatted.";
     case 136: return "The source is a writable CD-ROM, possibly unformatted.";
     case 183: return "MAX_PATH was exceeded during the operation.";
-    case 1026: return "An unknown error occurred. This is typically due to an invalid path in the source or destination.";
+    case 1026:
+      return "An unknown error occurred. This is typically due to an invalid path in the source or destination.";
     case 0x10000: return "An unspecified error occurred on the destination.";
     case 0x10074: return "Destination is a root directory and cannot be renamed.";
     case 0x11002: return "The path in destination was invalid";
-    case kDeProtectedFolder: return "The root folder, a folder right below it and the home folder cannot be deleted or moved.";
+    case kDeProtectedFolder:
+      return "The root folder, a folder right below it and the home folder cannot be deleted or moved.";
     case kDeInvalidNewName: return "A new name cannot be empty, \".\" or \"..\", and cannot hold \"/\".";
     default: return {};
   }
@@ -465,8 +470,8 @@ int CShellFileOp::TransferItem(const std::string& source, std::string target, bo
     int code = kDeOk;
     qplat::SFileData sd, td;
     // A copy takes what a link it is given shows; a move takes the link itself.
-    const bool folder = move ? (qplat::GetLinkData(source, sd) == qplat::kErrNone && sd.IsFolder())
-                             : qplat::IsFolder(source);
+    const bool folder =
+        move ? (qplat::GetLinkData(source, sd) == qplat::kErrNone && sd.IsFolder()) : qplat::IsFolder(source);
     m_FailPath.clear();
     if (qplat::GetLinkData(source, sd) != qplat::kErrNone) {
       code = kDeFileNotFound;
@@ -534,8 +539,8 @@ int CShellFileOp::CopyOrMove(bool move) {
   for (std::size_t i = 0; i < sources.size(); ++i) {
     const std::string source = SourcePath(sources[i]);
     qplat::SFileData sd;
-    const bool folder = move ? (qplat::GetLinkData(source, sd) == qplat::kErrNone && sd.IsFolder())
-                             : qplat::IsFolder(source);
+    const bool folder =
+        move ? (qplat::GetLinkData(source, sd) == qplat::kErrNone && sd.IsFolder()) : qplat::IsFolder(source);
     const std::string target = pairwise ? Strip(targets[i]) : single;
     if (folder && !qplat::SamePath(source, target) && qplat::PathResolvesWithin(target, source)) {
       const int step = AfterError(kDeDestSubtree, source);
@@ -560,7 +565,7 @@ int CShellFileOp::CopyOrMove(bool move) {
   bool yesToAll = false;
   for (std::size_t i = 0; i < sources.size(); ++i) {
     std::string source = SourcePath(sources[i]);
-    std::string target = pairwise ? Strip(targets[i])
+    std::string target = pairwise     ? Strip(targets[i])
                          : intoFolder ? qplat::JoinPath(single, qplat::FileNameOf(source))
                                       : single;
     if (pairwise) qplat::CreateFolderTree(qplat::ParentOf(target));
@@ -626,7 +631,8 @@ int CShellFileOp::RenameAll() {
   IShellOpCallback* cb = m_Owner ? m_Owner : &m_Default;
   std::vector<std::string> sources = Paths(kSourceList), targets = Paths(kTargetList);
   if (targets.empty()) return kDeInvalidDestination;
-  if (targets.size() != sources.size()) return sources.size() > 1 && targets.size() == 1 ? kDeManySrc1Dest : kDeManyDest;
+  if (targets.size() != sources.size())
+    return sources.size() > 1 && targets.size() == 1 ? kDeManySrc1Dest : kDeManyDest;
   bool yesToAll = (m_Flags & kFofNoConfirmation) != 0;
   for (std::size_t i = 0; i < sources.size(); ++i) {
     std::string source = Strip(sources[i]);

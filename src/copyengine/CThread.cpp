@@ -162,12 +162,10 @@ void CThread::SetFailure(int error, const std::string& message) {
   m_Message = message;
 }
 
-bool CThread::SamePaths(const std::string& a, const std::string& b) const {
-  return qplat::SamePath(a, b);
-}
+bool CThread::SamePaths(const std::string& a, const std::string& b) const { return qplat::SamePath(a, b); }
 
-std::unique_ptr<CFileInfo> CThread::MakeItem(const std::string& source, const std::string& target, int tag,
-                                             int owner, bool& ok) {
+std::unique_ptr<CFileInfo> CThread::MakeItem(const std::string& source, const std::string& target, int tag, int owner,
+                                             bool& ok) {
   ok = false;
   // A folder copied into itself would grow without end; it is refused like equal paths, also
   // when the target reaches the folder through a link, ".." or a second mount of it.

@@ -107,7 +107,7 @@ class CThread {
   // under its own name (after what the failed copy made, empty folders only, is gone), so a
   // failure never leaves the name empty. True when it is back.
   bool GiveBackBackup(const std::string& target, const std::string& backup);
-  std::set<std::string> m_CleanedFolders;   // folders already rid of killed copies' leftovers
+  std::set<std::string> m_CleanedFolders;  // folders already rid of killed copies' leftovers
 
   ICopySink* m_Owner;
   std::atomic<ICopySink*> m_View{nullptr};

@@ -28,7 +28,6 @@ std::uint64_t FolderSize(const std::string& folder) {
   return total;
 }
 
-
 }  // namespace
 
 CThreadCopy::CThreadCopy(ICopySink* owner)
@@ -159,7 +158,6 @@ int CThreadCopy::CopyItem(const std::string& source, const std::string& targetFo
   return (m_LastTreeResult == 1 && m_Failures == failuresBefore && !IsStopSet()) ? 1 : -1;
 }
 
-
 int CThreadCopy::CopyDirectory(const std::string& source, const std::string& target, int flags) {
   const int made = CreateFolderTree(target, (flags & CDF_RECORD) != 0);
   m_LastTreeResult = made;
@@ -272,8 +270,8 @@ void CThreadCopy::ReportInside(const std::string& source, const std::string& tar
   item->m_SecondPath = target;
   item->m_Tag = 1;
   CFileInfo* failed = m_Results ? m_Results->AddFailed(std::move(item)) : nullptr;
-  NewResult(failed, kStateFailed, (flags & CDF_RECORD) ? (kKindInsideFolder | kKindToComputer)
-                                                      : (kKindInsideFolder | kKindToDrive));
+  NewResult(failed, kStateFailed,
+            (flags & CDF_RECORD) ? (kKindInsideFolder | kKindToComputer) : (kKindInsideFolder | kKindToDrive));
   ++m_Failures;
 }
 
@@ -361,9 +359,7 @@ void CThreadCopy::ProcessDecisions(int, int) {
     std::string backup;  // the backup this decision made
     switch (r->m_State) {
       case kDecOverwrite:
-      case kDecRetry:
-        PerformDecision(r);
-        break;
+      case kDecRetry: PerformDecision(r); break;
       case kDecOverwriteRestorable:
         // Nothing at the target means nothing to keep: the copy goes ahead without a backup.
         if ((r->m_Kind & kKindToComputer) && qplat::Exists(target)) {
@@ -398,9 +394,8 @@ void CThreadCopy::ProcessDecisions(int, int) {
           }
           m_ChangeCode = kChangeFolderMade;
         }
-        const int flags = (r->m_Kind & kKindToComputer)
-                              ? (CDF_RECORD | CDF_INTO_EXISTING | CDF_OVERWRITE | CDF_REPORT)
-                              : (CDF_INTO_EXISTING | CDF_REPORT);
+        const int flags = (r->m_Kind & kKindToComputer) ? (CDF_RECORD | CDF_INTO_EXISTING | CDF_OVERWRITE | CDF_REPORT)
+                                                        : (CDF_INTO_EXISTING | CDF_REPORT);
         const int failuresBefore = m_Failures;
         int n = CopyDirectory(r->m_Item->m_Path, target, flags);
         const bool ok = n > 0 || (m_LastTreeResult == 1 && m_Failures == failuresBefore && !IsStopSet());
@@ -419,8 +414,7 @@ void CThreadCopy::ProcessDecisions(int, int) {
         PostResult(r);
         break;
       }
-      default:
-        break;
+      default: break;
     }
   }
   if (m_Failures > 0) return;
@@ -436,8 +430,7 @@ int CThreadCopy::PerformDecision(SCopyResult* r) {
   const std::string& source = item->m_Path;
   const std::string& target = item->m_SecondPath;
   bool record = !(r->m_Kind & kKindToDrive);
-  if (record && r->m_Compare == 0 && m_Doc && m_Doc->FindRecords(target, qdoc::kFindChange).Found())
-    record = false;
+  if (record && r->m_Compare == 0 && m_Doc && m_Doc->FindRecords(target, qdoc::kFindChange).Found()) record = false;
   const bool backedUp = (m_ChangeCode & kChangeFolderMade) != 0;
   int n = 0, code = 0;
   if (item->IsFolder()) {

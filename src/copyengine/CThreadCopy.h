@@ -13,7 +13,7 @@
 namespace qplat {
 class CFolderHandle;
 class CWriteBack;
-}
+}  // namespace qplat
 
 class CThreadCopy : public CThread {
  public:
@@ -50,7 +50,7 @@ class CThreadCopy : public CThread {
 
   std::uint64_t m_TotalSize = 0;
   int m_Spare = 0;
-  int m_LastTreeResult = 0;                 // CreateFolderTree's result for the last CopyDirectory
-  std::set<std::string> m_DeferredFolders;  // folders holding new files not yet flushed
+  int m_LastTreeResult = 0;                        // CreateFolderTree's result for the last CopyDirectory
+  std::set<std::string> m_DeferredFolders;         // folders holding new files not yet flushed
   std::unique_ptr<qplat::CWriteBack> m_WriteBack;  // the new files' way to the disk
 };

@@ -31,8 +31,7 @@ CThreadZIP::~CThreadZIP() {
 }
 
 int CThreadZIP::AddItem(const std::string& source, const std::string& target, int tag, int owner) {
-  if (m_Text.empty() || source.size() <= m_Text.size() + 1 || source.compare(0, m_Text.size(), m_Text) != 0)
-    return -1;
+  if (m_Text.empty() || source.size() <= m_Text.size() + 1 || source.compare(0, m_Text.size(), m_Text) != 0) return -1;
   auto item = std::make_unique<CFileInfo>();
   item->m_Path = source.substr(m_Text.size() + 1);
   item->m_SecondPath = qplat::AbsolutePath(target);  // recorded for undo: from any folder the same file
@@ -148,8 +147,7 @@ int CThreadZIP::ExtractFile(const std::string& name, const std::string& target, 
   return 1;
 }
 
-void CThreadZIP::ReportEntry(const SZipEntry* entry, const std::string& name, const std::string& target,
-                             int flags) {
+void CThreadZIP::ReportEntry(const SZipEntry* entry, const std::string& name, const std::string& target, int flags) {
   auto item = std::make_unique<CFileInfo>();
   if (entry) {
     item->m_Attributes = entry->attributes;
@@ -206,8 +204,7 @@ int CThreadZIP::ExtractFolder(const std::string& name, const std::string& target
       if (!(flags & CDF_OVERWRITE) && i == first && qplat::IsFolder(target)) {
         SetFailure(kErrFolderExists, qplat::ErrorText(kErrFolderExists));
         m_Compare = ArchiveCompare(e, target);
-        CFileInfo* copy =
-            item && m_Results ? m_Results->AddFailed(std::make_unique<CFileInfo>(*item)) : nullptr;
+        CFileInfo* copy = item && m_Results ? m_Results->AddFailed(std::make_unique<CFileInfo>(*item)) : nullptr;
         NewResult(copy, kStateFailed, kKindToComputer);
         m_FolderReported = true;
         return 1;
@@ -378,9 +375,9 @@ void CThreadZIP::ProcessDecisions(int, int) {
           } else {
             // a file left out of the archive: add it under its name in the archive
             const bool inside = (r->m_Kind & kKindInsideFolder) == kKindInsideFolder;
-            const std::string name =
-                inside ? item->m_SecondPath
-                       : std::string(qplat::FileNameOf(qplat::StripTrailingSeparator(item->m_Path)));
+            const std::string name = inside
+                                         ? item->m_SecondPath
+                                         : std::string(qplat::FileNameOf(qplat::StripTrailingSeparator(item->m_Path)));
             n = ExtractFile(item->m_Path, name, replace);
             if (n > 0 && m_Log && !(r->m_Kind & kKindNoLog)) m_Log->AddItem(*item);
           }
@@ -416,9 +413,8 @@ void CThreadZIP::ProcessDecisions(int, int) {
           }
           m_ChangeCode = kChangeFolderMade;
         }
-        const int flags = (r->m_Kind & kKindToComputer)
-                              ? (CDF_RECORD | CDF_INTO_EXISTING | CDF_OVERWRITE | CDF_REPORT)
-                              : (CDF_INTO_EXISTING | CDF_REPORT);
+        const int flags = (r->m_Kind & kKindToComputer) ? (CDF_RECORD | CDF_INTO_EXISTING | CDF_OVERWRITE | CDF_REPORT)
+                                                        : (CDF_INTO_EXISTING | CDF_REPORT);
         m_FolderReported = false;
         int n = m_Reader.IsOpen() ? ExtractFolder(item->m_Path, item->m_SecondPath, flags, item) : 1;
         r->m_State = n > 0 ? kStateDone : kStateNotDone;
@@ -432,8 +428,7 @@ void CThreadZIP::ProcessDecisions(int, int) {
         PostResult(r);
         break;
       }
-      default:
-        break;
+      default: break;
     }
   }
   if (m_Failures > 0) return;
@@ -449,8 +444,8 @@ void CThreadZIP::OnExit() {
     // The transfer log is the archive's last entry, at its root, so that it names every
     // file the archive holds, those added by decisions too.
     if (m_Log) {
-      std::string folder = m_Doc && !m_Doc->m_DataFolder.empty() ? m_Doc->m_DataFolder
-                                                                    : qplat::ParentOf(m_Panel->DestinationPath());
+      std::string folder =
+          m_Doc && !m_Doc->m_DataFolder.empty() ? m_Doc->m_DataFolder : qplat::ParentOf(m_Panel->DestinationPath());
       const std::string logPath = qplat::JoinPath(folder, qdoc::kTransferLogName);
       if (m_Log->SaveToFile(logPath)) m_Writer.AddFile(logPath, qdoc::kTransferLogName);
     }

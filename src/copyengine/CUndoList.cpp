@@ -230,8 +230,7 @@ void CUndoList::DropChangeRecordsWithin(const std::string& path) {
     if (r.size() >= qdoc::kChangePathOffset && r.compare(0, 5, qdoc::kChangePrefix) == 0 &&
         qplat::PathIsWithin(std::string_view(r).substr(qdoc::kChangePathOffset), path))
       list.erase(list.begin() + std::ptrdiff_t(i));
-    else
-      ++i;
+    else ++i;
   }
   m_Doc->ChangeRecordsEdited();
   m_Doc->SetModified();

@@ -18,13 +18,13 @@
 class CKORDEXDoc;
 
 struct SUndoRow {
-  int m_Change = -1;       // position of the change record when the list was filled (-1: a lone backup)
-  int m_Flags = 0;         // qcopy::kUndo* bits
+  int m_Change = -1;  // position of the change record when the list was filled (-1: a lone backup)
+  int m_Flags = 0;    // qcopy::kUndo* bits
   std::string m_Path;
   std::string m_Backup;
-  int m_State = 0;         // qcopy::kUndoState*
+  int m_State = 0;  // qcopy::kUndoState*
   char m_Letter = 0;
-  std::string m_Text;      // "Delete <path>", "Restore <path>", "Unrecoverable <path>"
+  std::string m_Text;  // "Delete <path>", "Restore <path>", "Unrecoverable <path>"
   std::string m_StateText;
 };
 

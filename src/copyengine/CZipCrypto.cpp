@@ -9,9 +9,7 @@ const z_crc_t* CrcTable() {
   static const z_crc_t* table = get_crc_table();
   return table;
 }
-inline std::uint32_t CrcStep(std::uint32_t crc, unsigned char b) {
-  return CrcTable()[(crc ^ b) & 0xFF] ^ (crc >> 8);
-}
+inline std::uint32_t CrcStep(std::uint32_t crc, unsigned char b) { return CrcTable()[(crc ^ b) & 0xFF] ^ (crc >> 8); }
 }  // namespace
 
 void CZipCrypto::Update(unsigned char c) {
@@ -57,8 +55,7 @@ void CZipCrypto::MakeHeader(std::string_view password, unsigned char check, unsi
   Encrypt(out, kHeaderSize);
 }
 
-bool CZipCrypto::OpenHeader(std::string_view password, const unsigned char in[kHeaderSize], int check1,
-                            int check2) {
+bool CZipCrypto::OpenHeader(std::string_view password, const unsigned char in[kHeaderSize], int check1, int check2) {
   unsigned char h[kHeaderSize];
   for (std::size_t i = 0; i < kHeaderSize; ++i) h[i] = in[i];
   Init(password);

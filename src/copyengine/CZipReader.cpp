@@ -202,8 +202,8 @@ int CZipReader::Open(const std::string& path) {
   while (rc == UNZ_OK) {
     if (m_Entries.size() >= kMaxEntries) break;
     unz_file_info64 info{};
-    if (unzGetCurrentFileInfo64(uf, &info, name.data(), uLong(name.size() - 1), extra.data(),
-                                uLong(extra.size() - 1), nullptr, 0) != UNZ_OK)
+    if (unzGetCurrentFileInfo64(uf, &info, name.data(), uLong(name.size() - 1), extra.data(), uLong(extra.size() - 1),
+                                nullptr, 0) != UNZ_OK)
       break;
     unz64_file_pos pos{};
     if (unzGetFilePos64(uf, &pos) != UNZ_OK) break;
@@ -377,8 +377,8 @@ int CZipReader::ReadEntry(std::int64_t index, const Sink& sink) {
     if (!m_Impl->decompressor) return Fail(kZipNoMemory, e.name);
     unsigned char* out = SImpl::AtLeast(m_Impl->outBuf, static_cast<std::size_t>(e.size) + 1);
     std::size_t produced = 0;
-    libdeflate_result r = libdeflate_deflate_decompress(m_Impl->decompressor, in, std::size_t(got), out,
-                                                        std::size_t(e.size), &produced);
+    libdeflate_result r =
+        libdeflate_deflate_decompress(m_Impl->decompressor, in, std::size_t(got), out, std::size_t(e.size), &produced);
     if (r != LIBDEFLATE_SUCCESS || produced != e.size) return Fail(damaged, e.name);
     crc = crc32(crc, out, uInt(produced));
     total = produced;
@@ -603,8 +603,8 @@ int CZipReader::MakeFolders(const std::string& folder, const std::string& relati
   return kZipOk;
 }
 
-int CZipReader::ExtractToFolder(std::int64_t index, const std::string& folder, bool replace,
-                                std::string* writtenPath, std::string_view relative) {
+int CZipReader::ExtractToFolder(std::int64_t index, const std::string& folder, bool replace, std::string* writtenPath,
+                                std::string_view relative) {
   if (index < 0 || index >= Count()) return Fail(kZipEntryNotFound, std::to_string(index));
   const SZipEntry& e = m_Entries[std::size_t(index)];
   std::string rel;

@@ -52,8 +52,8 @@ class CZipReader {
   // Extracts an entry below a folder under its own name (or under `relative` when given).
   // Absolute names and names with ".." are refused (kZipUnsafeName) and nothing is written
   // through a symbolic link. Symbolic-link entries are skipped (kZipWarning).
-  int ExtractToFolder(std::int64_t index, const std::string& folder, bool replace,
-                      std::string* writtenPath = nullptr, std::string_view relative = {});
+  int ExtractToFolder(std::int64_t index, const std::string& folder, bool replace, std::string* writtenPath = nullptr,
+                      std::string_view relative = {});
   // Reads an entry into memory; entries larger than maxBytes give kZipNoMemory.
   int ExtractToMemory(std::int64_t index, std::string& out, std::uint64_t maxBytes = 256u << 20);
   // Decompresses an entry and checks its CRC without writing anything.

@@ -215,8 +215,8 @@ int CZipTool::Finish(int firstError, std::size_t tried) {
   if (firstError == kZipOk) return m_Skipped ? kZipWarning : kZipOk;
   // The first entry's reason, and how many more went the same way.
   if (m_Failed > 1 || (m_Failed == 1 && tried > 1))
-    m_LastMessage = std::to_string(m_Failed) + " of " + std::to_string(tried) + " entries failed; " +
-                    "the first: " + m_LastMessage;
+    m_LastMessage =
+        std::to_string(m_Failed) + " of " + std::to_string(tried) + " entries failed; " + "the first: " + m_LastMessage;
   return firstError;
 }
 

@@ -182,7 +182,7 @@ struct CZipWriter::SFileJob {
   std::uint32_t mode = 0;
   std::uint64_t size = 0;  // as listed
   bool folder = false;
-  bool inline_ = false;     // written by the caller's thread itself (folders, big files)
+  bool inline_ = false;  // written by the caller's thread itself (folders, big files)
   // Filled in by a worker:
   SPrepared prepared;
   int rc = kZipOk;
@@ -507,8 +507,7 @@ int CZipWriter::WriteJobs(std::vector<SFileJob>& jobs) {
     }
     SFileJob& j = jobs[i];
     if (j.inline_) {
-      rc = j.folder ? AddFolderEntry(j.name, j.lastWrite)
-                    : WriteEntry(j.name, &j.path, {}, j.lastWrite, j.mode, false);
+      rc = j.folder ? AddFolderEntry(j.name, j.lastWrite) : WriteEntry(j.name, &j.path, {}, j.lastWrite, j.mode, false);
       continue;
     }
     pool.Wait(&j);
@@ -609,8 +608,8 @@ int CZipWriter::WriteEntry(const std::string& name, const std::string* source, s
   };
   auto open = [&](int method, int zip64) {
     return zipOpenNewFileInZip4_64(m.zf, name.c_str(), &zi, extra.data(), uInt(extra.size()), extra.data(),
-                                   uInt(extra.size()), nullptr, method, method ? m_Level : 0, 1, -MAX_WBITS,
-                                   8, Z_DEFAULT_STRATEGY, nullptr, 0, zipfmt::kVersionMadeBy, flags, zip64);
+                                   uInt(extra.size()), nullptr, method, method ? m_Level : 0, 1, -MAX_WBITS, 8,
+                                   Z_DEFAULT_STRATEGY, nullptr, 0, zipfmt::kVersionMadeBy, flags, zip64);
   };
   auto writeFailed = [&]() {
     m.broken = true;
@@ -636,8 +635,7 @@ int CZipWriter::WriteEntry(const std::string& name, const std::string* source, s
     if (open(prepared->method, 0) != ZIP_OK) return writeFailed();
     if (!write(prepared->bytes.data(), prepared->bytes.size())) return writeFailed();
     if (zipCloseFileInZipRaw64(m.zf, prepared->size, prepared->crc) != ZIP_OK) return writeFailed();
-    if (m.prepared && prepared == m.prepared.get() && m.prepared->bytes.size() > (8u << 20))
-      m.prepared->bytes = {};
+    if (m.prepared && prepared == m.prepared.get() && m.prepared->bytes.size() > (8u << 20)) m.prepared->bytes = {};
     if (!progress(prepared->size)) {
       Abort();
       return Fail(kZipStopped, name);

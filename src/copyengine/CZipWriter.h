@@ -65,8 +65,8 @@ class CZipWriter {
   struct SPool;
   int Fail(int code, const std::string& message);
   // With prepared, the entry's bytes are those (made from source by a worker).
-  int WriteEntry(const std::string& name, const std::string* source, std::string_view data,
-                 qplat::FileTime lastWrite, std::uint32_t mode, bool folder, const SPrepared* prepared = nullptr);
+  int WriteEntry(const std::string& name, const std::string* source, std::string_view data, qplat::FileTime lastWrite,
+                 std::uint32_t mode, bool folder, const SPrepared* prepared = nullptr);
   int CollectTree(const std::string& folder, const std::string& prefix, std::vector<SFileJob>& jobs);
   int WriteJobs(std::vector<SFileJob>& jobs);
 

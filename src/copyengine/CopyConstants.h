@@ -13,13 +13,13 @@ inline constexpr unsigned kMsgFileSize = 1734;       // file size
 
 // wParam values of kMsgThreadStatus
 enum : std::int32_t {
-  kStatusResult = 0,             // lParam: a new, changed or decided record
+  kStatusResult = 0,  // lParam: a new, changed or decided record
   kStatusDriveStarted = 0x10001,
   kStatusDriveDone = 0x10002,
   kStatusListStarted = 0x20001,
   kStatusListDone = 0x20002,
-  kStatusThreadExit = 22,        // the thread is exiting (to the view)
-  kStatusJobFinished = -3,       // the job is over (to the owner panel)
+  kStatusThreadExit = 22,   // the thread is exiting (to the view)
+  kStatusJobFinished = -3,  // the job is over (to the owner panel)
 };
 
 // ---- worker kinds ----
@@ -43,20 +43,19 @@ enum : int {
   kDecUpdates = 1104,
   kDecBackupFolder = 1105,
 };
-inline constexpr const char* kDecisionTexts[6] = {
-    "Overwrite", "Overwrite(Restorable)", "Retry", "Ignore", "Updates", "Copy(Entire Directory Bakcup)"};
+inline constexpr const char* kDecisionTexts[6] = {"Overwrite", "Overwrite(Restorable)",        "Retry", "Ignore",
+                                                  "Updates",   "Copy(Entire Directory Bakcup)"};
 // Text of a decision number, or null.
 inline const char* DecisionText(int decision) {
-  return decision >= kDecOverwrite && decision <= kDecBackupFolder ? kDecisionTexts[decision - kDecOverwrite]
-                                                                   : nullptr;
+  return decision >= kDecOverwrite && decision <= kDecBackupFolder ? kDecisionTexts[decision - kDecOverwrite] : nullptr;
 }
 
 // ---- kinds of a result record ----
 enum : int {
   kKindToDrive = 0x1,
   kKindToComputer = 0x2,
-  kKindInsideFolder = 0x300,   // with the side bit: a file that failed inside a folder copy
-  kKindNoLog = 0x100,          // never goes to the transfer log
+  kKindInsideFolder = 0x300,  // with the side bit: a file that failed inside a folder copy
+  kKindNoLog = 0x100,         // never goes to the transfer log
 };
 
 // ---- change codes handed to RecordChange ----
@@ -64,7 +63,7 @@ enum : int {
   kChangeListFile = 1,
   kChangeDecisionFile = 2,
   kChangeBackedUpFile = 4,
-  kChangeFolderMade = 8,       // also the backup-done marker of the worker's change code
+  kChangeFolderMade = 8,  // also the backup-done marker of the worker's change code
   kChangeFolder = 16,
   kChangeBackedUpFolder = 64,
   kChangeFileInFolder = 128,
@@ -106,7 +105,7 @@ inline constexpr const char* kTextTargetOlder = "The older file exists.";
 
 // ---- timing ----
 inline constexpr int kEncryptWaitMs = 4000;
-inline constexpr int kProgressIntervalMs = 100;   // progress reports per file at most this often
+inline constexpr int kProgressIntervalMs = 100;  // progress reports per file at most this often
 inline constexpr std::size_t kCurrentFileChars = 5109;
 
 // ---- undo rows ----

@@ -21,7 +21,7 @@ int RunOrRefuse(IShellOpCallback* owner, const std::string& program, const std::
   switch ((owner ? owner : &defaults)->ConfirmRun(program, qplat::InProgramPlace(program))) {
     case kRunStart: return OpenResult(qplat::StartProgram(program, args));
     case kRunOpenAsText: return OpenResult(qplat::OpenAsText(program));
-    default: return 5;   // not started: access denied
+    default: return 5;  // not started: access denied
   }
 }
 

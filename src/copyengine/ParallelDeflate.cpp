@@ -348,9 +348,8 @@ CParallelDeflater::EResult CParallelDeflater::Run(const Read& read, const Write&
   s.dropping.store(true);
   {
     std::unique_lock lock(s.mutex);
-    s.finished.wait(lock, [&] {
-      return std::all_of(order.begin(), order.end(), [](const SShared::SJob* j) { return j->done; });
-    });
+    s.finished.wait(
+        lock, [&] { return std::all_of(order.begin(), order.end(), [](const SShared::SJob* j) { return j->done; }); });
   }
   return result;
 }

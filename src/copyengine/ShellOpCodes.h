@@ -16,8 +16,8 @@ enum : unsigned {
   kFofNoConfirmation = 0x0010,     // replace and delete without asking
   kFofAllowUndo = 0x0040,          // delete moves to the Trash
   kFofFilesOnly = 0x0080,
-  kFofNoConfirmMkdir = 0x0200,     // create missing target folders without asking
-  kFofNoErrorUi = 0x0400,          // no error question: the first failure ends the operation
+  kFofNoConfirmMkdir = 0x0200,  // create missing target folders without asking
+  kFofNoErrorUi = 0x0400,       // no error question: the first failure ends the operation
 };
 
 enum : int {
@@ -60,21 +60,21 @@ enum : int {
 enum : int {
   kAnswerYes = 1,
   kAnswerYesToAll = 2,
-  kAnswerNo = 3,       // skip this item
-  kAnswerCancel = 4,   // end the operation
+  kAnswerNo = 3,      // skip this item
+  kAnswerCancel = 4,  // end the operation
   kAnswerRetry = 5,
 };
 
 // What a confirmation asks about.
 enum : int {
-  kConfirmReplace = 1,      // the target exists
-  kConfirmDelete = 2,       // delete for good
-  kConfirmTrash = 3,        // move to the Trash
+  kConfirmReplace = 1,  // the target exists
+  kConfirmDelete = 2,   // delete for good
+  kConfirmTrash = 3,    // move to the Trash
 };
 
 // Answers to opening a program file.
 enum : int {
-  kRunStart = 1,        // run it
-  kRunOpenAsText = 2,   // open it in the text editor instead
+  kRunStart = 1,       // run it
+  kRunOpenAsText = 2,  // open it in the text editor instead
   kRunCancel = 4,
 };

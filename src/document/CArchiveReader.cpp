@@ -23,8 +23,7 @@ bool CArchiveReader::ReadU16(std::uint16_t& v) {
 bool CArchiveReader::ReadU32(std::uint32_t& v) {
   std::uint8_t b[4];
   if (!ReadBytes(b, 4)) return false;
-  v = std::uint32_t{b[0]} | (std::uint32_t{b[1]} << 8) | (std::uint32_t{b[2]} << 16) |
-      (std::uint32_t{b[3]} << 24);
+  v = std::uint32_t{b[0]} | (std::uint32_t{b[1]} << 8) | (std::uint32_t{b[2]} << 16) | (std::uint32_t{b[3]} << 24);
   return true;
 }
 

@@ -17,9 +17,7 @@ void CArchiveWriter::WriteU64(std::uint64_t v) {
   m_Out.append(b, 8);
 }
 
-void CArchiveWriter::WriteBytes(const void* data, std::size_t n) {
-  m_Out.append(static_cast<const char*>(data), n);
-}
+void CArchiveWriter::WriteBytes(const void* data, std::size_t n) { m_Out.append(static_cast<const char*>(data), n); }
 
 void CArchiveWriter::WriteString(std::string_view s) {
   const std::size_t n = s.size();

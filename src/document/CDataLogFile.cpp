@@ -69,8 +69,8 @@ void CDataLogFile::Serialize(CArchiveWriter& ar) {
 int CDataLogFile::Serialize(CArchiveReader& ar) {
   m_Lines.clear();
   STransferHeader h;
-  if (!ar.ReadU32(h.m_Magic) || !ar.ReadU32(h.m_TransferId) || !ar.ReadU32(h.m_Reserved) ||
-      !ar.ReadU32(h.m_Count) || !ar.ReadI64(h.m_Time))
+  if (!ar.ReadU32(h.m_Magic) || !ar.ReadU32(h.m_TransferId) || !ar.ReadU32(h.m_Reserved) || !ar.ReadU32(h.m_Count) ||
+      !ar.ReadI64(h.m_Time))
     return kLoadTruncated;
   m_Header = h;
   if (h.m_Magic != kTransferMagic) return kLoadBadMagic;
@@ -170,8 +170,6 @@ void CDataLogFile::CompareWithLogged(const std::string& r, const std::string& p)
     return;
   }
   std::string candidate = std::string(rf) + std::string(pn);
-  if (qplat::EqualNoCase(LastFolderName(rf), LastFolderName(pf)))
-    m_Candidates.push_front(std::move(candidate));
-  else
-    m_Candidates.push_back(std::move(candidate));
+  if (qplat::EqualNoCase(LastFolderName(rf), LastFolderName(pf))) m_Candidates.push_front(std::move(candidate));
+  else m_Candidates.push_back(std::move(candidate));
 }

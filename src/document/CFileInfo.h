@@ -19,7 +19,7 @@ class CFileInfo {
   std::int32_t m_Listed = 0;       // 1 when ticked in the current pass
   std::int32_t m_Tag = 0;          // selection tag; in results 0, or 2 for a path from the tree
   std::string m_Path;
-  std::string m_SecondPath;        // a shortcut's own path, a registry key, or empty
+  std::string m_SecondPath;  // a shortcut's own path, a registry key, or empty
 
   std::uint64_t Size() const { return (std::uint64_t{m_SizeHigh} << 32) | m_SizeLow; }
   void SetSize(std::uint64_t size) {

@@ -34,8 +34,8 @@ int CHDocBHis::LoadFromBytes(std::string_view data) {
   std::uint64_t blockReserved, blockOffsetAgain;
   std::int64_t blockTime;
   std::uint32_t count = 0;
-  if (blockOffset > data.size() || !ar.Seek(static_cast<std::size_t>(blockOffset)) ||
-      !ar.ReadU64(blockReserved) || !ar.ReadU64(blockOffsetAgain) || !ar.ReadI64(blockTime) || !ar.ReadU32(count))
+  if (blockOffset > data.size() || !ar.Seek(static_cast<std::size_t>(blockOffset)) || !ar.ReadU64(blockReserved) ||
+      !ar.ReadU64(blockOffsetAgain) || !ar.ReadI64(blockTime) || !ar.ReadU32(count))
     return kLoadTruncated;
 
   // Read every record first, then fill the maps from sorted runs: inserting 100,000

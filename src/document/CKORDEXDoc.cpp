@@ -17,8 +17,7 @@ std::atomic<CKORDEXDoc*> g_CurrentDoc{nullptr};
 
 // The kind names shown for the predefined sources (kind 5 has none).
 constexpr const char* kKindNameTexts[4] = {"Recent Fields", "Microsoft Office", "Favorites", "Mail"};
-constexpr std::int32_t kDefaultKinds[5] = {kKindRecentFiles, kKindOffice, kKindFavorites, kKindMail,
-                                           kKindRegistry};
+constexpr std::int32_t kDefaultKinds[5] = {kKindRecentFiles, kKindOffice, kKindFavorites, kKindMail, kKindRegistry};
 
 // FNV-1a of a path, its ASCII letters folded when names ignore case (as ToLowerAscii does).
 std::uint64_t PathKey(std::string_view path, bool fold) {
@@ -80,10 +79,8 @@ int CKORDEXDoc::SetCriterion(int id, int period, std::optional<std::int64_t> fir
                              std::optional<std::int64_t> second) {
   std::lock_guard lock(m_Lock);
   if (id <= 0) {
-    if (m_ItemStates.empty() || m_ItemStates.back().m_Id < 5)
-      id = 6;
-    else
-      id = m_ItemStates.back().m_Id + 1;
+    if (m_ItemStates.empty() || m_ItemStates.back().m_Id < 5) id = 6;
+    else id = m_ItemStates.back().m_Id + 1;
   }
   int index = -1;
   for (std::size_t i = 0; i < m_ItemStates.size(); ++i) {
@@ -246,9 +243,7 @@ SFindResult CKORDEXDoc::FindRecords(const std::string& pathIn, int mode) {
   const std::string path = mode == kFindRecentName ? pathIn : LocalPath(pathIn);
   const bool ignoreCase = m_PathStyle.ignoreCase;
   switch (mode) {
-    case kFindChange:
-      result.m_Position = FindChangeRecord(path);
-      break;
+    case kFindChange: result.m_Position = FindChangeRecord(path); break;
     case kFindRecent:
       for (std::size_t i = 0; i < m_RecentFiles.size(); ++i) {
         if (qplat::EqualNames(m_RecentFiles[i], path, ignoreCase)) {
@@ -288,8 +283,7 @@ SFindResult CKORDEXDoc::FindRecords(const std::string& pathIn, int mode) {
       }
       break;
     }
-    default:
-      break;
+    default: break;
   }
   return result;
 }

@@ -40,9 +40,9 @@ class CCollectThread;
 
 // What FindRecords gives: a position for modes 1 to 3, a list for modes 4 and 5.
 struct SFindResult {
-  int m_Position = -1;                    // modes 1-3; -1 none
-  std::vector<SBackupItem*> m_Backups;    // mode 4, newest first (records stay the document's)
-  std::vector<std::string> m_Names;       // mode 5
+  int m_Position = -1;                  // modes 1-3; -1 none
+  std::vector<SBackupItem*> m_Backups;  // mode 4, newest first (records stay the document's)
+  std::vector<std::string> m_Names;     // mode 5
   bool Found() const { return m_Position >= 0 || !m_Backups.empty() || !m_Names.empty(); }
 };
 
@@ -68,7 +68,7 @@ class CKORDEXDoc {
   void ResetStore();
   void AddDefaultSources();
   void Serialize(CArchiveWriter& ar);
-  int Serialize(CArchiveReader& ar);   // a qdoc::kLoad* outcome
+  int Serialize(CArchiveReader& ar);  // a qdoc::kLoad* outcome
   std::string StoreBytes();
   int LoadStoreBytes(std::string_view data);
   int LoadStore(const std::string& path);   // DeleteContents, then load; qdoc::kLoad*

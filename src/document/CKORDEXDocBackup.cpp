@@ -19,15 +19,15 @@ std::string BackupDate(std::int64_t seconds) {
 }
 
 bool BeginsWith(const std::string& s, const std::string& prefix, bool ignoreCase) {
-  return s.size() >= prefix.size() && qplat::EqualNames(std::string_view(s).substr(0, prefix.size()), prefix, ignoreCase);
+  return s.size() >= prefix.size() &&
+         qplat::EqualNames(std::string_view(s).substr(0, prefix.size()), prefix, ignoreCase);
 }
 
 }  // namespace
 
 int CKORDEXDoc::CompareFiles(const std::string& source, const std::string& target) {
   qplat::SFileData a, b;
-  if (qplat::GetFileData(source, a) != qplat::kErrNone || qplat::GetFileData(target, b) != qplat::kErrNone)
-    return -4;
+  if (qplat::GetFileData(source, a) != qplat::kErrNone || qplat::GetFileData(target, b) != qplat::kErrNone) return -4;
   // Times are compared exactly, except where one side's volume cannot hold the other's
   // precision (FAT keeps even seconds, exFAT 10 ms): there a difference below that step
   // is no difference, or a file just copied to a USB drive would never be "the same".

@@ -18,7 +18,7 @@ bool CKORDEXDoc::HotKeyMatches(std::uint32_t code, std::uint32_t key, std::uint3
 }
 
 std::string CKORDEXDoc::HotKeyName(std::uint32_t code) {
-  static constexpr const char* kModifierNames[6] = {"Ctrl + ", "Alt + ", "Shift + ",
+  static constexpr const char* kModifierNames[6] = {"Ctrl + ",         "Alt + ",           "Shift + ",
                                                     "Left Windows + ", "Right Windows + ", "Application + "};
   std::string text;
   for (int bit = 0; bit < 6; ++bit)

@@ -79,9 +79,7 @@ int CKORDEXDoc::ComparePaths(std::string_view a, std::string_view b) {
 
 int CKORDEXDoc::ComparePaths(std::string_view a, std::string_view b, const qplat::PathStyle& style) {
   if (a.empty()) return kPathsDiffer;
-  auto fold = [&](char c) {
-    return (style.ignoreCase && c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  };
+  auto fold = [&](char c) { return (style.ignoreCase && c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
   const char sep = style.separator;
   std::size_t i = 0;
   for (; i < kCompareLimit; ++i) {
@@ -139,7 +137,7 @@ int CKORDEXDoc::AddFolderToGroup(const std::string& path, std::vector<std::strin
   } else {
     std::size_t last = path.rfind(m_PathStyle.separator);
     key = last == std::string::npos ? std::string() : path.substr(0, last);
-    if (last == 0) key = std::string(1, m_PathStyle.separator);   // a file at the root lies in the root
+    if (last == 0) key = std::string(1, m_PathStyle.separator);  // a file at the root lies in the root
   }
   std::lock_guard lock(m_Lock);
   for (std::size_t i = 1; i < group.size(); ++i)
@@ -255,7 +253,7 @@ int CKORDEXDoc::AddResult(const CFileInfo& item, int group) {
         if (markedNow) rec->m_Membership = 0;
       } else {
         m_Memberships.emplace_back(group, 0, 0);
-        const int fresh = oldMemberships + 1;   // 1-based index of the new entry
+        const int fresh = oldMemberships + 1;  // 1-based index of the new entry
         bool keep = true;
         if (rec->m_Membership <= oldMemberships) {
           int at = rec->m_Membership;
@@ -406,7 +404,10 @@ int CKORDEXDoc::CriterionForGroup(int group, SItem& item) {
 int CKORDEXDoc::StoreSourceCriterion(const SItem& item) {
   std::lock_guard lock(m_Lock);
   switch (item.m_Kind) {
-    case kKindRecentFiles: case kKindOffice: case kKindMail: case kKindFavorites: {
+    case kKindRecentFiles:
+    case kKindOffice:
+    case kKindMail:
+    case kKindFavorites: {
       int pos = CriterionPosition(item.m_Kind);
       if (pos >= static_cast<int>(m_ItemStates.size())) return -1;
       m_ItemStates[pos] = item.m_Criterion;
@@ -436,8 +437,7 @@ int CKORDEXDoc::StoreSourceCriterion(const SItem& item) {
         }
       return PutSource(item, kPutLookup);
     }
-    default:
-      return PutSource(item, kPutLookup);
+    default: return PutSource(item, kPutLookup);
   }
 }
 
@@ -539,8 +539,8 @@ int CKORDEXDoc::RemoveFolderFromGroup(int group, const std::string& folder, int 
         }
         int prev = 0;
         int at = rec.m_Membership;
-        for (int guard = 0; at > 0 && at <= static_cast<int>(m_Memberships.size()) &&
-                            guard <= static_cast<int>(m_Memberships.size());
+        for (int guard = 0;
+             at > 0 && at <= static_cast<int>(m_Memberships.size()) && guard <= static_cast<int>(m_Memberships.size());
              ++guard) {
           CFileExpandPath& e = m_Memberships[at - 1];
           if (e.m_Group == group && e.m_FolderIndex == fi) {
@@ -640,7 +640,7 @@ int CKORDEXDoc::SetSelection(const std::string& path, int tag) {
       if (tag == 0) dropMatch = true;
       else e.m_Tag = tag;
     } else if (c == kPathAInsideB && e.m_Tag == tag) {
-      saidAbove = true;   // the folder above says the same
+      saidAbove = true;  // the folder above says the same
     } else if (c == kPathBInsideA) {
       // The new tag replaces what was said below the path.
       m_Selection.erase(m_Selection.begin() + static_cast<std::ptrdiff_t>(i));

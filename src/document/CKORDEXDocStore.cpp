@@ -175,10 +175,8 @@ int CKORDEXDoc::Serialize(CArchiveReader& ar) {
   for (std::uint32_t i = 0; i < h.m_ItemStateCount; ++i) {
     SItemState s;
     if (!ReadItemState(ar, s)) return kLoadTruncated;
-    if (i < m_ItemStates.size())
-      m_ItemStates[i] = s;
-    else
-      m_ItemStates.push_back(s);
+    if (i < m_ItemStates.size()) m_ItemStates[i] = s;
+    else m_ItemStates.push_back(s);
   }
   if (m_ItemStates.size() > h.m_ItemStateCount) m_ItemStates.resize(h.m_ItemStateCount);
 
@@ -186,9 +184,8 @@ int CKORDEXDoc::Serialize(CArchiveReader& ar) {
   for (std::uint32_t i = 0; i < h.m_ItemCount; ++i) {
     auto item = std::make_unique<SItem>();
     std::int32_t group, iconLength;
-    if (!ar.ReadU32(item->m_StoredIconHandle) || !ar.ReadU32(item->m_Kind) ||
-        !ReadItemState(ar, item->m_Criterion) || !ar.ReadI32(group) || !ar.ReadI32(iconLength) ||
-        !ar.ReadU32(item->m_StoredIconPointer))
+    if (!ar.ReadU32(item->m_StoredIconHandle) || !ar.ReadU32(item->m_Kind) || !ReadItemState(ar, item->m_Criterion) ||
+        !ar.ReadI32(group) || !ar.ReadI32(iconLength) || !ar.ReadU32(item->m_StoredIconPointer))
       return kLoadTruncated;
     if (iconLength > 0) {
       // Checked before allocating: a hostile length must not allocate more than the file holds.
@@ -210,8 +207,8 @@ int CKORDEXDoc::Serialize(CArchiveReader& ar) {
   if (int r = tag(kTagTransfer)) return r;
   {
     STransferHeader t;
-    if (!ar.ReadU32(t.m_Magic) || !ar.ReadU32(t.m_TransferId) || !ar.ReadU32(t.m_Reserved) ||
-        !ar.ReadU32(t.m_Count) || !ar.ReadI64(t.m_Time))
+    if (!ar.ReadU32(t.m_Magic) || !ar.ReadU32(t.m_TransferId) || !ar.ReadU32(t.m_Reserved) || !ar.ReadU32(t.m_Count) ||
+        !ar.ReadI64(t.m_Time))
       return kLoadTruncated;
     m_TransferHeader = t;
     for (std::uint32_t i = 0; i < t.m_Count; ++i) {

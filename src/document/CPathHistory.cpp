@@ -25,16 +25,14 @@ int CPathHistory::Push(const std::string& path) {
 std::optional<std::string> CPathHistory::Go(int steps, bool fromNewest) {
   const long long n = static_cast<long long>(m_Entries.size());
   if (n == 0) return std::nullopt;
-  const long long target = (IsLive() || fromNewest) ? -static_cast<long long>(steps)
-                                                    : static_cast<long long>(m_Position) - steps;
+  const long long target =
+      (IsLive() || fromNewest) ? -static_cast<long long>(steps) : static_cast<long long>(m_Position) - steps;
   if (target < 0 || target >= n) return std::nullopt;
   m_Position = static_cast<int>(target);
   const Entry& e = m_Entries[static_cast<std::size_t>(n - 1 - target)];
   const std::string first = e.empty() ? std::string() : e[0];
-  if (e.size() > 1 && !e.back().empty() && e.back()[0] != '.')
-    m_Result = qplat::JoinPath(first, e.back(), m_Style);
-  else
-    m_Result = first + m_Style.separator;
+  if (e.size() > 1 && !e.back().empty() && e.back()[0] != '.') m_Result = qplat::JoinPath(first, e.back(), m_Style);
+  else m_Result = first + m_Style.separator;
   return m_Result;
 }
 

@@ -5,9 +5,7 @@ namespace {
 constexpr std::size_t kCompactFloor = 1024;
 }  // namespace
 
-bool CVariables::NameAllowed(std::string_view name) {
-  return name.find_first_of("/*?#") == std::string_view::npos;
-}
+bool CVariables::NameAllowed(std::string_view name) { return name.find_first_of("/*?#") == std::string_view::npos; }
 
 CVariables::SValue CVariables::ValueOf(std::uint32_t code) const {
   SValue v;

@@ -26,8 +26,7 @@ class CVariables {
   };
 
   // The text the interpreter shows when a name is refused.
-  static constexpr const char* kRefusedNameMessage =
-      "the Parameter name can't contain any of the characters: '*#?'";
+  static constexpr const char* kRefusedNameMessage = "the Parameter name can't contain any of the characters: '*#?'";
 
   CVariables() = default;
   CVariables(const CVariables&) = delete;

@@ -9,9 +9,9 @@
 namespace qdoc {
 
 // ---- document store "data.sur" ----
-inline constexpr std::uint32_t kStoreMagic = 0x00081101;        // SStoreHeader magic
+inline constexpr std::uint32_t kStoreMagic = 0x00081101;  // SStoreHeader magic
 inline constexpr std::uint32_t kStoreVersion = 1;
-inline constexpr std::uint32_t kTagDriveBar = 0x00081120;       // first section
+inline constexpr std::uint32_t kTagDriveBar = 0x00081120;  // first section
 inline constexpr std::uint32_t kTagPanePaths = 0x00081109;
 inline constexpr std::uint32_t kTagItemStates = 0x00081102;
 inline constexpr std::uint32_t kTagItems = 0x00081103;
@@ -26,7 +26,7 @@ inline constexpr std::uint32_t kTagMarkedDirs = 0x00081112;
 
 inline constexpr std::uint32_t kStoreHeaderSize = 80;
 inline constexpr std::uint32_t kItemStateSize = 32;
-inline constexpr std::uint32_t kItemStoredSize = 52;   // stored part of an SItem
+inline constexpr std::uint32_t kItemStoredSize = 52;  // stored part of an SItem
 inline constexpr std::uint32_t kTransferHeaderSize = 24;
 
 // ---- transfer header / transfer log "tallow.log" ----
@@ -53,16 +53,16 @@ inline constexpr std::size_t kMaxBackupsPerPath = 3;  // the oldest of them give
 
 // ---- change records "[path" letter "]" path ----
 inline constexpr const char* kChangePrefix = "[path";
-inline constexpr std::size_t kChangePathOffset = 7;     // the path starts at the eighth character
-inline constexpr int kMaxChangeCode = 256;              // codes from here on record nothing
+inline constexpr std::size_t kChangePathOffset = 7;  // the path starts at the eighth character
+inline constexpr int kMaxChangeCode = 256;           // codes from here on record nothing
 // Letter by the lowest set bit of the change code (index 8: code 0).
 inline constexpr char kChangeLetters[9] = {'n', 'o', 'b', 'd', 'p', 'B', 'P', 'D', 'N'};
 
 // ---- list limits ----
 inline constexpr std::size_t kMaxRecentFiles = 201;
 inline constexpr std::size_t kMaxRecentDestinations = 6;
-inline constexpr int kHistoryLimit = 64;        // entries of a pane history
-inline constexpr int kHistoryLive = 20001;      // position while a pane is not moving through its history
+inline constexpr int kHistoryLimit = 64;    // entries of a pane history
+inline constexpr int kHistoryLive = 20001;  // position while a pane is not moving through its history
 inline constexpr std::size_t kMaxPathChars = 260;
 inline constexpr std::size_t kSpareResults = 200;
 
@@ -94,11 +94,11 @@ enum : std::int32_t {
 
 // ---- FindRecords modes ----
 enum : int {
-  kFindChange = 1,       // position in m_ChangeRecords
-  kFindRecent = 2,       // position in m_RecentFiles
-  kFindBackupPath = 3,   // position in m_BackupItems
-  kFindBackupsOf = 4,    // backups of a path, newest first
-  kFindRecentName = 5,   // recent files of the same name in any folder
+  kFindChange = 1,      // position in m_ChangeRecords
+  kFindRecent = 2,      // position in m_RecentFiles
+  kFindBackupPath = 3,  // position in m_BackupItems
+  kFindBackupsOf = 4,   // backups of a path, newest first
+  kFindRecentName = 5,  // recent files of the same name in any folder
 };
 
 // ---- drive bar state, command panel pages ----

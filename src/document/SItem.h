@@ -10,9 +10,9 @@
 struct SItem {
   // Icon handle as read from the store: meaningless, kept only so a store is written back as read.
   std::uint32_t m_StoredIconHandle = 0;
-  std::uint32_t m_Kind = 0;          // low four bits kind, next four bits flags
+  std::uint32_t m_Kind = 0;  // low four bits kind, next four bits flags
   SItemState m_Criterion;
-  std::int32_t m_Group = -2;         // index into m_Groups, -2 when not yet resolved
+  std::int32_t m_Group = -2;  // index into m_Groups, -2 when not yet resolved
   // Icon data pointer as read from the store: meaningless, kept for the same reason.
   std::uint32_t m_StoredIconPointer = 0;
   std::string m_IconData;            // icon image bytes (resource format), kept unchanged

@@ -195,8 +195,7 @@ class CCommandH {
 
   // batch commands
   // kStFailed when a file command of the batch command's script failed, else 0.
-  int RunAlias(const std::string& name, const std::string& statement, std::optional<std::size_t> r,
-                int depth);
+  int RunAlias(const std::string& name, const std::string& statement, std::optional<std::size_t> r, int depth);
 
   CKORDEXDoc& m_Doc;
   CVariables* m_Variables;

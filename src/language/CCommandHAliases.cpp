@@ -140,7 +140,7 @@ int CCommandH::SetAlias(const std::optional<std::string>& name, const std::optio
 }
 
 int CCommandH::RunAlias(const std::string& name, const std::string& statement, std::optional<std::size_t> r,
-                         int depth) {
+                        int depth) {
   std::string script;
   {
     std::lock_guard lock(m_AliasLock);

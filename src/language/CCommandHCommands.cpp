@@ -33,8 +33,8 @@ std::size_t SkipBlanks(const std::string& s, std::size_t pos) {
 
 std::int32_t FunctionCode(const std::string& word) {
   static const std::pair<const char*, std::int32_t> kFunctions[] = {
-      {"EXISTS", kFnExists}, {"EXIST", kFnExists}, {"SUBSTR", kFnSubstr}, {"NAME", kFnName},
-      {"PATH", kFnPath},     {"RECENT", kFnRecent}, {"NEAR", kFnNear},    {"FIND", kFnFind},
+      {"EXISTS", kFnExists}, {"EXIST", kFnExists},     {"SUBSTR", kFnSubstr}, {"NAME", kFnName},
+      {"PATH", kFnPath},     {"RECENT", kFnRecent},    {"NEAR", kFnNear},     {"FIND", kFnFind},
       {"DATE", kFnDate},     {"ISDIRCTORY", kFnIsDir}, {"ISDIR", kFnIsDir}};
   for (const auto& [name, code] : kFunctions)
     if (word == name) return code;
@@ -175,8 +175,7 @@ bool CCommandH::ReadPathArgument(const std::string& s, std::size_t& pos, std::st
 }
 
 std::vector<std::string> CCommandH::Sources(const std::string& source, bool expand) {
-  if (m_FileList.Count() == 0 && expand && CWildcardPattern::HasWildcardChars(source))
-    FillList(m_FileList, source);
+  if (m_FileList.Count() == 0 && expand && CWildcardPattern::HasWildcardChars(source)) FillList(m_FileList, source);
   std::vector<std::string> out;
   if (m_FileList.Count() > 0) {
     // a pattern at the root gives "/name", never a name taken relative to the current folder
@@ -398,10 +397,8 @@ int CCommandH::ZipCommand(bool zip, const std::string& s, std::size_t r) {
     std::string archive;
     if (!second.empty() && qplat::IsFolder(second))
       archive = qplat::JoinPath(second, std::string(qplat::FileNameOf(source)) + ".zip");
-    else if (!second.empty())
-      archive = second;
-    else
-      archive = source + ".zip";
+    else if (!second.empty()) archive = second;
+    else archive = source + ".zip";
     m_Target = archive;
     if (encrypt) {
       std::string password;
@@ -469,7 +466,10 @@ int CCommandH::EchoCommand(const std::string& s, std::size_t r) {
       Log(kLogEcho, name + " = " + (value.kind == kTkNumber ? std::to_string(value.number) : value.text));
     return 0;
   }
-  std::string V = !v.ok ? "NULL" : v.kind == kTkNumber ? std::to_string(v.number) : v.kind == kTkString ? v.text : "NULL";
+  std::string V = !v.ok                 ? "NULL"
+                  : v.kind == kTkNumber ? std::to_string(v.number)
+                  : v.kind == kTkString ? v.text
+                                        : "NULL";
   std::string E = Trim(rest);
   std::string line;
   if (E == V) {
@@ -547,8 +547,7 @@ int CCommandH::OpenOrShow(const std::string& w, const std::string& s, std::size_
     std::string first = text.substr(0, end);
     if (end != std::string::npos && !qplat::FindProgram(first).empty())
       rc = Open(first, Trim(std::string_view(text).substr(end)));
-    else
-      rc = Open(text, {});
+    else rc = Open(text, {});
   }
   if (rc > kOpenItemOk) {
     Log(kLogStarted + depth, text);

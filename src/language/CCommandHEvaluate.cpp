@@ -15,16 +15,19 @@ enum : int { kStart = 0, kWord = 1, kAfter = 2, kOperatorRun = 3, kVariable = 5,
 
 const std::unordered_map<std::string_view, std::int32_t>& OperatorTable() {
   static const std::unordered_map<std::string_view, std::int32_t> table = {
-      {"!", kOpNot},          {"++", kOpIncrement},   {"--", kOpDecrement},      {"*", kOpMultiply},
-      {"/", kOpDivide},       {"+", kOpAdd},          {"-", kOpSubtract},        {">", kOpGreater},
-      {"<", kOpLess},         {">=", kOpGreaterEqual}, {"<=", kOpLessEqual},     {"LIKE", kOpLike},
-      {"IN", kOpIn},          {"==", kOpEqual},       {"!=", kOpNotEqual},       {"&", kOpBitAnd},
-      {"^", kOpBitXor},       {"|", kOpBitOr},        {"&&", kOpLogicalAnd},     {"||", kOpLogicalOr},
-      {"=", kOpAssign},       {"+=", kOpAddAssign},   {"-=", kOpSubtractAssign}, {"*=", kOpMultiplyAssign},
-      {"/=", kOpDivideAssign}, {"&=", kOpAndAssign},  {"^=", kOpXorAssign},      {"|=", kOpOrAssign},
-      {"EXISTS", kFnExists},  {"EXIST", kFnExists},   {"SUBSTR", kFnSubstr},     {"NAME", kFnName},
-      {"PATH", kFnPath},      {"RECENT", kFnRecent},  {"NEAR", kFnNear},         {"FIND", kFnFind},
-      {"DATE", kFnDate},      {"ISDIRCTORY", kFnIsDir}, {"ISDIR", kFnIsDir},
+      {"!", kOpNot},           {"++", kOpIncrement},      {"--", kOpDecrement},
+      {"*", kOpMultiply},      {"/", kOpDivide},          {"+", kOpAdd},
+      {"-", kOpSubtract},      {">", kOpGreater},         {"<", kOpLess},
+      {">=", kOpGreaterEqual}, {"<=", kOpLessEqual},      {"LIKE", kOpLike},
+      {"IN", kOpIn},           {"==", kOpEqual},          {"!=", kOpNotEqual},
+      {"&", kOpBitAnd},        {"^", kOpBitXor},          {"|", kOpBitOr},
+      {"&&", kOpLogicalAnd},   {"||", kOpLogicalOr},      {"=", kOpAssign},
+      {"+=", kOpAddAssign},    {"-=", kOpSubtractAssign}, {"*=", kOpMultiplyAssign},
+      {"/=", kOpDivideAssign}, {"&=", kOpAndAssign},      {"^=", kOpXorAssign},
+      {"|=", kOpOrAssign},     {"EXISTS", kFnExists},     {"EXIST", kFnExists},
+      {"SUBSTR", kFnSubstr},   {"NAME", kFnName},         {"PATH", kFnPath},
+      {"RECENT", kFnRecent},   {"NEAR", kFnNear},         {"FIND", kFnFind},
+      {"DATE", kFnDate},       {"ISDIRCTORY", kFnIsDir},  {"ISDIR", kFnIsDir},
   };
   return table;
 }
@@ -32,11 +35,23 @@ const std::unordered_map<std::string_view, std::int32_t>& OperatorTable() {
 int CharClass(char c) {
   switch (c) {
     case '(': return 0;
-    case ' ': case '\t': case '\r': case '\n': case ',': return 1;
+    case ' ':
+    case '\t':
+    case '\r':
+    case '\n':
+    case ',': return 1;
     case '"': return 2;
     case '%': return 3;
-    case '!': case '&': case '+': case '-': case '/': case '<': case '=': case '>': case '^': case '|':
-      return 4;
+    case '!':
+    case '&':
+    case '+':
+    case '-':
+    case '/':
+    case '<':
+    case '=':
+    case '>':
+    case '^':
+    case '|': return 4;
     default: return 5;
   }
 }
@@ -89,8 +104,8 @@ std::optional<SToken> CCommandH::Classify(std::string_view piece, int type) cons
     t.text = piece;
     return t;
   }
-  if (type == kWord && piece.size() == 2 && (piece[0] == 'L' || piece[0] == 'R') &&
-      piece[1] >= '0' && piece[1] <= '9') {
+  if (type == kWord && piece.size() == 2 && (piece[0] == 'L' || piece[0] == 'R') && piece[1] >= '0' &&
+      piece[1] <= '9') {
     t.kind = kTkString;
     t.text = PaneFolder(piece[0] == 'L' ? kPaneLeft : kPaneRight);
     m_ScanFromTextAlone = false;
@@ -224,10 +239,22 @@ bool CCommandH::Scan(std::string_view text, std::vector<SToken>& list) {
             if (state == kAfter && !call(j)) return false;
             break;  // A5: brackets do not group
           case 1: break;
-          case 2: start = j; state = kQuoted; break;
-          case 3: start = j; state = kVariable; break;
-          case 4: start = j; state = kOperatorRun; break;
-          default: start = j; state = kWord; break;
+          case 2:
+            start = j;
+            state = kQuoted;
+            break;
+          case 3:
+            start = j;
+            state = kVariable;
+            break;
+          case 4:
+            start = j;
+            state = kOperatorRun;
+            break;
+          default:
+            start = j;
+            state = kWord;
+            break;
         }
         break;
       case kWord:
@@ -242,7 +269,11 @@ bool CCommandH::Scan(std::string_view text, std::vector<SToken>& list) {
           case 1: emit(j); break;
           case 2:
           case 3: return Fail("Syntax error. ");  // a quote or '%' glued to a word or name
-          case 4: emit(j); start = j; state = kOperatorRun; break;
+          case 4:
+            emit(j);
+            start = j;
+            state = kOperatorRun;
+            break;
           default: break;
         }
         break;
@@ -250,10 +281,22 @@ bool CCommandH::Scan(std::string_view text, std::vector<SToken>& list) {
         switch (cls) {
           case 0: emit(j); break;
           case 1: emit(j); break;
-          case 2: emit(j); start = j; state = kQuoted; break;
-          case 3: emit(j); start = j; state = kVariable; break;
+          case 2:
+            emit(j);
+            start = j;
+            state = kQuoted;
+            break;
+          case 3:
+            emit(j);
+            start = j;
+            state = kVariable;
+            break;
           case 4: break;
-          default: emit(j); start = j; state = kWord; break;
+          default:
+            emit(j);
+            start = j;
+            state = kWord;
+            break;
         }
         break;
       case kQuoted:
@@ -506,8 +549,8 @@ bool CCommandH::Operate(STokenList& list, int i, std::int32_t& inCount) {
       if (l.kind == kTkNumber && r.kind == kTkNumber) cmp = l.value < r.value ? -1 : l.value > r.value ? 1 : 0;
       else if (l.kind == kTkString && r.kind == kTkString) cmp = l.text.compare(r.text);
       else
-        return Fail(op == kOpGreater ? "the '>' Syntax error. "
-                    : op == kOpLess  ? "the '<' Syntax error. "
+        return Fail(op == kOpGreater        ? "the '>' Syntax error. "
+                    : op == kOpLess         ? "the '<' Syntax error. "
                     : op == kOpGreaterEqual ? "the '>=' Syntax error. "
                                             : "the '<=' Syntax error. ");
       bool v = op == kOpGreater ? cmp > 0 : op == kOpLess ? cmp < 0 : op == kOpGreaterEqual ? cmp >= 0 : cmp <= 0;
@@ -545,7 +588,8 @@ bool CCommandH::Operate(STokenList& list, int i, std::int32_t& inCount) {
       if (!IsVarOrNumber(leftRaw) || !IsVarOrNumber(rightRaw))
         return Fail(isAnd ? "the '&' Syntax error. " : "the  '|' Syntax error. ");
       SToken l = Resolved(leftRaw), r = Resolved(rightRaw);
-      if (l.kind != kTkNumber || r.kind != kTkNumber) return Fail(isAnd ? "the  '&' Syntax error. " : "the  '|' Syntax error. ");
+      if (l.kind != kTkNumber || r.kind != kTkNumber)
+        return Fail(isAnd ? "the  '&' Syntax error. " : "the  '|' Syntax error. ");
       return replace(number(isAnd ? (l.value & r.value) : (l.value | r.value)));
     }
     case kOpAssign: {
@@ -584,7 +628,8 @@ bool CCommandH::Operate(STokenList& list, int i, std::int32_t& inCount) {
     }
     case kOpSubtractAssign: {
       int rk = rightRaw.kind;
-      if (leftRaw.kind != kTkVariable || (rk != kTkNumber && rk != kTkVariable)) return Fail("the  '-=' Syntax error. ");
+      if (leftRaw.kind != kTkVariable || (rk != kTkNumber && rk != kTkVariable))
+        return Fail("the  '-=' Syntax error. ");
       const std::string& name = leftRaw.text;
       SToken r = Resolved(rightRaw);
       CVariables::SValue v = m_Variables->Get(name);

@@ -265,8 +265,7 @@ SEvalResult CCommandH::CallFunction(std::int32_t code, std::string_view argument
       return number(at == std::string::npos ? -1 : std::int32_t(at));
     }
     case kFnDate: return string(FormatDate(p1.text));
-    case kFnIsDir:
-      return number(!p1.text.empty() && PathAllowed(p1.text) && qplat::IsFolder(p1.text) ? 16 : 0);
+    case kFnIsDir: return number(!p1.text.empty() && PathAllowed(p1.text) && qplat::IsFolder(p1.text) ? 16 : 0);
     default: return result;
   }
 }

@@ -525,8 +525,7 @@ int CCommandH::RunStatement(std::string s, int depth) {
   auto kw = m_Keywords.find(Upper(w));
   if (kw != m_Keywords.end()) {
     if (kw->second == kCmdBreak) {
-      while (!m_Control.empty() &&
-             !(m_Control.back().phase == kFrLoopRuns && m_Control.back().status == kFrLoopRuns))
+      while (!m_Control.empty() && !(m_Control.back().phase == kFrLoopRuns && m_Control.back().status == kFrLoopRuns))
         PopFrame();
       if (m_Control.empty()) {
         m_LastError = "the command 'break' is invalid. ";

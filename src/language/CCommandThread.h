@@ -52,8 +52,8 @@ class CCommandThread {
  private:
   void Loop();
 
-  mutable std::mutex m_Lock;          // guards m_Queue and m_Signals
-  std::condition_variable m_Event;    // an auto-reset event: one remembered signal, one wake-up
+  mutable std::mutex m_Lock;        // guards m_Queue and m_Signals
+  std::condition_variable m_Event;  // an auto-reset event: one remembered signal, one wake-up
   bool m_Signalled = false;
   bool m_Stop = false;
   std::deque<std::string> m_Queue;

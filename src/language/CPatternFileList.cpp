@@ -102,8 +102,7 @@ void CPatternFileList::Scan(const std::string& folder, const std::string& relati
         if (m_Matcher.Match(name)) return qplat::kScanDetails;
         if (!m_Recurse) return qplat::kScanSkip;
         if (kind == qplat::EntryKind::Folder) {
-          if (!m_FilesOnly)
-            Scan(join(folder, name), relative.empty() ? std::string(name) : join(relative, name));
+          if (!m_FilesOnly) Scan(join(folder, name), relative.empty() ? std::string(name) : join(relative, name));
           return qplat::kScanSkip;
         }
         // A link or an entry of unknown kind may be a folder: its details tell.

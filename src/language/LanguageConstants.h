@@ -124,17 +124,17 @@ enum : int { kPaneLeft = 0, kPaneRight = 1 };
 
 // Shell operation flags of the file commands.
 enum : unsigned {
-  kCopyMoveFlags = 0x248,   // rename on collision, allow undo, create folders without asking
-  kRenameFlags = 0x209,     // several destinations, rename on collision, create folders
-  kDeleteFlags = 0x249,     // as rename plus allow undo: deleted items go to the Trash
+  kCopyMoveFlags = 0x248,  // rename on collision, allow undo, create folders without asking
+  kRenameFlags = 0x209,    // several destinations, rename on collision, create folders
+  kDeleteFlags = 0x249,    // as rename plus allow undo: deleted items go to the Trash
 };
 
 // OpenItem succeeds above this value.
 inline constexpr int kOpenItemOk = 32;
 
 // Limits that keep a runaway text definite.
-inline constexpr int kMaxDepth = 200;              // nested statement lists and batch commands
-inline constexpr int kMaxFunctionNesting = 64;     // function calls inside function arguments
+inline constexpr int kMaxDepth = 200;                      // nested statement lists and batch commands
+inline constexpr int kMaxFunctionNesting = 64;             // function calls inside function arguments
 inline constexpr std::size_t kMaxOutputRecords = 1000000;  // records of one text
 inline constexpr std::uint64_t kMaxAliasFileBytes = 16u << 20;
 // The longest string an operator may build; longer results fail instead of eating the memory.

@@ -7,6 +7,6 @@
 
 struct SToken {
   int kind = qlang::kTkNone;
-  std::int32_t value = 0;   // number; operator or function code
-  std::string text;         // string; variable name with its '%'; number as written
+  std::int32_t value = 0;  // number; operator or function code
+  std::string text;        // string; variable name with its '%'; number as written
 };

@@ -16,10 +16,10 @@ namespace panes {
 struct SSortRecord {
   std::string text;
   bool file = false;
-  std::int64_t number = 0;   // kinds 1 and 3
-  double decimal = 0;        // kind 4
-  bool valid = false;        // kind 3: the text read as a date
-  qplat::CNameKey key;       // kind 2: the text made ready for the name order
+  std::int64_t number = 0;  // kinds 1 and 3
+  double decimal = 0;       // kind 4
+  bool valid = false;       // kind 3: the text read as a date
+  qplat::CNameKey key;      // kind 2: the text made ready for the name order
 };
 
 class CCJSortClass {

@@ -81,8 +81,7 @@ std::vector<std::string> PlainPastedPaths(const std::vector<std::string>& paths)
   return out;
 }
 
-SClipboardFiles ReadClipboardFiles(const std::string& gnome, const std::string& uriList,
-                                   const std::string& kdeCut) {
+SClipboardFiles ReadClipboardFiles(const std::string& gnome, const std::string& uriList, const std::string& kdeCut) {
   SClipboardFiles files;
   if (!gnome.empty() && ParseGnomeCopiedFiles(gnome, files) && !files.paths.empty()) {
     files.paths = PlainPastedPaths(files.paths);

@@ -10,7 +10,7 @@ namespace panes {
 
 struct SClipboardFiles {
   std::vector<std::string> paths;
-  std::uint32_t effect = 1;   // 1 copy, 2 move (cut)
+  std::uint32_t effect = 1;  // 1 copy, 2 move (cut)
 };
 
 std::string MakeUriList(const std::vector<std::string>& paths);
@@ -24,8 +24,7 @@ bool ParseGnomeCopiedFiles(const std::string& text, SClipboardFiles& out);
 
 // The whole picture from what the clipboard offers (empty strings for absent formats):
 // gnome-copied-files wins, else the uri list with the KDE cut mark deciding the effect.
-SClipboardFiles ReadClipboardFiles(const std::string& gnome, const std::string& uriList,
-                                   const std::string& kdeCut);
+SClipboardFiles ReadClipboardFiles(const std::string& gnome, const std::string& uriList, const std::string& kdeCut);
 
 // Paths as pasted or dropped, made plain before anything is checked or done with them: a path
 // with "." or ".." in it is resolved to the item it names ("/x/p/sub/.." is "/x/p"), and one

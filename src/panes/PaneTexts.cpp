@@ -86,8 +86,7 @@ std::string TooltipText(const SItemInfo& item, bool nameFits, const IPaneFormat&
   return s;
 }
 
-std::string TransferLabel(const std::string& verb, const std::string& folder,
-                          const std::vector<std::string>& names) {
+std::string TransferLabel(const std::string& verb, const std::string& folder, const std::vector<std::string>& names) {
   std::string s = " " + verb + " \n\"";
   if (names.size() <= 1) {
     s += qplat::JoinPath(folder, names.empty() ? std::string() : names[0]) + "\" to:";

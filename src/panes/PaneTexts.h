@@ -37,16 +37,15 @@ struct SItemInfo {
   qplat::FileTime modified = 0;
   qplat::FileTime created = 0;
 };
-std::string ItemsText(int count);                 // "%d items"
-std::string ItemsSelectedText(int count);         // "%d items selected"
+std::string ItemsText(int count);          // "%d items"
+std::string ItemsSelectedText(int count);  // "%d items selected"
 std::string StatusDetails(const SItemInfo& item, const IPaneFormat& format = FixedFormat());
 // Tooltip; the name line is only there when the name does not fit its column.
 std::string TooltipText(const SItemInfo& item, bool nameFits, const IPaneFormat& format = FixedFormat());
 
 // Label of the copy prompt: " Copy \n\"/folder/name\" to:" or, for several items,
 // " Copy \n\"/folder/first... \" 3 files to:". verb is "Copy", "Move", "Zip" or "UnZip".
-std::string TransferLabel(const std::string& verb, const std::string& folder,
-                          const std::vector<std::string>& names);
+std::string TransferLabel(const std::string& verb, const std::string& folder, const std::vector<std::string>& names);
 // Label of the folder tree's copy prompt: " Copy \n\"source\" to:".
 std::string FolderTransferLabel(const std::string& verb, const std::string& source);
 

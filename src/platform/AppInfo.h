@@ -6,10 +6,10 @@
 namespace qplat {
 
 struct SAppInfo {
-  std::string executable;   // full path of the program when it can be found on PATH, else as written
-  std::string name;         // the desktop entry's name
-  std::string icon;         // the desktop entry's icon (a theme name or a file path), or empty
-  std::string desktopId;    // "name.desktop"
+  std::string executable;  // full path of the program when it can be found on PATH, else as written
+  std::string name;        // the desktop entry's name
+  std::string icon;        // the desktop entry's icon (a theme name or a file path), or empty
+  std::string desktopId;   // "name.desktop"
 };
 
 // The default program for files of the path's type. The type is told from the name

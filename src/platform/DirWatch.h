@@ -9,9 +9,9 @@
 namespace qplat {
 
 enum class DirWatchEvent {
-  Changed,    // an entry of the folder was created, deleted, renamed, written or had its attributes changed
-  Overflow,   // events were lost: the folder must be listed again as a whole
-  Gone,       // the folder was removed, moved away, unmounted or can no longer be read; the watch has ended
+  Changed,   // an entry of the folder was created, deleted, renamed, written or had its attributes changed
+  Overflow,  // events were lost: the folder must be listed again as a whole
+  Gone,      // the folder was removed, moved away, unmounted or can no longer be read; the watch has ended
 };
 
 // Called on the platform's reader thread. It must return quickly and must not call

@@ -19,7 +19,7 @@ enum : int {
   kErrSharingViolation = 32,
   kErrHandleEof = 38,
   kErrFileExists = 80,
-  kErrNotSupported = 50,      // the volume cannot hold such an entry (a link on FAT ...)
+  kErrNotSupported = 50,  // the volume cannot hold such an entry (a link on FAT ...)
   kErrInvalidParameter = 87,
   kErrDiskFull = 112,
   kErrInvalidName = 123,

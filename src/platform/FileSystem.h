@@ -17,9 +17,9 @@ inline constexpr char kSeparator = '/';
 int GetFileData(const std::string& path, SFileData& out);
 // Same without following a final symbolic link.
 int GetLinkData(const std::string& path, SFileData& out);
-bool Exists(const std::string& path);       // anything at the path (a dangling link counts)
-bool IsFolder(const std::string& path);     // a folder, or a link to one
-bool IsFile(const std::string& path);       // not a folder
+bool Exists(const std::string& path);    // anything at the path (a dangling link counts)
+bool IsFolder(const std::string& path);  // a folder, or a link to one
+bool IsFile(const std::string& path);    // not a folder
 
 // Lists a folder's entries without "." and ".."; the order is the file system's.
 int ListFolder(const std::string& folder, std::vector<SFileData>& out);
@@ -29,13 +29,13 @@ bool ListsName(const std::string& folder, std::string_view name);
 // Calls fn for each entry; fn returns false to stop early.
 int EnumerateFolder(const std::string& folder, const std::function<bool(const SFileData&)>& fn);
 
-int CreateFolder(const std::string& path);          // one level; kErrAlreadyExists when present
-int CreateFolderTree(const std::string& path);      // all missing levels; 0 when it exists
+int CreateFolder(const std::string& path);      // one level; kErrAlreadyExists when present
+int CreateFolderTree(const std::string& path);  // all missing levels; 0 when it exists
 int RemoveFile(const std::string& path);
-int RemoveFolder(const std::string& path);          // empty folder only
-int RemoveTree(const std::string& path);            // folder and everything in it, or a file
-int RenamePath(const std::string& from, const std::string& to);            // replaces a file target
-int RenameNoReplace(const std::string& from, const std::string& to);       // kErrAlreadyExists if target exists
+int RemoveFolder(const std::string& path);                            // empty folder only
+int RemoveTree(const std::string& path);                              // folder and everything in it, or a file
+int RenamePath(const std::string& from, const std::string& to);       // replaces a file target
+int RenameNoReplace(const std::string& from, const std::string& to);  // kErrAlreadyExists if target exists
 int SetFileTimes(const std::string& path, FileTime lastAccess, FileTime lastWrite);
 int SetMode(const std::string& path, std::uint32_t mode);
 
@@ -48,7 +48,7 @@ class CFileReader {
   ~CFileReader();
   CFileReader(const CFileReader&) = delete;
   CFileReader& operator=(const CFileReader&) = delete;
-  int Open(const std::string& path);   // 0 or an error code; a folder is kErrAccessDenied
+  int Open(const std::string& path);  // 0 or an error code; a folder is kErrAccessDenied
   void Close();
   bool IsOpen() const { return m_Fd >= 0; }
   std::uint64_t Size() const { return m_Size; }

@@ -38,7 +38,7 @@ class CFolderHandle {
   int Stat(const std::string& name, SFileData& out, bool follow) const;
   // The folder itself.
   int StatSelf(SFileData& out) const;
-  int MakeFolder(const std::string& name) const;            // kErrAlreadyExists when present
+  int MakeFolder(const std::string& name) const;  // kErrAlreadyExists when present
   int ReadLink(const std::string& name, std::string& target) const;
   int MakeLink(const std::string& name, const std::string& target) const;
   // Makes `name` here a named pipe, socket or device node like the entry `from` of `source`.
@@ -47,8 +47,8 @@ class CFolderHandle {
   // Without replace an existing entry there gives kErrAlreadyExists; another volume gives
   // kErrNotSameDevice.
   int RenameTo(const std::string& name, const CFolderHandle& to, const std::string& newName, bool replace) const;
-  int Remove(const std::string& name) const;                // a file, link or special file
-  int RemoveFolder(const std::string& name) const;          // an empty folder
+  int Remove(const std::string& name) const;        // a file, link or special file
+  int RemoveFolder(const std::string& name) const;  // an empty folder
   // Removes an entry and, for a folder, everything in it, at any depth.
   int RemoveTree(const std::string& name) const;
   // Times (0 keeps one) and permission bits of an entry; a link itself keeps its mode.

@@ -37,8 +37,7 @@ bool IsAbsolute(std::string_view path, const PathStyle& style) {
 }
 
 std::string StripTrailingSeparator(std::string_view path, const PathStyle& style) {
-  while (path.size() > 1 && path.back() == style.separator && !IsRoot(path, style))
-    path.remove_suffix(1);
+  while (path.size() > 1 && path.back() == style.separator && !IsRoot(path, style)) path.remove_suffix(1);
   return std::string(path);
 }
 

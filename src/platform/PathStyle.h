@@ -9,15 +9,15 @@ namespace qplat {
 
 struct PathStyle {
   char separator = '/';
-  bool ignoreCase = false;      // the file system's rule for local path identity
-  bool driveRoots = false;      // "X:\" roots
+  bool ignoreCase = false;  // the file system's rule for local path identity
+  bool driveRoots = false;  // "X:\" roots
 
   static PathStyle Native() { return PathStyle{}; }
   static PathStyle DriveLetters() { return PathStyle{'\\', true, true}; }
 };
 
 bool EqualNames(std::string_view a, std::string_view b, bool ignoreCase);
-bool EqualNoCase(std::string_view a, std::string_view b);   // ASCII case folding
+bool EqualNoCase(std::string_view a, std::string_view b);  // ASCII case folding
 std::string ToLowerAscii(std::string_view s);
 
 // Paths compared by the style's rule; a trailing separator does not count (except a root).

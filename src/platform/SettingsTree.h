@@ -11,7 +11,7 @@ namespace qplat {
 
 struct SSettingsValue {
   std::string name;
-  std::string data;   // text; file:// URLs already turned into paths
+  std::string data;  // text; file:// URLs already turned into paths
 };
 
 class ISettingsTree {

@@ -8,7 +8,7 @@ namespace qplat {
 enum class SpecialFolder {
   Home,
   Desktop,
-  Documents,   // "My Documents"
+  Documents,  // "My Documents"
   Music,
   Pictures,
   Videos,

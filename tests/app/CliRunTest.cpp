@@ -33,8 +33,9 @@ class CliRun : public ::testing::Test {
  protected:
   // 31 January 2024, noon, local time.
   std::string Env() const {
-    return "XDG_DATA_HOME=" + Quote(dir.path() + "/xdg") + " QUILLET_FIXED_TIME=" +
-           std::to_string(qplat::FromLocalTime(qplat::SLocalTime{2024, 1, 31, 12, 0, 0, 3})) + " ";
+    return "XDG_DATA_HOME=" + Quote(dir.path() + "/xdg") +
+           " QUILLET_FIXED_TIME=" + std::to_string(qplat::FromLocalTime(qplat::SLocalTime{2024, 1, 31, 12, 0, 0, 3})) +
+           " ";
   }
   SRun Run(const std::string& text, const std::string& input = {}) {
     std::string cmd = Env() + Quote(QUILLET_BINARY) + " --run ";
@@ -114,7 +115,8 @@ TEST_F(CliRun, CtrlCInterruptsAnEndlessLoop) {
     _exit(127);
   }
   // Wait for the pending line, which is printed before the text starts.
-  for (int i = 0; i < 200 && qtest::ReadFile(out).empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  for (int i = 0; i < 200 && qtest::ReadFile(out).empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
   kill(pid, SIGINT);
   int st = 0;
   waitpid(pid, &st, 0);
@@ -166,12 +168,12 @@ TEST_F(CliRun, ZipAndUnzipTakeTheirPasswordFromAFileOrTheTerminalAndNeverShowIt)
   ASSERT_EQ(u.status, 0) << u.out;
   EXPECT_EQ(dir.Read("out/docs/sub/b.txt"), "beta");
   // Without a password an encrypted archive fails plainly and writes nothing.
-  SRun none = RunAll(Env() + Quote(QUILLET_BINARY) + " --run " + Quote("UNZIP " + zip + " " + (dir / "none")) +
-                     " </dev/null");
+  SRun none =
+      RunAll(Env() + Quote(QUILLET_BINARY) + " --run " + Quote("UNZIP " + zip + " " + (dir / "none")) + " </dev/null");
   EXPECT_EQ(none.status, 1) << none.out;
   EXPECT_FALSE(qplat::Exists(dir / "none/docs/a.txt"));
-  SRun noZip = RunAll(Env() + Quote(QUILLET_BINARY) + " --run " + Quote("ZIP /P " + (dir / "docs") + " " +
-                      (dir / "x.zip")) + " </dev/null");
+  SRun noZip = RunAll(Env() + Quote(QUILLET_BINARY) + " --run " +
+                      Quote("ZIP /P " + (dir / "docs") + " " + (dir / "x.zip")) + " </dev/null");
   EXPECT_EQ(noZip.status, 1) << noZip.out;
   EXPECT_FALSE(qplat::Exists(dir / "x.zip"));
 

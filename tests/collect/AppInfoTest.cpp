@@ -24,7 +24,7 @@ TEST(AppInfo, GroupsAndCaptionsOfRegistryFiles) {
   std::string program;
   ASSERT_EQ(doc.GetOpenWithApp("/w/a.txt", program), 1);
   EXPECT_EQ(program, FakeEditorPath());
-  doc.m_CollectPos = 4;   // the registry source
+  doc.m_CollectPos = 4;  // the registry source
   CFileInfo f;
   f.m_Path = "/w/a.txt";
   doc.AddResult(f, -1);
@@ -38,7 +38,7 @@ TEST(AppInfo, GroupsAndCaptionsOfRegistryFiles) {
   EXPECT_EQ(doc.m_ShownCount, 1);
   EXPECT_EQ(doc.SourceCaption(0, icon, name), 1);
   EXPECT_EQ(name, "Recent Fields");
-  EXPECT_EQ(doc.SourceCaption(4, icon, name), 0);   // asked again: same position
+  EXPECT_EQ(doc.SourceCaption(4, icon, name), 0);  // asked again: same position
   EXPECT_EQ(doc.m_ShownCount, 2);
   EXPECT_EQ(doc.TakeProgramIcon(FakeEditorPath()), "fake-editor-icon");
   EXPECT_EQ(doc.TakeProgramIcon("/no/such/program"), "");

@@ -134,7 +134,7 @@ TEST_F(RunFixture, StopDuringTheThirdSource) {
   StatusLog status;
   CCollectThread worker(&doc, &status);
   status.m_StopOn = &worker.StopEvent();
-  status.m_Trigger = "fav";   // the favorites scan shows each entry's name
+  status.m_Trigger = "fav";  // the favorites scan shows each entry's name
   worker.SetCollectIndex(-1);
   ASSERT_TRUE(worker.CreateThread());
   worker.Join();
@@ -200,7 +200,7 @@ TEST_F(RunFixture, StopCollectEndsARunningWorkerQuickly) {
   EXPECT_LT(waited, std::chrono::milliseconds(900));
   CCollectThread::ReleaseFinished(true);
   EXPECT_EQ(doc.m_CollectWorker, nullptr);
-  CCollectThread::StopCollect(&doc);   // no worker: nothing happens
+  CCollectThread::StopCollect(&doc);  // no worker: nothing happens
 }
 
 TEST_F(RunFixture, ASecondWorkerWaitsOnceAndTakesThePlace) {

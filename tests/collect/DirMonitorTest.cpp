@@ -146,5 +146,7 @@ TEST(DirMonitor, MonitorsShareOneInstance) {
   }
   EXPECT_EQ(qplat::DirWatchCount(), base);
   int id = 0;
-  EXPECT_NE(qplat::AddDirWatch(tmp / "missing", [](qplat::DirWatchEvent) {}, id), 0);
+  EXPECT_NE(qplat::AddDirWatch(
+                tmp / "missing", [](qplat::DirWatchEvent) {}, id),
+            0);
 }

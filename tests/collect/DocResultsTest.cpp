@@ -36,14 +36,16 @@ TEST(ComparePaths, Table) {
     const char* b;
     int result;
   };
-  const Case windows[] = {{"C:\\A\\B", "c:\\a", kPathAInsideB}, {"C:\\A", "C:\\A\\B", kPathBInsideA},
-                          {"C:\\AB", "C:\\A", kPathsDiffer},    {"", "C:\\A", kPathsDiffer},
+  const Case windows[] = {{"C:\\A\\B", "c:\\a", kPathAInsideB},
+                          {"C:\\A", "C:\\A\\B", kPathBInsideA},
+                          {"C:\\AB", "C:\\A", kPathsDiffer},
+                          {"", "C:\\A", kPathsDiffer},
                           {"C:\\a", "c:\\A", kPathsSame}};
   for (auto& c : windows)
     EXPECT_EQ(CKORDEXDoc::ComparePaths(c.a, c.b, qplat::PathStyle::DriveLetters()), c.result) << c.a << " " << c.b;
   const Case native[] = {{"/a/b", "/a", kPathAInsideB}, {"/a", "/a/b", kPathBInsideA}, {"/ab", "/a", kPathsDiffer},
-                         {"/A", "/a", kPathsDiffer},     {"/a/b", "/", kPathAInsideB},  {"/", "/x", kPathBInsideA},
-                         {"", "", kPathsDiffer},         {"/a", "/a", kPathsSame}};
+                         {"/A", "/a", kPathsDiffer},    {"/a/b", "/", kPathAInsideB},  {"/", "/x", kPathBInsideA},
+                         {"", "", kPathsDiffer},        {"/a", "/a", kPathsSame}};
   for (auto& c : native) EXPECT_EQ(CKORDEXDoc::ComparePaths(c.a, c.b), c.result) << c.a << " " << c.b;
   // Long local paths are still compared to the end.
   std::string deep(3000, 'x');
@@ -51,9 +53,9 @@ TEST(ComparePaths, Table) {
 }
 
 TEST_F(DocFixture, SameFileFromTwoSourcesHasOneResultAndOneMembership) {
-  doc.m_CollectPos = 0;   // "Recent Fields"
+  doc.m_CollectPos = 0;  // "Recent Fields"
   EXPECT_EQ(doc.AddResult(Found("/w/a.txt"), -1), 0);
-  doc.m_CollectPos = 2;   // "Favorites"
+  doc.m_CollectPos = 2;  // "Favorites"
   EXPECT_EQ(doc.AddResult(Found("/w/a.txt"), -1), 0);
   ASSERT_EQ(doc.m_ResultCount, 1);
   ASSERT_EQ(doc.m_Groups.size(), 2u);
@@ -125,7 +127,7 @@ TEST_F(DocFixture, UnlistedMatchIsListedAgainAndShownDuringAOneGroupRun) {
   doc.m_pResultView = &view;
   int g = doc.NewGroup(4, "Favorites");
   doc.AddResult(Found("/w/a.txt"), g);
-  EXPECT_TRUE(view.Messages().empty());   // full runs do not announce single results
+  EXPECT_TRUE(view.Messages().empty());  // full runs do not announce single results
   doc.m_Results[0]->m_Listed = 0;
   doc.m_CollectIndex = g;
   doc.AddResult(Found("/w/a.txt"), g);
@@ -285,7 +287,7 @@ TEST_F(DocFixture, CheckSourceKeepsOnlySourcesThatSaySomething) {
   EXPECT_EQ(doc.CheckSource(add(7, {"S", "S", "+.doc", "+/folder"})), 1);
   EXPECT_EQ(doc.CheckSource(add(7, {"S", "S", ">Mail", "+/folder"})), 0);
   EXPECT_EQ(doc.CheckSource(add(5, {"R", "x", "y"})), 1);
-  EXPECT_EQ(doc.CheckSource(add(5, {"R"}, 1, 5)), 0);   // the default criterion
+  EXPECT_EQ(doc.CheckSource(add(5, {"R"}, 1, 5)), 0);  // the default criterion
   EXPECT_EQ(doc.CheckSource(add(5, {"R"}, 5, 5)), 1);
   EXPECT_EQ(doc.CheckSource(add(9, {"X"})), 0);
 }
@@ -297,7 +299,7 @@ TEST_F(DocFixture, RemoveFolderFromGroupUnlistsAndUnlinks) {
   int g1 = doc.NewGroup(7, "one"), g2 = doc.NewGroup(7, "two");
   doc.AddResult(Found("/w/a"), g1);
   doc.AddResult(Found("/v/b"), g2);
-  doc.AddResult(Found("/v/b"), g1);   // b also belongs to g1 under /v
+  doc.AddResult(Found("/v/b"), g1);  // b also belongs to g1 under /v
   auto item = std::make_unique<SItem>();
   item->m_Kind = 7;
   item->m_Lines = {"one", "one", "+/w", "+/v"};
@@ -311,7 +313,7 @@ TEST_F(DocFixture, RemoveFolderFromGroupUnlistsAndUnlinks) {
   EXPECT_EQ(left.Messages(), (Notices{"folder removed " + std::to_string(g1) + " 1"}));
 
   view.Clear();
-  EXPECT_EQ(doc.RemoveFolderFromGroup(g1, "/v", 1), 0);   // mode 1 only reports
+  EXPECT_EQ(doc.RemoveFolderFromGroup(g1, "/v", 1), 0);  // mode 1 only reports
   EXPECT_EQ(view.Messages(), (Notices{"marks cleared", "marked 1"}));
   EXPECT_EQ(doc.m_Results[1]->m_Membership, 1);
   EXPECT_EQ(doc.RemoveFolderFromGroup(g1, "/v", 2), 0);
@@ -365,7 +367,7 @@ TEST(Selection, RulesForAFolderAndChildTags) {
   EXPECT_TRUE(doc.SelectionRulesFor(dir, tag).empty());
   doc.SetSelection(dir, 1);
   tag = 7;
-  EXPECT_TRUE(doc.SelectionRulesFor(dir, tag).empty());   // the folder's own entry is no rule below it
+  EXPECT_TRUE(doc.SelectionRulesFor(dir, tag).empty());  // the folder's own entry is no rule below it
   EXPECT_EQ(tag, 1);
   doc.SetSelection(f1, 0);
   doc.SetSelection(f2, 0);
@@ -414,7 +416,7 @@ TEST(Selection, SetPathListedTicksResultsBelowAndAddsTreePaths) {
   const CFileInfo& added = *doc.m_Results[2];
   EXPECT_EQ(added.m_Path, dir);
   EXPECT_EQ(added.m_Tag, kTagFromTree);
-  EXPECT_EQ(added.m_FolderIndex, 2);   // the longest group folder that holds it
+  EXPECT_EQ(added.m_FolderIndex, 2);  // the longest group folder that holds it
   EXPECT_EQ(view.Messages(), (Notices{"unlisted 1", "listed 2"}));
   // The same path again changes the existing result.
   view.Clear();

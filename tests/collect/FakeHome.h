@@ -60,8 +60,9 @@ class FakeHome {
   // `where`: the list's path relative to the home (the desktop's own list by default).
   void Xbel(const std::vector<std::pair<std::string, std::int64_t>>& entries,
             const std::string& where = ".local/share/recently-used.xbel") const {
-    std::string x = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xbel version=\"1.0\"\n"
-                    " xmlns:bookmark=\"http://www.freedesktop.org/standards/desktop-bookmarks\">\n";
+    std::string x =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xbel version=\"1.0\"\n"
+        " xmlns:bookmark=\"http://www.freedesktop.org/standards/desktop-bookmarks\">\n";
     for (auto& [path, t] : entries)
       x += "  <bookmark href=\"" + qplat::PathToFileUrl(path) + "\" added=\"" + IsoUtc(t) + "\" modified=\"" +
            IsoUtc(t) + "\" visited=\"" + IsoUtc(t) + "\">\n    <info/>\n  </bookmark>\n";
@@ -80,8 +81,8 @@ class FakeHome {
     for (auto& p : paths)
       x += "<item oor:path=\"/org.openoffice.Office.Histories/Histories/"
            "org.openoffice.Office.Histories:HistoryInfo['PickList']/ItemList/"
-           "org.openoffice.Office.Histories:HistoryItem['" + qplat::PathToFileUrl(p) +
-           "']\"><prop oor:name=\"Title\" oor:op=\"fuse\"><value>t</value></prop></item>\n";
+           "org.openoffice.Office.Histories:HistoryItem['" +
+           qplat::PathToFileUrl(p) + "']\"><prop oor:name=\"Title\" oor:op=\"fuse\"><value>t</value></prop></item>\n";
     x += "</oor:items>\n";
     m_Dir.Write("home/.config/libreoffice/4/user/registrymodifications.xcu", x);
   }

@@ -72,7 +72,8 @@ TEST_F(FilterFixture, RecentKeepsTheDayBeforeTheNewestTarget) {
   std::string inside = home.File("docs/inside.txt", kNow - kDay + 1);
   std::string old = home.File("docs/old.txt", kNow - 2 * kDay);
   std::string folder = home.Dir().MakeDir("home/docs/sub");
-  home.Xbel({{old, kNow}, {edge, kNow}, {newest, kNow}, {inside, kNow}, {home / "docs/missing.txt", kNow}, {folder, kNow}});
+  home.Xbel(
+      {{old, kNow}, {edge, kNow}, {newest, kNow}, {inside, kNow}, {home / "docs/missing.txt", kNow}, {folder, kNow}});
   doc.m_CollectPos = 0;
   EXPECT_EQ(CollectLinks(home.Data() + "/recently-used.xbel", Criterion(1)), 2);
   EXPECT_EQ(Paths(doc), (std::vector<std::string>{inside, newest}));
@@ -198,9 +199,9 @@ TEST(PatternLines, Table) {
     bool folder;
     P expect;
   };
-  const Case cases[] = {{"x.tmp", false, P::Skip},  {".tmp", false, P::Skip},   {"old.doc", false, P::Take},
-                        {"Mail", true, P::Take},    {"Docs", true, P::None},    {"Docs", false, P::Take},
-                        {"MyDocs", true, P::Take},  {"a.weird", false, P::None}, {"plain", false, P::None}};
+  const Case cases[] = {{"x.tmp", false, P::Skip}, {".tmp", false, P::Skip},    {"old.doc", false, P::Take},
+                        {"Mail", true, P::Take},   {"Docs", true, P::None},     {"Docs", false, P::Take},
+                        {"MyDocs", true, P::Take}, {"a.weird", false, P::None}, {"plain", false, P::None}};
   for (auto& c : cases) EXPECT_EQ(CFilterFiles::MatchPatterns(lines, c.name, c.folder), c.expect) << c.name;
   EXPECT_EQ(CFilterFiles::MatchPatterns({"n", "n"}, "x.tmp", false), P::None);
 }
@@ -209,9 +210,9 @@ TEST_F(FilterFixture, LinkLoopsAreWalkedOnceAndUnreadableFoldersPassedOver) {
   std::string root = home.Dir().MakeDir("home/tree");
   home.File("tree/a/one.txt", kNow);
   home.File("tree/b/two.txt", kNow);
-  ASSERT_EQ(symlink((root).c_str(), (root + "/a/up").c_str()), 0);           // link to a parent
-  ASSERT_EQ(symlink((root + "/b").c_str(), (root + "/a/tob").c_str()), 0);   // second way to b
-  ASSERT_EQ(symlink((root + "/l2").c_str(), (root + "/l1").c_str()), 0);     // dangling loop
+  ASSERT_EQ(symlink((root).c_str(), (root + "/a/up").c_str()), 0);          // link to a parent
+  ASSERT_EQ(symlink((root + "/b").c_str(), (root + "/a/tob").c_str()), 0);  // second way to b
+  ASSERT_EQ(symlink((root + "/l2").c_str(), (root + "/l1").c_str()), 0);    // dangling loop
   ASSERT_EQ(symlink((root + "/l1").c_str(), (root + "/l2").c_str()), 0);
   std::string locked = home.Dir().MakeDir("home/tree/locked");
   home.File("tree/locked/secret.txt", kNow);
@@ -247,7 +248,7 @@ TEST_F(FilterFixture, ClearedFilterReusesItsRecords) {
   f.SetPath(home / "r");
   ASSERT_EQ(f.Used(), 2);
   const CFileInfo* first = f.Items()[0].get();
-  f.SetPath(home / "r");   // a second scan without Clear goes on after the used records
+  f.SetPath(home / "r");  // a second scan without Clear goes on after the used records
   EXPECT_EQ(f.Used(), 4);
   f.Clear();
   EXPECT_EQ(f.Used(), 0);

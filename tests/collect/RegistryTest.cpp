@@ -49,9 +49,9 @@ TEST_F(RegistryFixture, FilesNamedInSettingsAreCollectedByTheirProgram) {
   CCoRegistry reg;
   reg.SetDocument(&doc);
   ASSERT_TRUE(reg.Prepare());
-  EXPECT_EQ(reg.Run(), 3);   // notes is named twice: two records, one result
+  EXPECT_EQ(reg.Run(), 3);  // notes is named twice: two records, one result
   EXPECT_EQ(Results(), (std::vector<std::string>{data, notes}));
-  EXPECT_EQ(reg.FoundCount(), 5);   // notes twice, data, old, the folder
+  EXPECT_EQ(reg.FoundCount(), 5);  // notes twice, data, old, the folder
   // Grouped by the program that opens them.
   ASSERT_EQ(doc.m_Groups.size(), 2u);
   std::vector<std::string> keys{doc.m_Groups[0][0], doc.m_Groups[1][0]};

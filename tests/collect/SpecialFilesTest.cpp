@@ -19,15 +19,18 @@ TEST(SpecialFiles, RowsAndRewrite) {
   EXPECT_EQ(SpecialFileRowFor(0, "/x").m_Constraint, "Ignore");
   EXPECT_EQ(SpecialFileRowFor(1, "/x").m_Constraint, "Specify");
   // A missing path is shown but not kept; overlapping rows merge; any tag but 0 is "Specify".
-  ApplySpecialFileRows(doc, {SpecialFileRowFor(1, tmp / "missing"), SpecialFileRowFor(0, a),
-                             SpecialFileRowFor(1, dir), SpecialFileRowFor(0, b), {"specify", a}});
+  ApplySpecialFileRows(doc, {SpecialFileRowFor(1, tmp / "missing"),
+                             SpecialFileRowFor(0, a),
+                             SpecialFileRowFor(1, dir),
+                             SpecialFileRowFor(0, b),
+                             {"specify", a}});
   std::vector<SSpecialFileRow> rows = SpecialFileRows(doc);
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0].m_Path, dir);
   EXPECT_EQ(rows[0].m_Constraint, "Specify");
   EXPECT_EQ(rows[1].m_Path, b);
   EXPECT_EQ(rows[1].m_Constraint, "Ignore");
-  EXPECT_EQ(rows[2].m_Path, a);   // "specify" is not the exact word: an Ignore row
+  EXPECT_EQ(rows[2].m_Path, a);  // "specify" is not the exact word: an Ignore row
   EXPECT_EQ(rows[2].m_Constraint, "Ignore");
   doc.m_Selection[0]->m_Tag = 5;
   EXPECT_EQ(SpecialFileRows(doc)[0].m_Constraint, "Specify");

@@ -21,10 +21,10 @@ TEST(TimeWindow, RecentSlidesWithTheNewestFile) {
   SCondition w = InitialWindow();
   SetFilterWindow(w, Criterion(1));
   EXPECT_TRUE(WindowTest(w, kNow - 3 * kDay));
-  EXPECT_TRUE(WindowTest(w, kNow));            // slides
+  EXPECT_TRUE(WindowTest(w, kNow));  // slides
   EXPECT_EQ(w.m_Bound, kNow - kDay);
   EXPECT_FALSE(WindowTest(w, kNow - kDay - 1));
-  EXPECT_TRUE(WindowTest(w, kNow - kDay));     // the scan keeps the edge; the final pass does not
+  EXPECT_TRUE(WindowTest(w, kNow - kDay));  // the scan keeps the edge; the final pass does not
 }
 
 TEST(TimeWindow, PeriodsTable) {
@@ -36,11 +36,19 @@ TEST(TimeWindow, PeriodsTable) {
   // First date: kNow - 10 days; second date: kNow - 5 days. Files met in this order.
   const std::int64_t first = kNow - 10 * kDay, second = kNow - 5 * kDay;
   const std::vector<Case> cases = {
-      {2, first - kDay, true}, {2, first - kDay - 1, false},
-      {3, first - 2 * kDay, true}, {3, first - 2 * kDay - 1, false},
-      {4, first - 3 * kDay, true}, {4, first - 3 * kDay - 1, false},
-      {5, first, true}, {5, first - 1, false}, {5, kNow, true},
-      {6, first, true}, {6, second, true}, {6, second + 1, false}, {6, first - 1, false},
+      {2, first - kDay, true},
+      {2, first - kDay - 1, false},
+      {3, first - 2 * kDay, true},
+      {3, first - 2 * kDay - 1, false},
+      {4, first - 3 * kDay, true},
+      {4, first - 3 * kDay - 1, false},
+      {5, first, true},
+      {5, first - 1, false},
+      {5, kNow, true},
+      {6, first, true},
+      {6, second, true},
+      {6, second + 1, false},
+      {6, first - 1, false},
   };
   for (auto& c : cases) {
     SCondition w = InitialWindow();
@@ -70,7 +78,7 @@ TEST(TimeWindow, RegistryWindowsAndBases) {
   EXPECT_EQ(w.m_Bound, 0);
   SetRegistryWindow(w, Criterion(6, kNow - kDay, kNow));
   EXPECT_TRUE(w.m_Between);
-  EXPECT_FALSE(WindowTest(w, kNow + 1));   // a between window keeps its end
+  EXPECT_FALSE(WindowTest(w, kNow + 1));  // a between window keeps its end
 
   const qplat::FileTime c = qplat::FileTimeFromUnix(100), a = qplat::FileTimeFromUnix(300),
                         wr = qplat::FileTimeFromUnix(200);
@@ -78,7 +86,7 @@ TEST(TimeWindow, RegistryWindowsAndBases) {
   EXPECT_EQ(TimeByBasis(1, c, a, wr), 200);
   EXPECT_EQ(TimeByBasis(2, c, a, wr), 300);
   EXPECT_EQ(TimeByBasis(3, c, a, wr), 100);
-  EXPECT_EQ(CalendarSeconds(0), 0);   // before 1900
+  EXPECT_EQ(CalendarSeconds(0), 0);  // before 1900
 }
 
 TEST(OptionsDialog, OpensOnTheCriterionAndStoresIt) {

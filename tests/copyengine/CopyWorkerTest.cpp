@@ -102,10 +102,10 @@ TEST(CopyWorker, FirstPassCopiesNewItemsAndRecordsThem) {
   EXPECT_FALSE(qplat::Exists(dst / "f/.hidden"));
   EXPECT_TRUE(qplat::IsFolder(dst / "deep/empty"));
   EXPECT_EQ(job.results.Count(), 0u);
-  EXPECT_EQ(job.Records(), (std::vector<std::string>{
-                               "[pathn]" + dst / "a.txt", "[pathd]" + dst / "f", "[pathD]" + dst / "f/x.txt",
-                               "[pathd]" + dst / "f/sub", "[pathD]" + dst / "f/sub/z.txt",
-                               "[pathd]" + dst / "deep", "[pathd]" + dst / "deep/empty"}));
+  EXPECT_EQ(job.Records(),
+            (std::vector<std::string>{"[pathn]" + dst / "a.txt", "[pathd]" + dst / "f", "[pathD]" + dst / "f/x.txt",
+                                      "[pathd]" + dst / "f/sub", "[pathD]" + dst / "f/sub/z.txt",
+                                      "[pathd]" + dst / "deep", "[pathd]" + dst / "deep/empty"}));
   EXPECT_TRUE(qplat::Exists(job.data / "data.sur"));  // the document was saved
   auto ev = job.view.Events();
   ASSERT_GE(ev.size(), 4u);
@@ -272,9 +272,8 @@ TEST(CopyWorker, FailuresOfTheFirstPassAndTheirTexts) {
     int error, compare;
     std::string message;
   };
-  const Want want[] = {{80, 0, qplat::ErrorText(80)},   {80, -1, qplat::ErrorText(80)},
-                       {80, 1, qplat::ErrorText(80)},   {80, -2, qplat::ErrorText(80)},
-                       {183, 0, kTextFolderExists},     {101, 0, kTextNoDestination}};
+  const Want want[] = {{80, 0, qplat::ErrorText(80)},  {80, -1, qplat::ErrorText(80)}, {80, 1, qplat::ErrorText(80)},
+                       {80, -2, qplat::ErrorText(80)}, {183, 0, kTextFolderExists},    {101, 0, kTextNoDestination}};
   for (std::size_t i = 0; i < 6; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(failed[i]->m_Error, want[i].error);
@@ -301,22 +300,33 @@ TEST(CopyWorker, EveryDecisionOnRealFoldersAndItsUndo) {
     const char* name;
     bool folder;
     int decision;
-    std::map<std::string, std::string> afterCopy;   // target tree after the decision
-    std::vector<std::string> undoTexts;              // row texts of the undo list
-    bool undoRestoresAll;                            // undo gives back the tree before the copy
+    std::map<std::string, std::string> afterCopy;  // target tree after the decision
+    std::vector<std::string> undoTexts;            // row texts of the undo list
+    bool undoRestoresAll;                          // undo gives back the tree before the copy
   };
   // source: file "t.txt" = "new" or folder "d" = {a: "new a", n: "new n"}
   // target before: "t.txt" = "old", or "d" = {a: "old a", keep: "keep"}
   const Case cases[] = {
       {"overwrite file", false, kDecOverwrite, {{"t.txt", "new"}}, {"Unrecoverable "}, false},
       {"overwrite restorable file", false, kDecOverwriteRestorable, {{"t.txt", "new"}}, {"Restore "}, true},
-      {"updates folder", true, kDecUpdates,
+      {"updates folder",
+       true,
+       kDecUpdates,
        {{"d", "<dir>"}, {"d/a", "new a"}, {"d/n", "new n"}, {"d/keep", "keep"}},
-       {"Delete ", "Unrecoverable "}, false},
-      {"whole folder backup", true, kDecBackupFolder, {{"d", "<dir>"}, {"d/a", "new a"}, {"d/n", "new n"}},
-       {"Restore "}, true},
-      {"restorable on a folder", true, kDecOverwriteRestorable,
-       {{"d", "<dir>"}, {"d/a", "new a"}, {"d/n", "new n"}}, {"Restore "}, true},
+       {"Delete ", "Unrecoverable "},
+       false},
+      {"whole folder backup",
+       true,
+       kDecBackupFolder,
+       {{"d", "<dir>"}, {"d/a", "new a"}, {"d/n", "new n"}},
+       {"Restore "},
+       true},
+      {"restorable on a folder",
+       true,
+       kDecOverwriteRestorable,
+       {{"d", "<dir>"}, {"d/a", "new a"}, {"d/n", "new n"}},
+       {"Restore "},
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -395,7 +405,8 @@ TEST(CopyWorker, UndoOfAMixedTransferGivesBackTheTreeBeforeIt) {
   dst.Write("untouched.txt", "u");
   const auto before = Snapshot(dst.path());
   Job job;
-  for (auto n : {"new.txt", "rep.txt", "newdir", "olddir"}) job.worker->AddItem(src / n, dst / (std::string("into/") + n), 1, 0);
+  for (auto n : {"new.txt", "rep.txt", "newdir", "olddir"})
+    job.worker->AddItem(src / n, dst / (std::string("into/") + n), 1, 0);
   // the targets lie one level down, in a folder the copy makes
   qplat::CreateFolder(dst / "into");
   qplat::RenamePath(dst / "rep.txt", dst / "into/rep.txt");

@@ -141,9 +141,7 @@ TEST(FileCopy, SourceThatChangesDuringTheCopyIsNotPutInPlace) {
   const Case cases[] = {
       {"shrinks", kErrSourceChanged, [](const std::string& p) { truncate(p.c_str(), 1000); }},
       {"grows", kErrSourceChanged,
-       [](const std::string& p) {
-         std::ofstream(p, std::ios::app) << std::string(5000, 'g');
-       }},
+       [](const std::string& p) { std::ofstream(p, std::ios::app) << std::string(5000, 'g'); }},
       {"rewritten", kErrSourceChanged,
        [](const std::string& p) {
          std::fstream f(p, std::ios::in | std::ios::out | std::ios::binary);
@@ -227,13 +225,13 @@ TEST(FileCopy, DiskFullOnSmallTmpfs) {
 
 namespace {
 
-qtest::SChildResult RunCopyChild(const std::string& src, const std::string& dst, bool replace,
-                                 std::uint64_t chunk, const std::vector<std::string>& prefix) {
+qtest::SChildResult RunCopyChild(const std::string& src, const std::string& dst, bool replace, std::uint64_t chunk,
+                                 const std::vector<std::string>& prefix) {
   std::vector<std::string> argv = prefix;
   argv.push_back(qtest::SelfExe());
   argv.push_back("--gtest_filter=FileCopyChild.Run");
-  return qtest::RunProgram(argv, {"QUILLET_COPY_CHILD=" + src + "|" + dst + "|" + (replace ? "1" : "0") + "|" +
-                                  std::to_string(chunk)});
+  return qtest::RunProgram(
+      argv, {"QUILLET_COPY_CHILD=" + src + "|" + dst + "|" + (replace ? "1" : "0") + "|" + std::to_string(chunk)});
 }
 
 }  // namespace
@@ -262,8 +260,9 @@ TEST(FileCopy, InjectedDiskFullAndFallbackUnderStrace) {
     SCOPED_TRACE(c.inject);
     qtest::WriteFile(dst, "old");
     auto name = c.inject.substr(0, c.inject.find(':'));
-    auto r = RunCopyChild(src, dst, true, 256 << 10,
-                          {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + name, "-e", "inject=" + c.inject});
+    auto r =
+        RunCopyChild(src, dst, true, 256 << 10,
+                     {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + name, "-e", "inject=" + c.inject});
     EXPECT_EQ(qtest::ChildRc(r), c.expected) << r.output;
     EXPECT_EQ(qtest::ReadFile(dst), c.expected == 0 ? qtest::ReadFile(src) : "old");
     EXPECT_FALSE(HasTemp(dir.path()));
@@ -450,8 +449,7 @@ TEST(FileCopy, PermissionsAndImmutableFiles) {
   }
   // an immutable target cannot be replaced; the old one stays
   std::string imm = dir.Write("imm", "old");
-  if (qtest::RunProgram({"chattr", "+i", imm}).exitCode != 0)
-    GTEST_SKIP() << "chattr +i is not supported here";
+  if (qtest::RunProgram({"chattr", "+i", imm}).exitCode != 0) GTEST_SKIP() << "chattr +i is not supported here";
   SFileCopyOptions r;
   r.replace = true;
   EXPECT_EQ(CopyFileSafe(src, imm, r), kErrAccessDenied);

@@ -31,7 +31,6 @@ std::string Script(const TempDir& d, const std::string& rel, const std::string& 
   return p;
 }
 
-
 // Answers the run question as told and remembers what it was asked.
 class CRunAnswer : public IShellOpCallback {
  public:
@@ -53,9 +52,8 @@ TEST(OpenItem, OpensWithTheDefaultProgramTheBrowserOrStartsPrograms) {
   TempDir d;
   std::string handler = Script(d, "bin/handler.sh", "handler");
   Script(d, "bin/quillet-fake-tool", "tool");
-  d.Write("data/applications/qtest-editor.desktop",
-          "[Desktop Entry]\nType=Application\nName=Test Editor\nExec=" + handler +
-              " editor %f\nMimeType=text/plain;\n");
+  d.Write("data/applications/qtest-editor.desktop", "[Desktop Entry]\nType=Application\nName=Test Editor\nExec=" +
+                                                        handler + " editor %f\nMimeType=text/plain;\n");
   d.Write("data/applications/qtest-browser.desktop",
           "[Desktop Entry]\nType=Application\nName=Test Browser\nExec=" + handler +
               " browser %u\nMimeType=text/html;x-scheme-handler/http;\n");

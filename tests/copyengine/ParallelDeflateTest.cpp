@@ -195,7 +195,8 @@ TEST(ParallelDeflate, ArchivesOfJoinedEntriesPassOtherTools) {
 TEST(ParallelDeflate, TreesPackedOnEveryCoreComeBackInOrderAndAStopLeavesNothing) {
   TempDir d;
   for (int i = 0; i < 300; ++i)
-    d.Write("tree/d" + std::to_string(i / 50) + "/f" + std::to_string(i) + ".txt", Mixed(std::size_t(i) * 37, unsigned(i)));
+    d.Write("tree/d" + std::to_string(i / 50) + "/f" + std::to_string(i) + ".txt",
+            Mixed(std::size_t(i) * 37, unsigned(i)));
   d.Write("tree/big.txt", Mixed(200000, 9));
   for (std::string pw : {"", "pa55"}) {
     SCOPED_TRACE("password '" + pw + "'");

@@ -47,8 +47,8 @@ class CScripted : public IShellOpCallback {
   }
 };
 
-int RunOp(unsigned fn, unsigned flags, const std::vector<std::string>& sources,
-          const std::vector<std::string>& targets, IShellOpCallback* cb = nullptr, CShellFileOp* keep = nullptr) {
+int RunOp(unsigned fn, unsigned flags, const std::vector<std::string>& sources, const std::vector<std::string>& targets,
+          IShellOpCallback* cb = nullptr, CShellFileOp* keep = nullptr) {
   CShellFileOp local(cb);
   CShellFileOp& op = keep ? *keep : local;
   if (keep) op.SetOwner(cb);
@@ -245,7 +245,8 @@ TEST(ShellFileOp, RenameRefusesTakenAndImpossibleNames) {
   EXPECT_EQ(CShellFileOp::CheckNewName("x/y"), kDeInvalidNewName);
   EXPECT_EQ(CShellFileOp::CheckNewName(std::string("x\0y", 3)), kDeInvalidNewName);
   EXPECT_EQ(CShellFileOp::CheckNewName("..."), kDeOk);
-  EXPECT_EQ(CShellFileOp::ResultText(kDeInvalidNewName), "A new name cannot be empty, \".\" or \"..\", and cannot hold \"/\".");
+  EXPECT_EQ(CShellFileOp::ResultText(kDeInvalidNewName),
+            "A new name cannot be empty, \".\" or \"..\", and cannot hold \"/\".");
   // nothing was renamed by any of them
   std::vector<std::string> names;
   for (auto& e : fs::directory_iterator(d / "f")) names.push_back(e.path().filename().string());
@@ -265,12 +266,10 @@ TEST(ShellFileOp, IntoItselfIsRefusedByWhatThePathsAre) {
     unsigned fn;
     std::string source, target;
   } cases[] = {
-      {kFoCopy, d / "p", d / "via"},                 // into p/sub through a link
-      {kFoMove, d / "p", d / "via"},
-      {kFoCopy, d / "p", d / "p/sub/new/../x"},      // a missing part and ".."
-      {kFoCopy, d / "p/sub/..", d / "p/sub"},        // pasted "p/sub/.." into p/sub
-      {kFoMove, d / "p/sub/..", d / "p/sub"},
-      {kFoCopy, d / "top", d / "p/sub"},             // a link to p, copied into p/sub
+      {kFoCopy, d / "p", d / "via"},                                                     // into p/sub through a link
+      {kFoMove, d / "p", d / "via"},          {kFoCopy, d / "p", d / "p/sub/new/../x"},  // a missing part and ".."
+      {kFoCopy, d / "p/sub/..", d / "p/sub"},                                            // pasted "p/sub/.." into p/sub
+      {kFoMove, d / "p/sub/..", d / "p/sub"}, {kFoCopy, d / "top", d / "p/sub"},  // a link to p, copied into p/sub
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.source + " -> " + c.target);
@@ -406,7 +405,8 @@ TEST(ShellFileOp, WhatCannotBeMovedIsReportedAndStaysInTheSource) {
   const unsigned flags = kFofRenameOnCollision | kFofAllowUndo | kFofNoConfirmMkdir;
   EXPECT_EQ(RunOp(kFoMove, flags, {d / "src/tree"}, {d / "vol"}, &ui, &op), kDeFileTooLarge);
   ASSERT_EQ(ui.errors.size(), 1u);
-  EXPECT_EQ(ui.errors[0], "133 The file involved in the operation is too large for the destination media or file system.");
+  EXPECT_EQ(ui.errors[0],
+            "133 The file involved in the operation is too large for the destination media or file system.");
   EXPECT_TRUE(op.Results().empty());
   // the file that did not fit and the folders holding it stay; what arrived left the source
   EXPECT_EQ(qtest::ReadFile(d / "src/tree/big/huge.bin").size(), std::size_t(1) << 20);

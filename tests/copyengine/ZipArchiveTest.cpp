@@ -125,8 +125,7 @@ TEST(ZipArchive, ArchivesOfOtherToolsExtractCorrectly) {
     answers.passwords = {"sec ret"};
     CZipTool tool(&answers);
     tool.Start();
-    ASSERT_EQ(tool.Unzip(CZipTool::kUnzipAll, d / (name + ".zip"), d / ("x-" + name)), kZipOk)
-        << tool.LastMessage();
+    ASSERT_EQ(tool.Unzip(CZipTool::kUnzipAll, d / (name + ".zip"), d / ("x-" + name)), kZipOk) << tool.LastMessage();
     EXPECT_EQ(Snapshot(d / ("x-" + name)), expected);
     // a folder keeps its time from the archive, though files were written in it afterwards
     if (name == "zip") {
@@ -233,16 +232,16 @@ TEST(ZipArchive, HostileNamesNeverWriteOutsideTheTarget) {
   fs::create_directory_symlink(d / "outside", d / "target/escape");
   std::string zip = d / "evil.zip";
   std::string script = d.Write("mk.py",
-                "import sys, zipfile\n"
-                "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
-                "for n in ['../up.txt', '/abs.txt', 'a/../../x.txt', 'C:/drive.txt', '..\\\\back.txt',\n"
-                "          'escape/through-link.txt', 'ok/fine.txt']:\n"
-                "    z.writestr(n, 'data')\n"
-                "i = zipfile.ZipInfo('link')\n"
-                "i.create_system = 3\n"
-                "i.external_attr = (0o120777 << 16)\n"
-                "z.writestr(i, '../outside')\n"
-                "z.close()\n");
+                               "import sys, zipfile\n"
+                               "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
+                               "for n in ['../up.txt', '/abs.txt', 'a/../../x.txt', 'C:/drive.txt', '..\\\\back.txt',\n"
+                               "          'escape/through-link.txt', 'ok/fine.txt']:\n"
+                               "    z.writestr(n, 'data')\n"
+                               "i = zipfile.ZipInfo('link')\n"
+                               "i.create_system = 3\n"
+                               "i.external_attr = (0o120777 << 16)\n"
+                               "z.writestr(i, '../outside')\n"
+                               "z.close()\n");
   auto mk = Shell("python3 " + Quote(script) + " " + Quote(zip));
   ASSERT_EQ(mk.status, 0) << mk.output;
   CZipTool tool;
@@ -258,7 +257,8 @@ TEST(ZipArchive, HostileNamesNeverWriteOutsideTheTarget) {
   std::string rel;
   EXPECT_TRUE(CZipReader::SafeRelativePath("a/./b//c.txt", rel));
   EXPECT_EQ(rel, "a/b/c.txt");
-  for (const char* bad : {"", "/", "..", "a/..", "\\x", "./"}) EXPECT_FALSE(CZipReader::SafeRelativePath(bad, rel)) << bad;
+  for (const char* bad : {"", "/", "..", "a/..", "\\x", "./"})
+    EXPECT_FALSE(CZipReader::SafeRelativePath(bad, rel)) << bad;
 }
 
 TEST(ZipArchive, DamagedEntryLeavesNoFileBehind) {
@@ -477,8 +477,11 @@ TEST(ZipArchive, NamesThatAreNotUtf8GoWithoutTheUtf8FlagAndComeBackByteForByte) 
   tool.SetRootFolder(d.path());
   const std::string zip = d / "names.zip";
   ASSERT_EQ(tool.Zip(zip, {d / "src"}), kZipOk) << tool.LastMessage();
-  auto p = Shell("PYTHONIOENCODING=utf-8 python3 -c \"import sys,zipfile; z=zipfile.ZipFile(sys.argv[1]); assert z.testzip() is None; "
-                 "print(sorted((i.filename, bool(i.flag_bits & 0x800)) for i in z.infolist()))\" " + Quote(zip));
+  auto p = Shell(
+      "PYTHONIOENCODING=utf-8 python3 -c \"import sys,zipfile; z=zipfile.ZipFile(sys.argv[1]); assert z.testzip() is "
+      "None; "
+      "print(sorted((i.filename, bool(i.flag_bits & 0x800)) for i in z.infolist()))\" " +
+      Quote(zip));
   ASSERT_EQ(p.status, 0) << p.output;
   EXPECT_NE(p.output.find("('src/Grüße.txt', True)"), std::string::npos) << p.output;
   EXPECT_NE(p.output.find("False"), std::string::npos) << p.output;
@@ -521,9 +524,8 @@ TEST(ZipArchive, DataThatDoesNotShrinkIsStoredOnBothPaths) {
     bool stored;
   };
   const SCase cases[] = {
-      {"random.bin", 1 << 19, "", true},   {"random.bin", 1 << 19, "pw", true},
-      {"random.bin", 8 << 20, "", true},   {"random.bin", 8 << 20, "pw", true},
-      {"text.txt", 1 << 19, "", false},    {"text.txt", 1 << 19, "pw", false},
+      {"random.bin", 1 << 19, "", true},   {"random.bin", 1 << 19, "pw", true}, {"random.bin", 8 << 20, "", true},
+      {"random.bin", 8 << 20, "pw", true}, {"text.txt", 1 << 19, "", false},    {"text.txt", 1 << 19, "pw", false},
       {"text.txt", 8 << 20, "", false},
   };
   int n = 0;

@@ -35,10 +35,11 @@ inline SRun UnzipTest(const std::string& archive, const std::string& password = 
 }
 inline SRun BsdtarList(const std::string& archive) { return Shell("bsdtar -tf " + Quote(archive)); }
 inline SRun PythonTest(const std::string& archive, const std::string& password = {}) {
-  return Shell("python3 -c \"import sys,zipfile; z=zipfile.ZipFile(sys.argv[1]); "
-               "z.setpassword(sys.argv[2].encode() if len(sys.argv) > 2 else None); r=z.testzip(); "
-               "print('bad', r) if r else print('ok'); sys.exit(1 if r else 0)\" " +
-               Quote(archive) + (password.empty() ? std::string() : " " + Quote(password)));
+  return Shell(
+      "python3 -c \"import sys,zipfile; z=zipfile.ZipFile(sys.argv[1]); "
+      "z.setpassword(sys.argv[2].encode() if len(sys.argv) > 2 else None); r=z.testzip(); "
+      "print('bad', r) if r else print('ok'); sys.exit(1 if r else 0)\" " +
+      Quote(archive) + (password.empty() ? std::string() : " " + Quote(password)));
 }
 
 }  // namespace ziptest

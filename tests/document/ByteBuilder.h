@@ -15,7 +15,9 @@ struct ByteBuilder {
   ByteBuilder& u16(std::uint16_t v) { return u8(v & 0xFF).u8(v >> 8); }
   ByteBuilder& u32(std::uint32_t v) { return u16(v & 0xFFFF).u16(v >> 16); }
   ByteBuilder& i32(std::int32_t v) { return u32(static_cast<std::uint32_t>(v)); }
-  ByteBuilder& u64(std::uint64_t v) { return u32(static_cast<std::uint32_t>(v)).u32(static_cast<std::uint32_t>(v >> 32)); }
+  ByteBuilder& u64(std::uint64_t v) {
+    return u32(static_cast<std::uint32_t>(v)).u32(static_cast<std::uint32_t>(v >> 32));
+  }
   ByteBuilder& i64(std::int64_t v) { return u64(static_cast<std::uint64_t>(v)); }
   ByteBuilder& raw(std::string_view b) {
     s.append(b);
@@ -32,8 +34,8 @@ struct ByteBuilder {
     return i32(id).i32(period).i32(1).i32(basis).i64(d1).i64(d2);
   }
   // Store header with the given counts.
-  ByteBuilder& storeHeader(std::uint32_t states, std::uint32_t items, std::uint32_t recent,
-                           std::uint32_t backups, std::uint32_t magic = 0x00081101) {
+  ByteBuilder& storeHeader(std::uint32_t states, std::uint32_t items, std::uint32_t recent, std::uint32_t backups,
+                           std::uint32_t magic = 0x00081101) {
     return u32(magic).zeros(8).u32(states).u32(items).u32(1).u32(recent).u32(backups).zeros(48);
   }
 };

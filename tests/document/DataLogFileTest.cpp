@@ -86,18 +86,17 @@ TEST(DataLog, RegistryValuesSuggestOtherPlaces) {
   const std::string logged = dir / "Docs/report.doc";
   FakeSettings settings;
   const std::string key = "HKEY_CURRENT_USER\\Software\\App\\Recent";
-  settings.keys[key] = {{"a", work},                            // an existing file: its folder is compared
-                        {"b", archive},                         // a folder with the same last name
-                        {"c", dir / "Other/report.doc"},        // missing, same name: taken as it is
-                        {"d", "rel"},                           // not an absolute path
-                        {"e", std::string(300, '/')},           // too long
-                        {"f", logged}};                         // the logged path itself
+  settings.keys[key] = {{"a", work},                      // an existing file: its folder is compared
+                        {"b", archive},                   // a folder with the same last name
+                        {"c", dir / "Other/report.doc"},  // missing, same name: taken as it is
+                        {"d", "rel"},                     // not an absolute path
+                        {"e", std::string(300, '/')},     // too long
+                        {"f", logged}};                   // the logged path itself
   CDataLogFile log;
   log.AddItem(Item(logged, key));
   EXPECT_EQ(log.FindLoggedPaths("/media/usb/report.doc", true, settings), 5);
-  EXPECT_EQ(log.m_Candidates,
-            (std::deque<std::string>{archive + "/report.doc", logged, dir / "Work/report.doc",
-                                     dir / "Other/report.doc", logged}));
+  EXPECT_EQ(log.m_Candidates, (std::deque<std::string>{archive + "/report.doc", logged, dir / "Work/report.doc",
+                                                       dir / "Other/report.doc", logged}));
   // without the flag the registry is not looked at; a key that is gone is passed over
   EXPECT_EQ(log.FindLoggedPaths("/media/usb/report.doc", false, settings), 1);
   settings.keys.clear();

@@ -8,7 +8,7 @@
 using namespace qdoc;
 
 TEST(ChangeRecords, LetterFollowsTheLowestSetBit) {
-  const std::pair<int, char> cases[] = {{0, 'N'}, {1, 'n'}, {2, 'o'}, {6, 'o'}, {4, 'b'}, {8, 'd'},
+  const std::pair<int, char> cases[] = {{0, 'N'},  {1, 'n'},  {2, 'o'},  {6, 'o'},   {4, 'b'},  {8, 'd'},
                                         {16, 'p'}, {32, 'B'}, {64, 'P'}, {128, 'D'}, {255, 'n'}};
   for (auto [code, letter] : cases)
     EXPECT_EQ(CKORDEXDoc::ChangeRecordFor("/a/x", code), std::string("[path") + letter + "]/a/x") << code;
@@ -236,7 +236,7 @@ TEST(Criteria, DefaultsAndNewIds) {
 TEST(HotKeys, FindAndName) {
   CKORDEXDoc doc{std::string{}};
   EXPECT_EQ(doc.FindHotKey(116, 0), 5);
-  EXPECT_EQ(doc.FindHotKey(116, kHotAlt), 5);          // modifiers the code does not name are ignored
+  EXPECT_EQ(doc.FindHotKey(116, kHotAlt), 5);  // modifiers the code does not name are ignored
   EXPECT_EQ(doc.FindHotKey(116, kHotCtrl), 14);
   EXPECT_EQ(doc.FindHotKey(116, kHotShift), 13);
   EXPECT_EQ(doc.FindHotKey(116, kHotCtrl | kHotShift), 13);

@@ -77,8 +77,8 @@ TEST(PathHistory, TakeSelectionPutsTheFocusedNameLast) {
   EXPECT_EQ(h.TakeSelection(none), 0);
 
   Rows list;
-  list.rows = {{"one.txt", true, false}, {"..", true, false}, {"focus.txt", true, true}, {"", true, false},
-               {"three.txt", true, false}, {"not.txt", false, false}};
+  list.rows = {{"one.txt", true, false}, {"..", true, false},        {"focus.txt", true, true},
+               {"", true, false},        {"three.txt", true, false}, {"not.txt", false, false}};
   EXPECT_EQ(h.TakeSelection(list), 1);
   EXPECT_EQ(h.Entries().back(), (CPathHistory::Entry{"/docs", "one.txt", "three.txt", "focus.txt"}));
   EXPECT_EQ(h.Go(0).value(), "/docs/focus.txt");

@@ -16,7 +16,7 @@ namespace {
 ByteBuilder FullStore() {
   ByteBuilder b;
   b.storeHeader(6, 2, 2, 1);
-  b.s[4] = 0x11;   // reserved bytes must come back unchanged
+  b.s[4] = 0x11;  // reserved bytes must come back unchanged
   b.s[79] = 0x22;
   b.u32(kTagDriveBar).i32(1);
   b.u32(kTagPanePaths).str("/home/u/left/").str("/home/u/right/");
@@ -63,7 +63,8 @@ TEST(Store, HandWrittenStoreLoadsEveryFieldAndWritesBackTheSameBytes) {
   EXPECT_EQ(doc.m_ItemStates[5].m_Id, 7);
   ASSERT_EQ(doc.m_Items.size(), 2u);
   EXPECT_EQ(doc.m_Items[0]->m_IconData, std::string("ICON\x01", 5));
-  EXPECT_EQ(doc.m_Items[0]->m_Lines, (std::vector<std::string>{"Special Folder A", "Special Folder A", "+/home/u/docs"}));
+  EXPECT_EQ(doc.m_Items[0]->m_Lines,
+            (std::vector<std::string>{"Special Folder A", "Special Folder A", "+/home/u/docs"}));
   EXPECT_EQ(doc.m_Items[0]->m_Group, -2);
   EXPECT_EQ(doc.m_Items[1]->KindOnly(), 5u);
   EXPECT_EQ(doc.m_Items[1]->Flags(), 2u);
@@ -189,16 +190,46 @@ TEST(Store, EveryTruncationAndHostileCountsLoadSafely) {
   };
   auto base = [] { return ByteBuilder().storeHeader(0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF); };
   std::vector<Case> cases;
-  cases.push_back({"huge criteria count", base().u32(kTagDriveBar).i32(1).u32(kTagPanePaths).str("").str("").u32(kTagItemStates)});
-  cases.push_back({"huge string length", base().u32(kTagDriveBar).i32(1).u32(kTagPanePaths).u8(0xFF).u16(0xFFFF).u32(0xFFFFFFF0)});
-  cases.push_back({"huge wide length", base().u32(kTagDriveBar).i32(1).u32(kTagPanePaths).u8(0xFF).u16(0xFFFE).u8(0xFF).u16(0xFFFF).u32(0x7FFFFFFF)});
-  cases.push_back({"nested wide marker", base().u32(kTagDriveBar).i32(1).u32(kTagPanePaths).u8(0xFF).u16(0xFFFE).u8(0xFF).u16(0xFFFE)});
-  cases.push_back({"huge icon and line counts",
-                   ByteBuilder().storeHeader(0, 3, 0, 0).u32(kTagDriveBar).i32(1).u32(kTagPanePaths).str("").str("")
-                       .u32(kTagItemStates).u32(kTagItems).u32(0).u32(7).criterion(6, 1, 1).i32(0).i32(0x7FFFFFFF).u32(0)});
-  cases.push_back({"negative icon length",
-                   ByteBuilder().storeHeader(0, 1, 0, 0).u32(kTagDriveBar).i32(1).u32(kTagPanePaths).str("").str("")
-                       .u32(kTagItemStates).u32(kTagItems).u32(0).u32(7).criterion(6, 1, 1).i32(0).i32(-5).u32(0).u32(0xFFFFFFFF)});
+  cases.push_back(
+      {"huge criteria count", base().u32(kTagDriveBar).i32(1).u32(kTagPanePaths).str("").str("").u32(kTagItemStates)});
+  cases.push_back(
+      {"huge string length", base().u32(kTagDriveBar).i32(1).u32(kTagPanePaths).u8(0xFF).u16(0xFFFF).u32(0xFFFFFFF0)});
+  cases.push_back(
+      {"huge wide length",
+       base().u32(kTagDriveBar).i32(1).u32(kTagPanePaths).u8(0xFF).u16(0xFFFE).u8(0xFF).u16(0xFFFF).u32(0x7FFFFFFF)});
+  cases.push_back({"nested wide marker",
+                   base().u32(kTagDriveBar).i32(1).u32(kTagPanePaths).u8(0xFF).u16(0xFFFE).u8(0xFF).u16(0xFFFE)});
+  cases.push_back({"huge icon and line counts", ByteBuilder()
+                                                    .storeHeader(0, 3, 0, 0)
+                                                    .u32(kTagDriveBar)
+                                                    .i32(1)
+                                                    .u32(kTagPanePaths)
+                                                    .str("")
+                                                    .str("")
+                                                    .u32(kTagItemStates)
+                                                    .u32(kTagItems)
+                                                    .u32(0)
+                                                    .u32(7)
+                                                    .criterion(6, 1, 1)
+                                                    .i32(0)
+                                                    .i32(0x7FFFFFFF)
+                                                    .u32(0)});
+  cases.push_back({"negative icon length", ByteBuilder()
+                                               .storeHeader(0, 1, 0, 0)
+                                               .u32(kTagDriveBar)
+                                               .i32(1)
+                                               .u32(kTagPanePaths)
+                                               .str("")
+                                               .str("")
+                                               .u32(kTagItemStates)
+                                               .u32(kTagItems)
+                                               .u32(0)
+                                               .u32(7)
+                                               .criterion(6, 1, 1)
+                                               .i32(0)
+                                               .i32(-5)
+                                               .u32(0)
+                                               .u32(0xFFFFFFFF)});
   for (auto& c : cases) {
     CKORDEXDoc doc(std::string{});
     EXPECT_EQ(doc.LoadStoreBytes(c.bytes.s), kLoadTruncated) << c.what;

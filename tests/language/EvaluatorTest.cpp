@@ -7,12 +7,12 @@ namespace {
 using namespace qlang;
 
 struct SExprCase {
-  const char* setup;   // statements run first (may be empty)
+  const char* setup;  // statements run first (may be empty)
   const char* expr;
-  int kind;            // expected kind; 0 with error non-empty means failure
+  int kind;  // expected kind; 0 with error non-empty means failure
   std::int32_t number;
-  const char* text;    // expected text for strings (nullptr: not checked)
-  const char* error;   // expected m_LastError when the evaluation fails
+  const char* text;   // expected text for strings (nullptr: not checked)
+  const char* error;  // expected m_LastError when the evaluation fails
 };
 
 class EvaluatorTable : public LanguageTest, public ::testing::WithParamInterface<SExprCase> {};
@@ -199,10 +199,10 @@ TEST(IncrementText, CountsWithCarry) {
     std::int64_t amount;
     const char* out;
   } cases[] = {
-      {"x_01", 1, "x_02"},     {"a_09", 1, "a_10"},  {"file.BAK20240131_99", 1, "file.BAK20240132_00"},
-      {"Az", 1, "Ba"},         {"abc", 0, "abc"},    {"abc", -1, "abc"},
-      {"99", 1, "100"},        {"zz", 1, "baa"},     {"_9", 1, "_10"},
-      {"/", 1, "/1"},          {"", 3, "3"},         {"a9", 25, "d4"},
+      {"x_01", 1, "x_02"}, {"a_09", 1, "a_10"}, {"file.BAK20240131_99", 1, "file.BAK20240132_00"},
+      {"Az", 1, "Ba"},     {"abc", 0, "abc"},   {"abc", -1, "abc"},
+      {"99", 1, "100"},    {"zz", 1, "baa"},    {"_9", 1, "_10"},
+      {"/", 1, "/1"},      {"", 3, "3"},        {"a9", 25, "d4"},
   };
   for (const auto& c : cases) {
     std::string s = c.in;

@@ -14,8 +14,7 @@ using Lines = std::vector<std::string>;
 
 class FileCommandTest : public LanguageTest {
  protected:
-  FileCommandTest()
-      : home("HOME", tmp.MakeDir("home")), data("XDG_DATA_HOME", tmp / "home/.local/share") {}
+  FileCommandTest() : home("HOME", tmp.MakeDir("home")), data("XDG_DATA_HOME", tmp / "home/.local/share") {}
   ScopedEnv home, data;
 };
 
@@ -50,10 +49,11 @@ TEST_F(FileCommandTest, AFailedFileCommandEndsItsList) {
 
 TEST_F(FileCommandTest, TheRootSystemFoldersAndHomeAreNeverDeletedOrMoved) {
   tmp.Write("home/keep.txt", "k");
-  const std::string refused = E("The root folder, a folder right below it and the home folder cannot be deleted or moved.");
+  const std::string refused =
+      E("The root folder, a folder right below it and the home folder cannot be deleted or moved.");
   for (const std::string& t : Lines{"DELETE /usr", "DEL /usr/lib/../../etc", "DELETE /us*", "DELETE " + tmp / "home",
-                               "DELETE " + tmp / "home/", "MOVE " + tmp / "home" + " " + tmp / "elsewhere",
-                               "DELETE /*", "MOVE /e* " + tmp / "elsewhere"}) {
+                                    "DELETE " + tmp / "home/", "MOVE " + tmp / "home" + " " + tmp / "elsewhere",
+                                    "DELETE /*", "MOVE /e* " + tmp / "elsewhere"}) {
     SCOPED_TRACE(t);
     Lines out = Out(t);
     EXPECT_EQ(lastStatus, -1);
@@ -89,7 +89,9 @@ TEST_F(FileCommandTest, RenameRefusesTakenAndImpossibleNames) {
       {".", "A new name cannot be empty, \".\" or \"..\", and cannot hold \"/\"."},
       {"..", "A new name cannot be empty, \".\" or \"..\", and cannot hold \"/\"."},
       {"\"\"", "the command parameter is invalid. "},
-      {"sub/c.txt", "Rename operation was specified but the destination path is a different directory. Use the move operation instead."},
+      {"sub/c.txt",
+       "Rename operation was specified but the destination path is a different directory. Use the move operation "
+       "instead."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.newName);

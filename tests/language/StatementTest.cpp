@@ -20,7 +20,7 @@ struct SGolden {
   const char* name;
   const char* setup;
   const char* text;
-  Lines lines;   // the output lines after the pending line
+  Lines lines;  // the output lines after the pending line
 };
 
 class GoldenTexts : public LanguageTest, public ::testing::WithParamInterface<SGolden> {};
@@ -41,15 +41,20 @@ const SGolden kGolden[] = {
     {"EchoUnset", "", "ECHO %x", {E("%x = NULL")}},
     {"EchoFailedExpression", "", "ECHO 1 +", {E("1 + = NULL")}},
     {"EchoList", "", "ECHO 1; ECHO 2", {E("1"), E("2")}},
-    {"ForCounts", "", "%i = 0; FOR(;%i < 3; %i++){ ECHO %i; }",
-     {E("%i = 0"), E("%i = 1"), E("%i = 2")}},
-    {"ForOneStatementBody", "", "%i = 0; FOR(;%i < 2; %i++) ECHO %i; ECHO done;",
+    {"ForCounts", "", "%i = 0; FOR(;%i < 3; %i++){ ECHO %i; }", {E("%i = 0"), E("%i = 1"), E("%i = 2")}},
+    {"ForOneStatementBody",
+     "",
+     "%i = 0; FOR(;%i < 2; %i++) ECHO %i; ECHO done;",
      {E("%i = 0"), E("%i = 1"), E("done")}},
     {"ForConditionFalseAtOnce", "", "%i = 5; FOR(;%i < 3; %i++){ ECHO %i; } ECHO after;", {E("after")}},
     {"ForBreak", "", "%i = 0; FOR(;;){ IF(%i > 5) BREAK; %i++; } ECHO %i;", {E("%i = 6")}},
-    {"ForIfLastInBody", "", "%i = 0; FOR(;%i < 3;%i++){ IF(1) ECHO %i; } ECHO end;",
+    {"ForIfLastInBody",
+     "",
+     "%i = 0; FOR(;%i < 3;%i++){ IF(1) ECHO %i; } ECHO end;",
      {E("%i = 0"), E("%i = 1"), E("%i = 2"), E("end")}},
-    {"NestedFor", "", "%i = 0; FOR(;%i < 2;%i++){ %j = 0; FOR(;%j < 2;%j++){ ECHO %i + %j; } }",
+    {"NestedFor",
+     "",
+     "%i = 0; FOR(;%i < 2;%i++){ %j = 0; FOR(;%j < 2;%j++){ ECHO %i + %j; } }",
      {E("%i + %j = 0"), E("%i + %j = 1"), E("%i + %j = 1"), E("%i + %j = 2")}},
     {"IfElseTaken", "", "IF(1) ECHO 1; ELSE ECHO 2;", {E("1")}},
     {"IfElseNotTaken", "", "IF(0) ECHO 1; ELSE ECHO 2;", {E("2")}},
@@ -62,8 +67,15 @@ const SGolden kGolden[] = {
     {"IfBreakInLoop", "", "%n = 0; FOR(;;){ %n++; IF(%n == 3){ BREAK; } } ECHO %n;", {E("%n = 3")}},
     {"IfSyntaxError", "", "IF(1);", {E("IF(1) -> Fail!"), Err("The 'if' Syntax error;")}},
     {"BreakOutsideLoop", "", "BREAK;", {E("BREAK -> Fail!"), Err("the command 'break' is invalid. ")}},
-    {"LoneBreak", "", "BREAK", {"  " " -> Fail!", Err("the command 'break' is invalid. ")}},
-    {"FailureStopsList", "", "ECHO 1; %x = -5; ECHO 2;",
+    {"LoneBreak",
+     "",
+     "BREAK",
+     {"  "
+      " -> Fail!",
+      Err("the command 'break' is invalid. ")}},
+    {"FailureStopsList",
+     "",
+     "ECHO 1; %x = -5; ECHO 2;",
      {E("1"), E(" %x = -5 -> Fail!"), Err("the '-' Syntax error. ")}},
     {"LoneFailedAssignment", "", "%x = -5", {"   -> Fail!", Err("the '-' Syntax error. ")}},
     {"LastBraceWithoutSemicolon", "", "%i = 0; FOR(;%i < 1;%i++){ ECHO %i; }", {E("%i = 0")}},
@@ -73,11 +85,12 @@ const SGolden kGolden[] = {
     {"LastSingleCharacterDropped", "", "ECHO 1;x", {E("1")}},
     {"SemicolonSplitsEvenInQuotes", "", "ECHO \"a;b\"", {E("\"a"), E("b\"")}},
     {"ForOverNothing", "", "FOR(%f IN /no/such/dir/*.txt){ ECHO %f; } ECHO done;", {E("done")}},
-    {"ForMissingParts", "", "FOR(%i = 0; %i < 3) ECHO 1;",
-     {E("FOR(%i = 0 -> Fail!"), Err("The 'for' Syntax error;")}},
+    {"ForMissingParts", "", "FOR(%i = 0; %i < 3) ECHO 1;", {E("FOR(%i = 0 -> Fail!"), Err("The 'for' Syntax error;")}},
     {"LoneIfDoesNotLinger", "IF(0) ECHO 1", "ECHO after", {E("after")}},
     {"ElseWithoutIf", "", "ELSE ECHO 1; ECHO 2;", {E("2")}},
-    {"DepthOfLoopsIsShared", "", "%k = 0; FOR(;%k < 2;%k++){ IF(%k == 1) ECHO one; ELSE ECHO zero; }",
+    {"DepthOfLoopsIsShared",
+     "",
+     "%k = 0; FOR(;%k < 2;%k++){ IF(%k == 1) ECHO one; ELSE ECHO zero; }",
      {E("zero"), E("one")}},
     {"SleepZero", "", "SLEEP 0; ECHO ok;", {E("ok")}},
     // Blocks whose first statement is itself an IF or a FOR, and ELSE chains inside blocks.
@@ -90,20 +103,34 @@ const SGolden kGolden[] = {
     {"IfStatementInIfStatement", "", "IF(1) IF(1) ECHO 1; ECHO 2;", {E("1"), E("2")}},
     {"IfStatementInIfStatementElse", "", "IF(1) IF(0) ECHO 1; ELSE ECHO 2; ECHO 3;", {E("2"), E("3")}},
     {"ElseInsideBlock", "", "IF(1){ IF(0){ ECHO 1; } ELSE { ECHO 2; } } ECHO 3;", {E("2"), E("3")}},
-    {"ElseIfChainInsideBlock", "",
-     "IF(1){ IF(0){ ECHO 1; } ELSE IF(0){ ECHO 2; } ELSE { ECHO 3; } ECHO 4; }", {E("3"), E("4")}},
-    {"ElseIfChain", "", "%x = 2; IF(%x == 1){ ECHO one; } ELSE IF(%x == 2){ ECHO two; } ELSE { ECHO many; }",
+    {"ElseIfChainInsideBlock",
+     "",
+     "IF(1){ IF(0){ ECHO 1; } ELSE IF(0){ ECHO 2; } ELSE { ECHO 3; } ECHO 4; }",
+     {E("3"), E("4")}},
+    {"ElseIfChain",
+     "",
+     "%x = 2; IF(%x == 1){ ECHO one; } ELSE IF(%x == 2){ ECHO two; } ELSE { ECHO many; }",
      {E("two")}},
-    {"ForFirstInIfBlock", "", "IF(1){ FOR(%i = 0; %i < 2; %i++){ ECHO %i; } ECHO done; } ECHO end;",
+    {"ForFirstInIfBlock",
+     "",
+     "IF(1){ FOR(%i = 0; %i < 2; %i++){ ECHO %i; } ECHO done; } ECHO end;",
      {E("%i = 0"), E("%i = 1"), E("done"), E("end")}},
     {"ForFirstInNotTakenIf", "", "IF(0){ FOR(%i = 0; %i < 2; %i++){ ECHO %i; } } ECHO end;", {E("end")}},
-    {"IfFirstInForBlock", "", "FOR(%i = 0; %i < 3; %i++){ IF(%i == 1){ ECHO %i; } } ECHO end;",
+    {"IfFirstInForBlock",
+     "",
+     "FOR(%i = 0; %i < 3; %i++){ IF(%i == 1){ ECHO %i; } } ECHO end;",
      {E("%i = 1"), E("end")}},
-    {"IfElseFirstInForBlock", "", "FOR(%i = 0; %i < 2; %i++){ IF(%i == 1){ ECHO one; } ELSE { ECHO zero; } }",
+    {"IfElseFirstInForBlock",
+     "",
+     "FOR(%i = 0; %i < 2; %i++){ IF(%i == 1){ ECHO one; } ELSE { ECHO zero; } }",
      {E("zero"), E("one")}},
-    {"ForFirstInForBlock", "", "FOR(%i = 0; %i < 2; %i++){ FOR(%j = 0; %j < 2; %j++){ ECHO %i + %j; } }",
+    {"ForFirstInForBlock",
+     "",
+     "FOR(%i = 0; %i < 2; %i++){ FOR(%j = 0; %j < 2; %j++){ ECHO %i + %j; } }",
      {E("%i + %j = 0"), E("%i + %j = 1"), E("%i + %j = 1"), E("%i + %j = 2")}},
-    {"BreakInIfInForInIf", "", "IF(1){ FOR(%i = 0; ; %i++){ IF(%i == 2){ BREAK; } ECHO %i; } } ECHO end;",
+    {"BreakInIfInForInIf",
+     "",
+     "IF(1){ FOR(%i = 0; ; %i++){ IF(%i == 2){ BREAK; } ECHO %i; } } ECHO end;",
      {E("%i = 0"), E("%i = 1"), E("end")}},
 };
 
@@ -220,9 +247,8 @@ TEST_F(LanguageTest, OtherStatementsOpenOrStart) {
   EXPECT_EQ(opened, (Lines{f}));
   openResult = 2;
   EXPECT_EQ(Out("no-such-program --flag"), (Lines{"   -> Fail!", Err(qplat::ErrorText(2))}));
-  EXPECT_EQ(Out("ECHO 1; no-such-program"), (Lines{E("1"), E("no-such-program -> Fail!"),
-                                                  Err(qplat::ErrorText(2)), E(" no-such-program -> Fail!"),
-                                                  Err(qplat::ErrorText(2))}));
+  EXPECT_EQ(Out("ECHO 1; no-such-program"), (Lines{E("1"), E("no-such-program -> Fail!"), Err(qplat::ErrorText(2)),
+                                                   E(" no-such-program -> Fail!"), Err(qplat::ErrorText(2))}));
   EXPECT_EQ(lastStatus, -1);
 }
 

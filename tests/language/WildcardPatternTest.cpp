@@ -42,18 +42,30 @@ TEST(WildcardPattern, MatchesLikeTheLanguageExpects) {
     const char* pattern;
     bool match;
   } cases[] = {
-      {"report.txt", "*.TXT", true},      {"a1b", "a#b", true},
-      {"log123.txt", "log<#>.txt", true}, {"logx.txt", "log<#>.txt", false},
-      {"abc", "a*", true},                {"abcc", "a?c", false},
-      {"A.TXT.TXT", "*.TXT", true},       {"ABAB", "AB", false},
-      {"AB", "AB", true},                 {"AxBAyB", "*A?B", true},
-      {"x", "", false},                   {"", "", true},
-      {"", "*", true},                    {"", "?", false},
-      {"abc", "*b*", true},               {"abc", "*d*", false},
-      {"a12b", "a<#>b", true},            {"ab", "a<#>b", false},
-      {"file7.log", "*#.log", true},      {"file.log", "*#.log", false},
-      {"x.tar.gz", "*.*.gz", true},       {"aaa", "*a*a*a*", true},
-      {"aa", "*a*a*a*", false},           {"B", "?", true},
+      {"report.txt", "*.TXT", true},
+      {"a1b", "a#b", true},
+      {"log123.txt", "log<#>.txt", true},
+      {"logx.txt", "log<#>.txt", false},
+      {"abc", "a*", true},
+      {"abcc", "a?c", false},
+      {"A.TXT.TXT", "*.TXT", true},
+      {"ABAB", "AB", false},
+      {"AB", "AB", true},
+      {"AxBAyB", "*A?B", true},
+      {"x", "", false},
+      {"", "", true},
+      {"", "*", true},
+      {"", "?", false},
+      {"abc", "*b*", true},
+      {"abc", "*d*", false},
+      {"a12b", "a<#>b", true},
+      {"ab", "a<#>b", false},
+      {"file7.log", "*#.log", true},
+      {"file.log", "*#.log", false},
+      {"x.tar.gz", "*.*.gz", true},
+      {"aaa", "*a*a*a*", true},
+      {"aa", "*a*a*a*", false},
+      {"B", "?", true},
       {"Grüße.TXT", "grüße.*", true},
   };
   for (const auto& c : cases) EXPECT_EQ(Like(c.text, c.pattern), c.match) << c.text << " LIKE " << c.pattern;
@@ -102,7 +114,7 @@ TEST(PatternFileList, FillsFromOptionedPatterns) {
   EXPECT_EQ(All(list), (std::vector<std::string>{"old.txt", "sub"}));
 
   list.Clear();
-  EXPECT_EQ(list.Fill("/L " + d / "logs"), 5);  // a folder without wildcards lists everything
+  EXPECT_EQ(list.Fill("/L " + d / "logs"), 5);   // a folder without wildcards lists everything
   EXPECT_EQ(list.Entries().front().Size(), 0u);  // folders count as size 0
   EXPECT_EQ(list.Entries().back().name, "b.log");
 
@@ -114,8 +126,8 @@ TEST(PatternFileList, NothingFoundAndOddPatterns) {
   TempDir d;
   d.Write("x/a.txt", "1");
   CPatternFileList list;
-  for (std::string spec : {d / "missing/*.txt", d / "x/*.doc", std::string("*.txt"), std::string("/S"),
-                           std::string(""), std::string("/S /T ")}) {
+  for (std::string spec : {d / "missing/*.txt", d / "x/*.doc", std::string("*.txt"), std::string("/S"), std::string(""),
+                           std::string("/S /T ")}) {
     EXPECT_EQ(list.Fill(spec), 0) << spec;
     EXPECT_EQ(list.NextEntry(), "");
   }

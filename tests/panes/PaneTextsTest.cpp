@@ -15,9 +15,12 @@ TEST(PaneTexts, SizeTexts) {
     const char* column;
     const char* status;
   } cases[] = {
-      {0, "0 KB", "0 bytes"},          {1, "1 KB", "1 bytes"},
-      {1023, "1 KB", "1023 bytes"},    {1024, "1 KB", "1.00 KB"},
-      {1536, "2 KB", "1.50 KB"},       {1048576, "1,024 KB", "1.00 MB"},
+      {0, "0 KB", "0 bytes"},
+      {1, "1 KB", "1 bytes"},
+      {1023, "1 KB", "1023 bytes"},
+      {1024, "1 KB", "1.00 KB"},
+      {1536, "2 KB", "1.50 KB"},
+      {1048576, "1,024 KB", "1.00 MB"},
       {1263800000ULL, "1,234,180 KB", "1,205.25 MB"},
   };
   for (auto& c : cases) {
@@ -63,8 +66,8 @@ TEST(PaneTexts, StatusAndTooltip) {
 TEST(SortClass, FoldersFirstBothDirectionsAndSizeText) {
   for (bool asc : {true, false}) {
     CCJSortClass s(1, asc);
-    std::vector<SSortRecord> r = {s.MakeRecord("1,024 KB", true), s.MakeRecord("", false),
-                                  s.MakeRecord("3 KB", true), s.MakeRecord("", false)};
+    std::vector<SSortRecord> r = {s.MakeRecord("1,024 KB", true), s.MakeRecord("", false), s.MakeRecord("3 KB", true),
+                                  s.MakeRecord("", false)};
     EXPECT_EQ(r[0].number, 1024);
     std::vector<int> order = {0, 1, 2, 3};
     s.Sort(order, r);
@@ -146,8 +149,7 @@ TEST(Clipboard, PastedPathsWithDotsAreResolved) {
   qtest::TempDir d;
   d.MakeDir("p/sub");
   const std::string p = qplat::CanonicalPath(d / "p");
-  auto files = ReadClipboardFiles("copy\nfile://" + d / "p/sub/.." + "\nfile://" + d / "p/./sub",
-                                  "", "");
+  auto files = ReadClipboardFiles("copy\nfile://" + d / "p/sub/.." + "\nfile://" + d / "p/./sub", "", "");
   EXPECT_EQ(files.paths, (std::vector<std::string>{p, p + "/sub"}));
   files = ReadClipboardFiles("", "file://" + d / "p/sub/..\r\nfile:///x/a%00b\r\nfile:///x/plain\r\n", "");
   EXPECT_EQ(files.paths, (std::vector<std::string>{p, "/x/plain"}));  // a zero byte is no path
@@ -178,10 +180,11 @@ TEST(SendFileTo, SubjectBodyAndCommand) {
   m.AddFile("/d/a.txt");
   m.AddFile("/d/b.doc");
   EXPECT_EQ(m.Subject(), "Emailing: a.txt, b.doc");
-  EXPECT_EQ(m.Body().rfind("Your message is ready to be sent with the following file or link attachments:\n\na.txt\nb.doc\n"
-                           "\n\nNote: To protect",
-                           0),
-            0u);
+  EXPECT_EQ(
+      m.Body().rfind("Your message is ready to be sent with the following file or link attachments:\n\na.txt\nb.doc\n"
+                     "\n\nNote: To protect",
+                     0),
+      0u);
   auto cmd = m.MailCommand();
   ASSERT_EQ(cmd.size(), 9u);
   EXPECT_EQ(cmd[0], "xdg-email");

@@ -19,8 +19,7 @@ TEST(RenameCheck, RefusesDotsSlashesAndTakenNames) {
       {"c.txt", false}, {"A.TXT", false}, {"b.txt", true}, {"dangling", true}, {".", true},
       {"..", true},     {"x/y", true},    {"/", true},     {"", true},         {"..hidden", false},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(!panes::RenameProblem(f, "a.txt", c.name).empty(), c.refused) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(!panes::RenameProblem(f, "a.txt", c.name).empty(), c.refused) << c.name;
   EXPECT_NE(panes::RenameProblem(f, "a.txt", "b.txt").find("already exists"), std::string::npos);
 }
 

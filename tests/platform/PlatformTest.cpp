@@ -54,8 +54,12 @@ TEST(FileSystem, ListsFolderAndFollowsLinks) {
   ASSERT_EQ(ListFolder(dir.path(), entries), 0);
   ASSERT_EQ(entries.size(), 4u);
   for (auto& e : entries) {
-    if (e.name == "link") { EXPECT_TRUE(e.IsFolder() && (e.attributes & kAttrSymlink)); }
-    if (e.name == "dangling") { EXPECT_TRUE(e.attributes & kAttrSymlink); }
+    if (e.name == "link") {
+      EXPECT_TRUE(e.IsFolder() && (e.attributes & kAttrSymlink));
+    }
+    if (e.name == "dangling") {
+      EXPECT_TRUE(e.attributes & kAttrSymlink);
+    }
   }
   EXPECT_EQ(ListFolder(dir / "missing", entries), kErrFileNotFound);
   EXPECT_TRUE(Exists(dir / "dangling"));
@@ -201,16 +205,16 @@ TEST(FileSystem, PathResolvesWithinSeesThroughLinksAndDots) {
       {d / "p", d / "p", true},
       {d / "p/sub/deeper", d / "p", true},
       {d / "via", d / "p", true},
-      {d / "via/new/more", d / "p", true},          // missing parts count as folders to be made
+      {d / "via/new/more", d / "p", true},  // missing parts count as folders to be made
       {d / "p/sub/..", d / "p", true},
-      {d / "p/sub/new/../..", d / "p", true},       // ".." in the missing part
-      {d / "p/sub/new/../../..", d / "p", false},   // ... climbing above it
+      {d / "p/sub/new/../..", d / "p", true},      // ".." in the missing part
+      {d / "p/sub/new/../../..", d / "p", false},  // ... climbing above it
       {d / "top/sub", d / "via", true},
       {d / "other/x", d / "p", false},
       {d / "p/../other", d / "p", false},
-      {d / "px", d / "p", false},                   // a name that only starts the same
+      {d / "px", d / "p", false},  // a name that only starts the same
       {d / "p", d / "p/sub", false},
-      {d / "p/sub", d / "top", true},               // the folder given through a link
+      {d / "p/sub", d / "top", true},  // the folder given through a link
       {d / "file/x", d / "p", false},
       {d / "p/x", d / "dangling", false},
       {d / "p/x", d / "file", false},

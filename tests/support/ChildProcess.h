@@ -7,9 +7,9 @@
 namespace qtest {
 
 struct SChildResult {
-  int exitCode = -1;     // -1 when killed by a signal
+  int exitCode = -1;  // -1 when killed by a signal
   int signal = 0;
-  std::string output;    // stdout and stderr
+  std::string output;  // stdout and stderr
 };
 
 // Path of the running test program.

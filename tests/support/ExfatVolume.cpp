@@ -18,8 +18,7 @@ ExfatVolume::ExfatVolume() {
   }
   std::string image = m_Dir / "exfat.img";
   m_Mount = m_Dir.MakeDir("mnt");
-  if (RunProgram({"truncate", "-s", "32M", image}).exitCode != 0 ||
-      RunProgram({"mkfs.exfat", image}).exitCode != 0) {
+  if (RunProgram({"truncate", "-s", "32M", image}).exitCode != 0 || RunProgram({"mkfs.exfat", image}).exitCode != 0) {
     m_Why = "cannot make the image";
     return;
   }

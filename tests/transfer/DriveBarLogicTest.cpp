@@ -195,11 +195,11 @@ TEST(Preflight, TellsProgressAndStops) {
   doc.m_ResultCount = 1;
 
   std::vector<std::pair<std::size_t, std::uint64_t>> told;
-  SPreflightResult all = RunPreflight(doc, "/media/u/S/dest", "exfat", 1ull << 30, false,
-                                      [&](std::size_t files, std::uint64_t bytes) {
-                                        told.emplace_back(files, bytes);
-                                        return true;
-                                      });
+  SPreflightResult all =
+      RunPreflight(doc, "/media/u/S/dest", "exfat", 1ull << 30, false, [&](std::size_t files, std::uint64_t bytes) {
+        told.emplace_back(files, bytes);
+        return true;
+      });
   EXPECT_FALSE(all.stopped);
   EXPECT_EQ(all.totalBytes, 700u * 5);
   ASSERT_GE(told.size(), 3u);

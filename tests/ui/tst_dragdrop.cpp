@@ -16,8 +16,8 @@ using namespace uitest;
 namespace {
 
 struct SDropResult {
-  bool acceptedOnMove = false;        // the drag-over said yes
-  Qt::DropAction shownAction = Qt::IgnoreAction;   // the effect shown while dragging
+  bool acceptedOnMove = false;                    // the drag-over said yes
+  Qt::DropAction shownAction = Qt::IgnoreAction;  // the effect shown while dragging
   bool dropped = false;
 };
 
@@ -103,8 +103,8 @@ class TstDragDrop : public QObject {
     }
     QVERIFY(f.Show(f.Left(), f.Path("dst")));
     CCJShellList* list = f.Left()->List();
-    SDropResult r = DropFiles(list->viewport(), EmptySpot(list), {QString::fromStdString(src)},
-                              Qt::KeyboardModifiers(mods));
+    SDropResult r =
+        DropFiles(list->viewport(), EmptySpot(list), {QString::fromStdString(src)}, Qt::KeyboardModifiers(mods));
     QVERIFY(r.acceptedOnMove);
     QCOMPARE(r.shownAction, moves ? Qt::MoveAction : Qt::CopyAction);
     QVERIFY(r.dropped);
@@ -193,8 +193,8 @@ class TstDragDrop : public QObject {
     QVERIFY(QFile::remove(f.Path("out/one.txt")));
     QMimeData* carried = nullptr;
     const QPoint p = RowSpot(list, "two words.txt");
-    QMouseEvent press(QEvent::MouseButtonPress, p, list->viewport()->mapToGlobal(p), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, p, list->viewport()->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
     QApplication::sendEvent(list->viewport(), &press);
     for (int dx : {8, 40}) {
       const QPoint q = p + QPoint(dx, 2);

@@ -141,21 +141,24 @@ class TstFileOps : public QObject {
     std::atomic<int> steps{0};
     int rc = 0;
     bool done = false;
-    CWorkRunner::Start(&owner, "Copying...", QDir::tempPath(), [&](CWorkRunner& r) {
-      SQuestion q;
-      q.text = "Go on?";
-      q.buttons = {{"Seven", 7}, {"Cancel", 0}};
-      asked = r.Ask(q);
-      while (!r.Cancelled() && steps < 2000) {
-        ++steps;
-        r.Report(QStringLiteral("item %1").arg(steps.load()), quint64(steps) * 1024, 2000 * 1024);
-        QThread::msleep(5);
-      }
-      return r.Cancelled() ? 1223 : 0;
-    }, [&](int result) {
-      rc = result;
-      done = true;
-    });
+    CWorkRunner::Start(
+        &owner, "Copying...", QDir::tempPath(),
+        [&](CWorkRunner& r) {
+          SQuestion q;
+          q.text = "Go on?";
+          q.buttons = {{"Seven", 7}, {"Cancel", 0}};
+          asked = r.Ask(q);
+          while (!r.Cancelled() && steps < 2000) {
+            ++steps;
+            r.Report(QStringLiteral("item %1").arg(steps.load()), quint64(steps) * 1024, 2000 * 1024);
+            QThread::msleep(5);
+          }
+          return r.Cancelled() ? 1223 : 0;
+        },
+        [&](int result) {
+          rc = result;
+          done = true;
+        });
     QVERIFY(WaitFor([&] { return done; }, 60000));
     QCOMPARE(asked.load(), 7);
     QCOMPARE(rc, 1223);
@@ -176,15 +179,21 @@ class TstFileOps : public QObject {
     std::atomic<bool> release{false};
     std::atomic<int> order{0};
     int firstAt = 0, secondAt = 0, results = 0;
-    CWorkRunner* first = CWorkRunner::Start(&owner, "first", QString::fromStdString(dir.MakeDir("a")), [&](CWorkRunner&) {
-      while (!release) QThread::msleep(5);
-      firstAt = ++order;
-      return 0;
-    }, [&](int) { ++results; });
-    CWorkRunner* second = CWorkRunner::Start(&owner, "second", QString::fromStdString(dir / "b/new"), [&](CWorkRunner&) {
-      secondAt = ++order;
-      return 0;
-    }, [&](int) { ++results; });
+    CWorkRunner* first = CWorkRunner::Start(
+        &owner, "first", QString::fromStdString(dir.MakeDir("a")),
+        [&](CWorkRunner&) {
+          while (!release) QThread::msleep(5);
+          firstAt = ++order;
+          return 0;
+        },
+        [&](int) { ++results; });
+    CWorkRunner* second = CWorkRunner::Start(
+        &owner, "second", QString::fromStdString(dir / "b/new"),
+        [&](CWorkRunner&) {
+          secondAt = ++order;
+          return 0;
+        },
+        [&](int) { ++results; });
     QTest::qWait(100);
     QCOMPARE(first->State(), CWorkRunner::kRunning);
     QCOMPARE(second->State(), CWorkRunner::kQueued);
@@ -219,10 +228,12 @@ class TstFileOps : public QObject {
     CCJShellList* left = f.Left()->List();
     left->SelectRow(left->Model()->FindRow("moved.txt"));
     f.frame->OnCommand(ID_EDIT_CUT);
-    WaitFor([] {
-      const QMimeData* m = QApplication::clipboard()->mimeData();
-      return m && m->hasUrls();
-    }, 2000);
+    WaitFor(
+        [] {
+          const QMimeData* m = QApplication::clipboard()->mimeData();
+          return m && m->hasUrls();
+        },
+        2000);
     const QMimeData* md = QApplication::clipboard()->mimeData();
     if (!md || !md->hasUrls()) QSKIP("no clipboard on this platform");
     QCOMPARE(QString(md->data("x-special/gnome-copied-files")).section('\n', 0, 0), QString("cut"));
@@ -231,9 +242,8 @@ class TstFileOps : public QObject {
     QVERIFY(WaitFor([&] { return QFileInfo::exists(f.Path("to/moved.txt")); }));
     QVERIFY(!QFileInfo::exists(f.Path("from/moved.txt")));
     // after a cut the clipboard is emptied; after a copy it stays
-    QVERIFY(WaitFor([] {
-      return !QApplication::clipboard()->mimeData() || !QApplication::clipboard()->mimeData()->hasUrls();
-    }));
+    QVERIFY(WaitFor(
+        [] { return !QApplication::clipboard()->mimeData() || !QApplication::clipboard()->mimeData()->hasUrls(); }));
     left->setFocus();
     left->SelectRow(left->Model()->FindRow("copied.txt"));
     f.frame->OnCommand(ID_EDIT_COPY);

@@ -41,7 +41,9 @@ class CFakeTool {
                                  m_Args.toStdString() + ".part\" \"" + m_Args.toStdString() + "\"\n");
     QFile::setPermissions(QString::fromStdString(script), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   }
-  bool Called(int ms = 5000) const { return WaitFor([&] { return QFileInfo::exists(m_Args); }, ms); }
+  bool Called(int ms = 5000) const {
+    return WaitFor([&] { return QFileInfo::exists(m_Args); }, ms);
+  }
   QStringList Args() const {
     QString all = QString::fromStdString(qtest::ReadFile(m_Args.toStdString()));
     QStringList a = all.split(QChar(0));
@@ -106,7 +108,7 @@ void ConfirmNextPromptWith(SPrompt& seen, int key, Qt::KeyboardModifiers mods) {
     seen.current = d->Combo()->currentIndex();
     seen.target = d->Target();
     QTest::keyClick(d->Combo()->lineEdit(), Qt::Key(key), mods);
-    if (d->isVisible()) d->reject();   // the key did not confirm: the test fails below
+    if (d->isVisible()) d->reject();  // the key did not confirm: the test fails below
   });
 }
 
@@ -165,8 +167,8 @@ class TstListKeys : public QObject {
       if (m_Bus.waitForStarted(5000) && m_Bus.waitForReadyRead(5000))
         m_BusAddress = QString::fromLocal8Bit(m_Bus.readLine()).trimmed();
     }
-    qputenv("DBUS_SESSION_BUS_ADDRESS",
-            m_BusAddress.isEmpty() ? QByteArray("unix:path=/nonexistent/quillet-test-bus") : m_BusAddress.toLocal8Bit());
+    qputenv("DBUS_SESSION_BUS_ADDRESS", m_BusAddress.isEmpty() ? QByteArray("unix:path=/nonexistent/quillet-test-bus")
+                                                               : m_BusAddress.toLocal8Bit());
   }
 
   void cleanupTestCase() {
@@ -180,11 +182,16 @@ class TstListKeys : public QObject {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("gesture");
     QTest::addColumn<bool>("edits");
-    QTest::newRow("second click after the double-click interval") << "file.txt" << "slow" << true;
-    QTest::newRow("double click opens instead") << "dir" << "double" << false;
-    QTest::newRow("second click within 16 pixels of the row's start") << "file.txt" << "edge" << false;
-    QTest::newRow("second click with Ctrl") << "file.txt" << "ctrl" << false;
-    QTest::newRow("one click on a row focused by the keyboard") << "file.txt" << "keyboard" << false;
+    QTest::newRow("second click after the double-click interval") << "file.txt"
+                                                                  << "slow" << true;
+    QTest::newRow("double click opens instead") << "dir"
+                                                << "double" << false;
+    QTest::newRow("second click within 16 pixels of the row's start") << "file.txt"
+                                                                      << "edge" << false;
+    QTest::newRow("second click with Ctrl") << "file.txt"
+                                            << "ctrl" << false;
+    QTest::newRow("one click on a row focused by the keyboard") << "file.txt"
+                                                                << "keyboard" << false;
   }
 
   void slowClickRename() {
@@ -228,18 +235,18 @@ class TstListKeys : public QObject {
     QTest::addColumn<bool>("several");
     QTest::addColumn<int>("preselected");
     QTest::addColumn<QString>("archive");
-    QTest::newRow("Shift+F5, one item: item's name in the other pane") << int(Qt::Key_F5) << int(Qt::ShiftModifier)
-                                                                         << false << 1 << "there/a.zip";
+    QTest::newRow("Shift+F5, one item: item's name in the other pane")
+        << int(Qt::Key_F5) << int(Qt::ShiftModifier) << false << 1 << "there/a.zip";
     QTest::newRow("Shift+F5, several: folder's name in the other pane")
         << int(Qt::Key_F5) << int(Qt::ShiftModifier) << true << 0 << "there/here.zip";
-    QTest::newRow("Shift+E, one item: item's name in this pane") << int(Qt::Key_E) << int(Qt::ShiftModifier) << false
-                                                                   << 3 << "here/a.zip";
-    QTest::newRow("Shift+E, several: folder's name in this pane") << int(Qt::Key_E) << int(Qt::ShiftModifier) << true
-                                                                    << 2 << "here/here.zip";
-    QTest::newRow("Shift+pad 5, several") << int(Qt::Key_5) << int(Qt::ShiftModifier | Qt::KeypadModifier) << true
-                                          << 2 << "here/here.zip";
-    QTest::newRow("Ctrl+F5 on a file that is no archive zips") << int(Qt::Key_F5) << int(Qt::ControlModifier)
-                                                                 << false << 1 << "there/a.zip";
+    QTest::newRow("Shift+E, one item: item's name in this pane")
+        << int(Qt::Key_E) << int(Qt::ShiftModifier) << false << 3 << "here/a.zip";
+    QTest::newRow("Shift+E, several: folder's name in this pane")
+        << int(Qt::Key_E) << int(Qt::ShiftModifier) << true << 2 << "here/here.zip";
+    QTest::newRow("Shift+pad 5, several")
+        << int(Qt::Key_5) << int(Qt::ShiftModifier | Qt::KeypadModifier) << true << 2 << "here/here.zip";
+    QTest::newRow("Ctrl+F5 on a file that is no archive zips")
+        << int(Qt::Key_F5) << int(Qt::ControlModifier) << false << 1 << "there/a.zip";
   }
 
   void zipKeys() {
@@ -295,10 +302,9 @@ class TstListKeys : public QObject {
     QTest::addColumn<int>("preselected");
     QTest::addColumn<QString>("into");
     QTest::newRow("Ctrl+F5: into the other pane") << int(Qt::Key_F5) << int(Qt::ControlModifier) << 0 << "there";
-    QTest::newRow("Ctrl+E: into a folder of this pane") << int(Qt::Key_E) << int(Qt::ControlModifier) << 3
-                                                         << "here/pack";
-    QTest::newRow("Ctrl+pad 5") << int(Qt::Key_5) << int(Qt::ControlModifier | Qt::KeypadModifier) << 3
-                                << "here/pack";
+    QTest::newRow("Ctrl+E: into a folder of this pane")
+        << int(Qt::Key_E) << int(Qt::ControlModifier) << 3 << "here/pack";
+    QTest::newRow("Ctrl+pad 5") << int(Qt::Key_5) << int(Qt::ControlModifier | Qt::KeypadModifier) << 3 << "here/pack";
   }
 
   void unzipKeys() {
@@ -322,8 +328,8 @@ class TstListKeys : public QObject {
     ConfirmNextPromptWith(seen, key, Qt::KeyboardModifiers(mods));
     QTest::keyClick(list, Qt::Key(key), Qt::KeyboardModifiers(mods));
     QCOMPARE(seen.caption, QString("UnZip Files"));
-    QCOMPARE(seen.items, (QStringList{f.Path("there"), f.Path("there") + "/pack/", f.Path("here"),
-                                      f.Path("here") + "/pack"}));
+    QCOMPARE(seen.items,
+             (QStringList{f.Path("there"), f.Path("there") + "/pack/", f.Path("here"), f.Path("here") + "/pack"}));
     QCOMPARE(seen.current, preselected);
     const std::string base = into.toStdString();
     QVERIFY(WaitFor([&] {
@@ -422,12 +428,17 @@ class TstListKeys : public QObject {
     QVERIFY(mail.Called());
     // folders are not attached
     const QStringList expected{
-        "--subject", "Emailing: a.txt, b.doc", "--body",
+        "--subject",
+        "Emailing: a.txt, b.doc",
+        "--body",
         "Your message is ready to be sent with the following file or link attachments:\n\na.txt\nb.doc\n"
         "\n\nNote: To protect against computer viruses, e-mail programs may prevent sending or receiving certain "
         "types of file attachments.  Check your e-mail security settings to determine how attachments are "
         "handled.\n",
-        "--attach", f.Path("m/a.txt"), "--attach", f.Path("m/b.doc")};
+        "--attach",
+        f.Path("m/a.txt"),
+        "--attach",
+        f.Path("m/b.doc")};
     QCOMPARE(mail.Args(), expected);
   }
 
@@ -458,8 +469,7 @@ class TstListKeys : public QObject {
     QVERIFY(WaitFor([] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr; }));
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     QCOMPARE(box->windowTitle(), QString("Send E-Mail"));
-    QVERIFY2(box->text().contains(haveXdgEmail ? "No e-mail program is set up" : "xdg-email"),
-             qPrintable(box->text()));
+    QVERIFY2(box->text().contains(haveXdgEmail ? "No e-mail program is set up" : "xdg-email"), qPrintable(box->text()));
     box->reject();
   }
 

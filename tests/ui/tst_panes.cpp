@@ -168,7 +168,8 @@ class TstPanes : public QObject {
     QVERIFY(!f.Left()->IsActive());
     // equal panes: the other pane shows the active pane's folder
     f.frame->OnCommand(ID_EQUAL_PANES);
-    QVERIFY(WaitListed(f.Left()->List(), f.Path("r")) || WaitListed(f.Left()->List(), QString::fromStdString(f.dir.path())));
+    QVERIFY(WaitListed(f.Left()->List(), f.Path("r")) ||
+            WaitListed(f.Left()->List(), QString::fromStdString(f.dir.path())));
   }
 
   void folderCellToggle() {
@@ -199,9 +200,8 @@ class TstPanes : public QObject {
     QTest::keyClick(ed.Box(), Qt::Key_Escape);
     QCOMPARE(ended, QString("report.final.txt"));
     QVERIFY(!ed.IsEditing());
-    QVERIFY(ed.BeginListEdit(QRect(10, 10, 60, 20), &parent, 0, 0, "Docs", [&](const CListItemEdit::SEditEnd& e) {
-      ended = e.text;
-    }));
+    QVERIFY(ed.BeginListEdit(QRect(10, 10, 60, 20), &parent, 0, 0, "Docs",
+                             [&](const CListItemEdit::SEditEnd& e) { ended = e.text; }));
     QVERIFY(!ed.Box()->hasSelectedText());
     QCOMPARE(ed.Box()->cursorPosition(), 0);
     QTest::keyClick(ed.Box(), Qt::Key_End);
@@ -326,8 +326,7 @@ class TstPanes : public QObject {
     QVERIFY(model.WaitLoaded());
     QCOMPARE(model.ItemCount(), n / 2);
     QCOMPARE(model.Row(0).name, QString(".."));
-    for (int r = 1; r < model.rowCount(); ++r)
-      QCOMPARE(model.Row(r).name, QString::fromStdString(name(2 * r - 1)));
+    for (int r = 1; r < model.rowCount(); ++r) QCOMPARE(model.Row(r).name, QString::fromStdString(name(2 * r - 1)));
     QVERIFY(!goneRow.isValid());
     QCOMPARE(model.Row(selection.currentIndex().row()).name, QString::fromStdString(name(301)));
     QCOMPARE(selection.selectedRows(0).size(), 1);

@@ -392,10 +392,11 @@ class TstTransfer : public QObject {
     d->accept();
     QVERIFY(WaitFor([&] { return view.DecisionDialog() && view.DecisionDialog()->RowCount() == 2; }, 60000));
     CCopyAskDialog* ask = view.DecisionDialog();
-    QVERIFY(ask->List()->topLevelItem(0)->text(CCopyAskList::kColProcess).startsWith(QStringLiteral("Copy to Mobile ")));
-    QVERIFY(!ask->Button(CCopyAskDialog::kBtnRestorable)->isEnabled());  // the drive keeps no backups
+    QVERIFY(
+        ask->List()->topLevelItem(0)->text(CCopyAskList::kColProcess).startsWith(QStringLiteral("Copy to Mobile ")));
+    QVERIFY(!ask->Button(CCopyAskDialog::kBtnRestorable)->isEnabled());     // the drive keeps no backups
     QCOMPARE(qtest::ReadFile(stick + "/set/c.txt"), std::string("new c"));  // the rest goes on meanwhile
-    ask->List()->topLevelItem(0)->setSelected(true);  // a.txt: replaced; b.txt: left
+    ask->List()->topLevelItem(0)->setSelected(true);                        // a.txt: replaced; b.txt: left
     ask->SetDecision(qcopy::kDecOverwrite);
     ask->List()->clearSelection();
     ask->List()->topLevelItem(1)->setSelected(true);

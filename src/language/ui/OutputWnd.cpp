@@ -130,19 +130,24 @@ class OutputWnd::COutputSink : public ICommandOutputSink {
     m_Outstanding.fetch_sub(1);
     if (m_Closing.load()) return;
     QPointer<OutputWnd> panel(m_Panel);
-    QMetaObject::invokeMethod(m_Panel, [panel, copy = std::move(copy)]() mutable {
-      if (panel) panel->TakeRecords(std::move(copy));
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_Panel,
+        [panel, copy = std::move(copy)]() mutable {
+          if (panel) panel->TakeRecords(std::move(copy));
+        },
+        Qt::QueuedConnection);
   }
   std::atomic<bool> m_Closing{false};
-  std::atomic<int> m_Outstanding{0};   // texts posted and not finished yet
+  std::atomic<int> m_Outstanding{0};  // texts posted and not finished yet
 
  private:
   OutputWnd* m_Panel;
 };
 
 OutputWnd::OutputWnd(CKORDEXDoc* doc, QWidget* parent)
-    : QWidget(parent), m_Doc(doc), m_Interpreter(std::make_unique<CCommandH>(*doc)),
+    : QWidget(parent),
+      m_Doc(doc),
+      m_Interpreter(std::make_unique<CCommandH>(*doc)),
       m_Sink(std::make_unique<COutputSink>(this)) {
   setObjectName(QStringLiteral("OutputWnd"));
   m_RowHeight = QFontMetrics(font()).height() + 10;
@@ -193,10 +198,13 @@ bool OutputWnd::AskPasswordForWorker(const std::string& prompt, bool confirm, st
   auto future = answer->promise.get_future();
   QPointer<OutputWnd> self(this);
   const QString text = QString::fromStdString(prompt);
-  QMetaObject::invokeMethod(this, [self, answer, text, confirm] {
-    if (self) self->OpenPasswordDialog(text, confirm, QString(), answer);
-    else answer->Give(std::nullopt);
-  }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this,
+      [self, answer, text, confirm] {
+        if (self) self->OpenPasswordDialog(text, confirm, QString(), answer);
+        else answer->Give(std::nullopt);
+      },
+      Qt::QueuedConnection);
   while (future.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
     if (m_Interpreter->Interrupted() || m_Sink->m_Closing.load()) {
       answer->Give(std::nullopt);

@@ -60,7 +60,8 @@ class CCJShellList::CMonitorSink : public IMessageSink {
   explicit CMonitorSink(CCJShellList* list) : m_List(list) {}
   void SendMessage(unsigned message, std::intptr_t w, std::intptr_t l) override { PostMessage(message, w, l); }
   void PostMessage(unsigned, std::intptr_t, std::intptr_t) override {
-    QMetaObject::invokeMethod(m_List, [list = m_List] { list->m_ChangeTimer.start(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_List, [list = m_List] { list->m_ChangeTimer.start(); }, Qt::QueuedConnection);
   }
 
  private:
@@ -129,8 +130,7 @@ bool CCJShellList::ListFolder(const QString& folder) {
   m_Monitor->Watch(std::string());
   if (!m_Model->Load(folder)) return false;
   m_Monitor->Watch(folder.toStdString());
-  if (m_Model->rowCount() > 0)
-    selectionModel()->setCurrentIndex(m_Model->index(0, 0), QItemSelectionModel::NoUpdate);
+  if (m_Model->rowCount() > 0) selectionModel()->setCurrentIndex(m_Model->index(0, 0), QItemSelectionModel::NoUpdate);
   scrollToTop();
   return true;
 }
@@ -190,7 +190,8 @@ void CCJShellList::RenameRow(int row) {
   r.setLeft(r.left() + icon + 4);
   QFontMetrics fm(font());
   const QString old = m_Model->Row(row).name;
-  r.setWidth(std::min(std::max(r.width(), fm.horizontalAdvance(old) + panes::kEditorSlack), viewport()->width() - r.left()));
+  r.setWidth(
+      std::min(std::max(r.width(), fm.horizontalAdvance(old) + panes::kEditorSlack), viewport()->width() - r.left()));
   m_EditRow = row;
   const QString folder = Folder();
   CListItemEdit::GetItemEditor().BeginListEdit(
@@ -250,8 +251,7 @@ void CCJShellList::CopyOrMoveToOther(bool move) {
   if (names.isEmpty()) return;
   std::vector<std::string> n;
   for (const QString& s : names) n.push_back(s.toStdString());
-  const QString label =
-      QString::fromStdString(panes::TransferLabel(move ? "Move" : "Copy", folder.toStdString(), n));
+  const QString label = QString::fromStdString(panes::TransferLabel(move ? "Move" : "Copy", folder.toStdString(), n));
   const QString initial = names.size() == 1 ? Join(other, names[0]) : other;
   QString target;
   if (!RunTransferDialog(move ? tr("Move Files") : tr("Copy Files"), label, {}, -1, initial,
@@ -375,8 +375,7 @@ void CCJShellList::Unzip(int hotIndex) {
   if (!m_Host) return;
   int focused = FocusedRow();
   const bool isZip = focused >= 0 && m_Model->Row(focused).kind != panes::kRowKindParent &&
-                     !m_Model->Row(focused).IsFolder() &&
-                     panes::IsZipName(m_Model->Row(focused).name.toStdString());
+                     !m_Model->Row(focused).IsFolder() && panes::IsZipName(m_Model->Row(focused).name.toStdString());
   if (!isZip) {
     // zips as Shift+F5 does, confirmed by the key that started it
     if (hotIndex == panes::kHotUnzipOther) Zip(panes::kHotZipOther, panes::kHotUnzipOther);
@@ -428,10 +427,10 @@ void CCJShellList::PutOnClipboard(bool cut) {
 void CCJShellList::Paste() {
   const QMimeData* md = QApplication::clipboard()->mimeData();
   if (!md || !m_Host || Folder().isEmpty()) return;
-  panes::SClipboardFiles files = panes::ReadClipboardFiles(
-      md->data(QStringLiteral("x-special/gnome-copied-files")).toStdString(),
-      md->data(QStringLiteral("text/uri-list")).toStdString(),
-      md->data(QStringLiteral("application/x-kde-cutselection")).toStdString());
+  panes::SClipboardFiles files =
+      panes::ReadClipboardFiles(md->data(QStringLiteral("x-special/gnome-copied-files")).toStdString(),
+                                md->data(QStringLiteral("text/uri-list")).toStdString(),
+                                md->data(QStringLiteral("application/x-kde-cutselection")).toStdString());
   if (files.paths.empty()) return;
   QStringList sources;
   for (const std::string& p : files.paths) sources << QString::fromStdString(p);
@@ -803,8 +802,7 @@ bool CCJShellList::viewportEvent(QEvent* e) {
     const QModelIndex ix = indexAt(he->pos());
     if (ix.isValid() && m_Model->Row(ix.row()).kind != panes::kRowKindParent)
       QToolTip::showText(he->globalPos(), InfoText(ix.row(), true), viewport(), visualRect(ix));
-    else
-      QToolTip::hideText();
+    else QToolTip::hideText();
     return true;
   }
   return QTreeView::viewportEvent(e);

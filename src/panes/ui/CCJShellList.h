@@ -106,11 +106,11 @@ class CCJShellList : public QTreeView, public IFileListRows {
   int m_EditRow = -1;
   int m_DropRow = -1;
   bool m_Dragging = false;
-  QString m_PendingShow;   // item to select once the listing has arrived
+  QString m_PendingShow;  // item to select once the listing has arrived
   class CMonitorSink;
   std::unique_ptr<CMonitorSink> m_MonitorSink;
   std::unique_ptr<CDirMonitor> m_Monitor;
-  QTimer m_ChangeTimer;    // folds a burst of change notices into one refresh
+  QTimer m_ChangeTimer;  // folds a burst of change notices into one refresh
   bool m_FittingName = false;
-  bool m_NameSizedByUser = false;   // the user dragged the name column's edge: keep it
+  bool m_NameSizedByUser = false;  // the user dragged the name column's edge: keep it
 };

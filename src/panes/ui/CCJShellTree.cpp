@@ -259,8 +259,8 @@ void CCJShellTree::AddVolumeNode(const QString& mountPoint) {
   for (int i = 0; i < topLevelItemCount(); ++i)
     if (PathOf(topLevelItem(i)) == mountPoint) return;
   const QStorageInfo v(mountPoint);
-  const QString name = v.displayName().isEmpty() || v.displayName() == mountPoint ? QFileInfo(mountPoint).fileName()
-                                                                                   : v.displayName();
+  const QString name =
+      v.displayName().isEmpty() || v.displayName() == mountPoint ? QFileInfo(mountPoint).fileName() : v.displayName();
   MakeNode(nullptr, mountPoint, name + QStringLiteral(" (") + mountPoint + QStringLiteral(")"));
 }
 
@@ -313,9 +313,8 @@ void CCJShellTree::RenameSelected() {
       r, viewport(), node, node->text(0), [this, oldPath](const CListItemEdit::SEditEnd& e) {
         QTreeWidgetItem* n = FindNode(oldPath);
         if (!n || e.text.isEmpty() || e.text == n->text(0) || !m_Host) return;
-        const std::string problem = panes::RenameProblem(QFileInfo(oldPath).path().toStdString(),
-                                                         QFileInfo(oldPath).fileName().toStdString(),
-                                                         e.text.toStdString());
+        const std::string problem = panes::RenameProblem(
+            QFileInfo(oldPath).path().toStdString(), QFileInfo(oldPath).fileName().toStdString(), e.text.toStdString());
         if (!problem.empty()) {
           CWorkRunner::ShowNotice(this, tr("Rename"), QString::fromStdString(problem));
           return;
@@ -341,8 +340,7 @@ void CCJShellTree::CopyOrMoveSelected(bool move) {
   CDiaCopyFiles dlg(this);
   dlg.SetCaption(move ? tr("Move Files") : tr("Copy Files"));
   dlg.SetLabel(QString::fromStdString(panes::FolderTransferLabel(move ? "Move" : "Copy", source.toStdString())));
-  dlg.SetTarget(QString::fromStdString(
-      qplat::JoinPath(other.toStdString(), currentItem()->text(0).toStdString())));
+  dlg.SetTarget(QString::fromStdString(qplat::JoinPath(other.toStdString(), currentItem()->text(0).toStdString())));
   const quint32 code = m_Host->HotKeyCode(move ? panes::kHotMove : panes::kHotCopy);
   IPaneHost* host = m_Host;
   const int idx = move ? panes::kHotMove : panes::kHotCopy;
@@ -425,8 +423,7 @@ void CCJShellTree::startDrag(Qt::DropActions) {
   }
 }
 
-Qt::DropAction CCJShellTree::EffectFor(const QMimeData* md, QTreeWidgetItem* node,
-                                       Qt::KeyboardModifiers mods) const {
+Qt::DropAction CCJShellTree::EffectFor(const QMimeData* md, QTreeWidgetItem* node, Qt::KeyboardModifiers mods) const {
   if (!md || !md->hasUrls() || !node) return Qt::IgnoreAction;
   const QString target = PathOf(node);
   if (target.isEmpty() || !QFileInfo(target).isDir()) return Qt::IgnoreAction;

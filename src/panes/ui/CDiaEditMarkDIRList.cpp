@@ -69,8 +69,7 @@ bool CToolTipEditList::viewportEvent(QEvent* e) {
     QTreeWidgetItem* it = itemAt(he->pos());
     if (it && QFontMetrics(font()).horizontalAdvance(it->text(0)) > columnWidth(0))
       QToolTip::showText(he->globalPos(), it->text(0), viewport());
-    else
-      QToolTip::hideText();
+    else QToolTip::hideText();
     return true;
   }
   return QTreeWidget::viewportEvent(e);
@@ -111,8 +110,7 @@ CDiaEditMarkDIRList::CDiaEditMarkDIRList(CKORDEXDoc* doc, QWidget* parent) : QDi
   add("button1065", tr("Move Dow&n"), &CDiaEditMarkDIRList::MoveDown);
   side->addStretch();
   top->addLayout(side);
-  for (const std::string& d : m_Doc->m_MarkedDirs)
-    new QTreeWidgetItem(m_List, QStringList{QString::fromStdString(d)});
+  for (const std::string& d : m_Doc->m_MarkedDirs) new QTreeWidgetItem(m_List, QStringList{QString::fromStdString(d)});
   m_List->header()->setStretchLastSection(true);
   m_List->clearSelection();
 }

@@ -88,9 +88,7 @@ CExplorer::CExplorer(IPaneHost* host, QWidget* parent) : QWidget(parent), m_Host
   connect(qApp, &QApplication::focusChanged, this, &CExplorer::OnFocusChanged);
 }
 
-CExplorer::~CExplorer() {
-  disconnect(qApp, &QApplication::focusChanged, this, &CExplorer::OnFocusChanged);
-}
+CExplorer::~CExplorer() { disconnect(qApp, &QApplication::focusChanged, this, &CExplorer::OnFocusChanged); }
 
 CCJShellTree* CExplorer::Tree() const { return m_FolderCell->Tree(); }
 CCJShellList* CExplorer::List() const { return m_FileCell->List(); }
@@ -234,16 +232,12 @@ void CExplorer::ApplyShellChange(int event, const QString& p1, const QString& p2
         Tree()->RemoveFolderNode(p1);
       }
       break;
-    case kEvDriveAdded:
-      Tree()->AddVolumeNode(p1);
-      [[fallthrough]];
+    case kEvDriveAdded: Tree()->AddVolumeNode(p1); [[fallthrough]];
     case kEvMkdir:
       Tree()->AddFolderNode(p1);
       if (LiesInCurrent(p1)) List()->ChangeAdd(p1);
       break;
-    case kEvDriveRemoved:
-      Tree()->RemoveVolumeNode(p1);
-      [[fallthrough]];
+    case kEvDriveRemoved: Tree()->RemoveVolumeNode(p1); [[fallthrough]];
     case kEvRmdir:
       Tree()->RemoveFolderNode(p1);
       if (LiesInCurrent(p1)) {

@@ -187,7 +187,8 @@ void CFileListModel::StartWorker(bool refresh) {
         b->rows.assign(all.begin() + static_cast<std::ptrdiff_t>(sent), all.end());
         sent = all.size();
       }
-      QMetaObject::invokeMethod(this, [this, b] { TakeBatch(b); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this, [this, b] { TakeBatch(b); }, Qt::QueuedConnection);
     };
     int rc = qplat::EnumerateFolder(folder, [&](const qplat::SFileData& d) {
       if (stop->load(std::memory_order_relaxed)) return false;
@@ -284,7 +285,8 @@ void CFileListModel::FinishLoad(std::shared_ptr<SBatch> b) {
     std::vector<int> newRowOfSeq(rows.size(), -1);
     for (size_t i = 0; i < rows.size(); ++i) {
       int s = rows[i].seq;
-      if (s >= 0 && static_cast<size_t>(s) < newRowOfSeq.size()) newRowOfSeq[static_cast<size_t>(s)] = static_cast<int>(i);
+      if (s >= 0 && static_cast<size_t>(s) < newRowOfSeq.size())
+        newRowOfSeq[static_cast<size_t>(s)] = static_cast<int>(i);
     }
     to.reserve(persistent.size());
     for (const QModelIndex& ix : persistent) {
@@ -379,7 +381,9 @@ void CFileListModel::MovePersistent(const QModelIndexList& persistent, const std
   QModelIndexList to;
   to.reserve(persistent.size());
   for (const QModelIndex& ix : persistent) {
-    const int nr = (ix.row() >= 0 && static_cast<size_t>(ix.row()) < newRowOf.size()) ? newRowOf[static_cast<size_t>(ix.row())] : -1;
+    const int nr = (ix.row() >= 0 && static_cast<size_t>(ix.row()) < newRowOf.size())
+                       ? newRowOf[static_cast<size_t>(ix.row())]
+                       : -1;
     to.push_back(nr >= 0 ? index(nr, ix.column()) : QModelIndex());
   }
   changePersistentIndexList(persistent, to);
@@ -387,7 +391,7 @@ void CFileListModel::MovePersistent(const QModelIndexList& persistent, const std
 
 void CFileListModel::RemoveRows(const std::vector<size_t>& gone) {
   if (gone.empty()) return;
-  std::vector<std::pair<size_t, size_t>> runs;   // first and last row of each run of gone rows
+  std::vector<std::pair<size_t, size_t>> runs;  // first and last row of each run of gone rows
   for (size_t row : gone) {
     if (!runs.empty() && runs.back().second + 1 == row) runs.back().second = row;
     else runs.emplace_back(row, row);
@@ -512,9 +516,7 @@ int CFileListModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(m_Rows.size());
 }
 
-int CFileListModel::columnCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : panes::kColumnCount;
-}
+int CFileListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : panes::kColumnCount; }
 
 QString CFileListModel::TypeText(const SListRow& r) const {
   if (r.kind == panes::kRowKindParent) return {};
@@ -595,7 +597,7 @@ Qt::ItemFlags CFileListModel::flags(const QModelIndex& index) const {
 void CFileListModel::sort(int column, Qt::SortOrder order) {
   m_SortColumn = column;
   m_SortOrder = order;
-  ++m_SortRequest;   // a sort still under way for an earlier key is dropped
+  ++m_SortRequest;  // a sort still under way for an earlier key is dropped
   m_SortPending = false;
   if (m_Loading || m_Rows.empty()) return;  // the listing under way sorts with the new key
   if (m_Rows.size() >= s_SortAsideRows) StartSort();
@@ -614,7 +616,7 @@ void CFileListModel::StartSort() {
 
 void CFileListModel::CopyForSort(std::shared_ptr<std::vector<SListRow>> rows, size_t from, unsigned request,
                                  unsigned edits) {
-  if (request != m_SortRequest || !m_SortPending) return;   // a later sort was asked for
+  if (request != m_SortRequest || !m_SortPending) return;  // a later sort was asked for
   if (edits != m_Edits) {
     // the rows changed between two slices: start over
     m_SortPending = false;
@@ -641,15 +643,14 @@ void CFileListModel::CopyForSort(std::shared_ptr<std::vector<SListRow>> rows, si
     std::lock_guard lock(ticket->mutex);
     if (CFileListModel* m = ticket->model)
       QMetaObject::invokeMethod(
-          m, [m, perm = std::move(perm), request, edits] { m->ApplySort(perm, request, edits); },
-          Qt::QueuedConnection);
+          m, [m, perm = std::move(perm), request, edits] { m->ApplySort(perm, request, edits); }, Qt::QueuedConnection);
   }).detach();
 }
 
 void CFileListModel::ApplySort(const std::vector<int>& perm, unsigned request, unsigned edits) {
-  if (request != m_SortRequest || !m_SortPending) return;   // a later sort was asked for
+  if (request != m_SortRequest || !m_SortPending) return;  // a later sort was asked for
   m_SortPending = false;
-  if (m_Loading || m_Rows.empty()) return;   // the listing under way sorts with the key
+  if (m_Loading || m_Rows.empty()) return;  // the listing under way sorts with the key
   const size_t head = m_Rows[0].kind == panes::kRowKindParent ? 1 : 0;
   if (edits != m_Edits || perm.size() != m_Rows.size() - head) {
     // the rows changed while the worker sorted: sort them again

@@ -22,8 +22,8 @@ struct SListRow {
   qplat::FileTime modified = 0;
   qplat::FileTime created = 0;
   quint32 attributes = 0;
-  int kind = 0;     // -1 for "..", 0 for items
-  int seq = 0;      // position in the listing order, to follow rows through the final sort
+  int kind = 0;  // -1 for "..", 0 for items
+  int seq = 0;   // position in the listing order, to follow rows through the final sort
 
   bool IsFolder() const { return (attributes & qplat::kAttrDirectory) != 0; }
 };
@@ -53,10 +53,10 @@ class CFileListModel : public QAbstractTableModel {
   bool WaitLoaded(int timeoutMs = 10000);
 
   const QString& Folder() const { return m_Folder; }
-  int ItemCount() const;   // rows without ".."
+  int ItemCount() const;  // rows without ".."
   const SListRow& Row(int row) const { return m_Rows[static_cast<size_t>(row)]; }
   QString PathOf(int row) const;
-  int FindRow(const QString& name) const;   // exact name, -1 when none
+  int FindRow(const QString& name) const;                     // exact name, -1 when none
   int FindPrefix(const QString& prefix, int from = 0) const;  // first row beginning with it, any case
   // Sets or adds the row of one path (in this folder); returns its row or -1.
   int SetItem(const QString& path);
@@ -108,17 +108,17 @@ class CFileListModel : public QAbstractTableModel {
   int m_SortColumn = 0;
   Qt::SortOrder m_SortOrder = Qt::AscendingOrder;
   bool m_Loading = false;
-  bool m_RefreshPending = false;   // a refresh asked for while a listing ran
+  bool m_RefreshPending = false;  // a refresh asked for while a listing ran
   unsigned m_Generation = 0;
   std::thread m_Worker;
   std::shared_ptr<std::atomic<bool>> m_Stop;
   bool m_SortPending = false;
-  unsigned m_SortRequest = 0;    // the latest sort asked of a worker
-  unsigned m_Edits = 0;          // counts every change of the rows, to tell a sort's rows stale
+  unsigned m_SortRequest = 0;  // the latest sort asked of a worker
+  unsigned m_Edits = 0;        // counts every change of the rows, to tell a sort's rows stale
   // What a sort worker reaches the model through; cleared when the model goes away.
   struct SSortTicket;
   std::shared_ptr<SSortTicket> m_SortTicket;
-  mutable QHash<QString, QString> m_TypeCache;   // extension -> type name
-  mutable QHash<QString, QIcon> m_IconCache;     // extension -> icon
+  mutable QHash<QString, QString> m_TypeCache;  // extension -> type name
+  mutable QHash<QString, QIcon> m_IconCache;    // extension -> icon
   QIcon m_FolderIcon, m_FileIcon, m_UpIcon;
 };

@@ -142,9 +142,18 @@ bool CListItemEdit::eventFilter(QObject* watched, QEvent* event) {
             cb->setText(sel);
             return true;
           }
-          case Qt::Key_V: m_Box->paste(); FitToText(); return true;
-          case Qt::Key_X: m_Box->cut(); FitToText(); return true;
-          case Qt::Key_Z: m_Box->undo(); FitToText(); return true;
+          case Qt::Key_V:
+            m_Box->paste();
+            FitToText();
+            return true;
+          case Qt::Key_X:
+            m_Box->cut();
+            FitToText();
+            return true;
+          case Qt::Key_Z:
+            m_Box->undo();
+            FitToText();
+            return true;
           default: break;
         }
       }

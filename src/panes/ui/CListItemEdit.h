@@ -25,10 +25,8 @@ class CListItemEdit : public QObject {
   static CListItemEdit& GetItemEditor();
 
   // rect is in the parent's coordinates. Returns false when no edit box could be made.
-  bool BeginListEdit(const QRect& rect, QWidget* parent, int item, int subItem, const QString& text,
-                     EndHandler onEnd);
-  bool BeginTreeEdit(const QRect& rect, QWidget* parent, const void* treeItem, const QString& text,
-                     EndHandler onEnd);
+  bool BeginListEdit(const QRect& rect, QWidget* parent, int item, int subItem, const QString& text, EndHandler onEnd);
+  bool BeginTreeEdit(const QRect& rect, QWidget* parent, const void* treeItem, const QString& text, EndHandler onEnd);
 
   bool IsEditing() const { return !m_Box.isNull(); }
   QLineEdit* Box() const { return m_Box.data(); }

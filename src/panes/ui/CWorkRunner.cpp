@@ -49,7 +49,7 @@ struct CWorkRunner::SSlot {
   std::condition_variable cv;
   std::optional<int> answer;
   std::string text;
-  QPointer<QWidget> dialog;   // window's thread only
+  QPointer<QWidget> dialog;  // window's thread only
 
   bool Set(int a, std::string t = {}) {
     {
@@ -66,8 +66,14 @@ struct CWorkRunner::SSlot {
 CWorkNotifier* CWorkRunner::Notifier() { return TheNotifier(); }
 
 CWorkRunner::CWorkRunner(QWidget* owner, const QString& title, std::uint64_t volume, Work work, Done done)
-    : QObject(TheNotifier()), m_Owner(owner), m_HadOwner(owner != nullptr), m_Title(title), m_Volume(volume), m_Work(std::move(work)),
-      m_Done(std::move(done)), m_Started(QDateTime::currentMSecsSinceEpoch()) {
+    : QObject(TheNotifier()),
+      m_Owner(owner),
+      m_HadOwner(owner != nullptr),
+      m_Title(title),
+      m_Volume(volume),
+      m_Work(std::move(work)),
+      m_Done(std::move(done)),
+      m_Started(QDateTime::currentMSecsSinceEpoch()) {
   setObjectName(QStringLiteral("CWorkRunner"));
 }
 
@@ -77,8 +83,7 @@ CWorkRunner::~CWorkRunner() {
   if (m_Thread.joinable()) m_Thread.join();
 }
 
-CWorkRunner* CWorkRunner::Start(QWidget* owner, const QString& title, const QString& writesTo, Work work,
-                                Done done) {
+CWorkRunner* CWorkRunner::Start(QWidget* owner, const QString& title, const QString& writesTo, Work work, Done done) {
   auto* job = new CWorkRunner(owner, title, VolumeOf(writesTo), std::move(work), std::move(done));
   JobList().push_back(job);
   Schedule();
@@ -105,12 +110,14 @@ void CWorkRunner::Launch() {
   m_State = kRunning;
   if (m_Cancelled.load()) {
     // cancelled while it waited: it ends without having started
-    QMetaObject::invokeMethod(this, [this] { Finish(-1); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { Finish(-1); }, Qt::QueuedConnection);
     return;
   }
   m_Thread = std::thread([this] {
     const int result = m_Work(*this);
-    QMetaObject::invokeMethod(this, [this, result] { Finish(result); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, result] { Finish(result); }, Qt::QueuedConnection);
   });
 }
 
@@ -148,7 +155,7 @@ void CWorkRunner::Cancel() {
     std::lock_guard lock(m_Mutex);
     open = m_Open;
   }
-  if (open && open->dialog) open->dialog->close();   // the dialog's close answers the safe way
+  if (open && open->dialog) open->dialog->close();  // the dialog's close answers the safe way
 }
 
 void CWorkRunner::Report(const QString& current, quint64 done, quint64 total) {
@@ -185,7 +192,8 @@ int CWorkRunner::Ask(const SQuestion& q) {
     std::lock_guard lock(m_Mutex);
     m_Open = slot;
   }
-  QMetaObject::invokeMethod(this, [this, slot, q] { OpenQuestion(slot, q); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this, slot, q] { OpenQuestion(slot, q); }, Qt::QueuedConnection);
   const int answer = WaitAnswer(slot, q.safeAnswer);
   std::lock_guard lock(m_Mutex);
   m_Open.reset();
@@ -199,8 +207,8 @@ bool CWorkRunner::AskText(const QString& title, const QString& label, bool secre
     std::lock_guard lock(m_Mutex);
     m_Open = slot;
   }
-  QMetaObject::invokeMethod(this, [this, slot, title, label, secret] { OpenTextQuestion(slot, title, label, secret); },
-                            Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this, slot, title, label, secret] { OpenTextQuestion(slot, title, label, secret); }, Qt::QueuedConnection);
   const int answer = WaitAnswer(slot, 0);
   std::lock_guard lock(m_Mutex);
   m_Open.reset();
@@ -263,8 +271,8 @@ void CWorkRunner::OpenTextQuestion(const std::shared_ptr<SSlot>& slot, const QSt
 }
 
 void CWorkRunner::ShowNotice(QWidget* owner, const QString& title, const QString& text, bool warning) {
-  auto* box = new QMessageBox(warning ? QMessageBox::Warning : QMessageBox::Information, title, text,
-                              QMessageBox::Ok, owner ? owner->window() : nullptr);
+  auto* box = new QMessageBox(warning ? QMessageBox::Warning : QMessageBox::Information, title, text, QMessageBox::Ok,
+                              owner ? owner->window() : nullptr);
   box->setObjectName(QStringLiteral("CWorkNotice"));
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->open();

@@ -32,9 +32,9 @@ struct SQuestion {
   EIcon icon = kQuestion;
   QString title;
   QString text;
-  std::vector<std::pair<QString, int>> buttons;   // button text, answer
-  int defaultAnswer = 0;   // the button that Enter presses
-  int safeAnswer = 0;      // Escape, closing the box, a cancelled job, nobody there to ask
+  std::vector<std::pair<QString, int>> buttons;  // button text, answer
+  int defaultAnswer = 0;                         // the button that Enter presses
+  int safeAnswer = 0;                            // Escape, closing the box, a cancelled job, nobody there to ask
 };
 
 // Tells the operations panel that an operation was added, started or ended.
@@ -56,8 +56,7 @@ class CWorkRunner : public QObject {
   // Starts work in the background, or queues it behind the operations that write to the
   // volume holding writesTo (the nearest existing folder of it is asked). done runs on the
   // window's thread with the work's result once the worker has ended, unless owner is gone.
-  static CWorkRunner* Start(QWidget* owner, const QString& title, const QString& writesTo, Work work,
-                            Done done = {});
+  static CWorkRunner* Start(QWidget* owner, const QString& title, const QString& writesTo, Work work, Done done = {});
   // Every operation, queued or running, in the order they were started.
   static std::vector<CWorkRunner*> Jobs();
   // Cancels every operation and waits for their workers (the window is closing).
@@ -115,7 +114,7 @@ class CWorkRunner : public QObject {
   int m_Result = 0;
   std::thread m_Thread;
   std::atomic<bool> m_Cancelled{false};
-  mutable std::mutex m_Mutex;   // progress and the open question
+  mutable std::mutex m_Mutex;  // progress and the open question
   SProgress m_Progress;
   std::shared_ptr<SSlot> m_Open;
   qint64 m_Started = 0;

@@ -18,8 +18,7 @@ QStringList LocalPaths(const QMimeData* md) {
 }
 
 Qt::DropAction DropActionFor(bool sameVolume, Qt::KeyboardModifiers mods) {
-  auto eff = ChooseDropEffect(sameVolume, mods & Qt::ShiftModifier, mods & Qt::ControlModifier,
-                              mods & Qt::AltModifier);
+  auto eff = ChooseDropEffect(sameVolume, mods & Qt::ShiftModifier, mods & Qt::ControlModifier, mods & Qt::AltModifier);
   return eff == kEffectMove ? Qt::MoveAction : Qt::CopyAction;
 }
 

@@ -14,20 +14,19 @@ std::atomic<std::int64_t> g_fixedSeconds{0};
 
 std::int64_t Now() {
   if (g_fixed.load()) return g_fixedSeconds.load();
-  return std::chrono::duration_cast<std::chrono::seconds>(
-             std::chrono::system_clock::now().time_since_epoch()).count();
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
 FileTime NowFileTime() {
   if (g_fixed.load()) return FileTimeFromUnix(g_fixedSeconds.load());
-  auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                std::chrono::system_clock::now().time_since_epoch()).count();
+  auto ns =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
   return FileTimeFromUnix(ns / 1000000000LL, ns % 1000000000LL);
 }
 
 std::int64_t MonotonicMillis() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch()).count();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 void SetFixedClock(std::optional<std::int64_t> seconds) {
@@ -80,8 +79,8 @@ std::string FileTimeToIso(FileTime t) {
   std::int64_t frac = t - FileTimeFromUnix(secs);
   SLocalTime u = ToUtcTime(secs);
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%07lldZ", u.year, u.month, u.day, u.hour,
-                u.minute, u.second, static_cast<long long>(frac));
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%07lldZ", u.year, u.month, u.day, u.hour, u.minute,
+                u.second, static_cast<long long>(frac));
   return buf;
 }
 

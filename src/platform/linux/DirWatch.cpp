@@ -18,8 +18,8 @@ namespace qplat {
 namespace {
 
 // What counts as a change of the folder's listing: names, sizes, times, attributes.
-constexpr std::uint32_t kChangeMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_MODIFY |
-                                      IN_ATTRIB | IN_CLOSE_WRITE;
+constexpr std::uint32_t kChangeMask =
+    IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE;
 // The folder itself going away.
 constexpr std::uint32_t kGoneMask = IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT | IN_IGNORED;
 

@@ -10,21 +10,27 @@ int ErrorFromErrno(int err) {
     case 0: return kErrNone;
     case ENOENT: return kErrFileNotFound;
     case ENOTDIR: return kErrPathNotFound;
-    case EMFILE: case ENFILE: return kErrTooManyOpenFiles;
-    case EACCES: case EPERM: return kErrAccessDenied;
+    case EMFILE:
+    case ENFILE: return kErrTooManyOpenFiles;
+    case EACCES:
+    case EPERM: return kErrAccessDenied;
     case ENOMEM: return kErrNotEnoughMemory;
     case EXDEV: return kErrNotSameDevice;
     case EROFS: return kErrWriteProtect;
-    case EBUSY: case ETXTBSY: return kErrSharingViolation;
+    case EBUSY:
+    case ETXTBSY: return kErrSharingViolation;
     case EEXIST: return kErrAlreadyExists;
     case EINVAL: return kErrInvalidParameter;
-    case ENOSPC: case EDQUOT: return kErrDiskFull;
+    case ENOSPC:
+    case EDQUOT: return kErrDiskFull;
     case EFBIG: return kErrFileTooLarge;
     case ENAMETOOLONG: return kErrFilenameTooLong;
     case ENOTEMPTY: return kErrDirNotEmpty;
     case ECANCELED: return kErrCancelled;
     case EILSEQ: return kErrInvalidName;
-    case ENODEV: case ENXIO: case ENOMEDIUM: return kErrNotReady;
+    case ENODEV:
+    case ENXIO:
+    case ENOMEDIUM: return kErrNotReady;
     case EOPNOTSUPP: return kErrNotSupported;
     default: return kErrGeneric;
   }
@@ -42,7 +48,8 @@ std::string ErrorText(int code) {
     case kErrNotSameDevice: err = EXDEV; break;
     case kErrWriteProtect: err = EROFS; break;
     case kErrSharingViolation: err = EBUSY; break;
-    case kErrFileExists: case kErrAlreadyExists: err = EEXIST; break;
+    case kErrFileExists:
+    case kErrAlreadyExists: err = EEXIST; break;
     case kErrInvalidParameter: err = EINVAL; break;
     case kErrDiskFull: err = ENOSPC; break;
     case kErrFilenameTooLong: err = ENAMETOOLONG; break;

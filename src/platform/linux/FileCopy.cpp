@@ -60,8 +60,8 @@ std::string FolderOf(const std::string& path) {
 int CreateTemp(int dir, const std::string& folder, std::string& tempPath, Fd& out, mode_t mode = 0600) {
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string name = std::string(kCopyTempPrefix) + std::to_string(getpid()) + "-" +
-                             std::to_string(counter++) + ".tmp";
+    const std::string name =
+        std::string(kCopyTempPrefix) + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".tmp";
     tempPath = dir == AT_FDCWD ? folder + "/" + name : name;
     int fd = ::openat(dir, tempPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0) {
@@ -188,7 +188,7 @@ int CopySparse(int in, int out, std::uint64_t size, const SFileCopyOptions& opt,
   std::uint64_t pos = 0;
   while (pos < size) {
     const off_t data = lseek(in, off_t(pos), SEEK_DATA);
-    if (data < 0 && errno == ENXIO) break;  // only a hole is left
+    if (data < 0 && errno == ENXIO) break;                                                      // only a hole is left
     if (data < 0 && errno == EINVAL && pos == 0) return CopyDense(in, out, size, opt, copied);  // no hole search
     if (data < 0) return LastError();
     if (std::uint64_t(data) >= size) break;
@@ -264,8 +264,8 @@ int OpenUnnamed(int dir, const std::string& folder, mode_t mode, Fd& out) {
 // names are relative to `dir` (AT_FDCWD: paths).
 int NameTemp(int dir, const std::string& temp, const std::string& target, bool replace) {
   if (replace) {
-    const int rc = dir == AT_FDCWD ? ::rename(temp.c_str(), target.c_str())
-                                   : ::renameat(dir, temp.c_str(), dir, target.c_str());
+    const int rc =
+        dir == AT_FDCWD ? ::rename(temp.c_str(), target.c_str()) : ::renameat(dir, temp.c_str(), dir, target.c_str());
     if (rc == 0) return kErrNone;
     return errno == EINVAL ? kErrInvalidName : LastError();
   }
@@ -490,8 +490,7 @@ int CNewFile::Commit(FileTime lastWrite, bool setMode, std::uint32_t mode) {
   return kErrNone;
 }
 
-CFolderRef::CFolderRef(const std::string& path)
-    : m_Fd(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
+CFolderRef::CFolderRef(const std::string& path) : m_Fd(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
 
 CFolderRef::~CFolderRef() {
   if (m_Fd >= 0) ::close(m_Fd);

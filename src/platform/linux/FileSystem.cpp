@@ -40,7 +40,6 @@ std::uint32_t AttributesFor(const std::string_view name, std::uint32_t mode, boo
   return a;
 }
 
-
 std::string NameOf(const std::string& path) { return std::string(FileNameOf(StripTrailingSeparator(path))); }
 
 }  // namespace
@@ -535,8 +534,8 @@ std::string FileSystemType(const std::string& path) {
 
 std::int64_t TimeGranularity(const std::string& path) {
   std::string type = FileSystemType(path);
-  if (type == "vfat") return 20000000;   // FAT keeps even seconds
-  if (type == "exfat") return 100000;    // 10 ms
+  if (type == "vfat") return 20000000;  // FAT keeps even seconds
+  if (type == "exfat") return 100000;   // 10 ms
   if (type == "fuseblk") {
     // exfat-fuse and ntfs-3g both report fuseblk; assume the coarser exFAT rule, and
     // exfat-fuse keeps whole seconds only

@@ -114,9 +114,7 @@ int CFolderHandle::Stat(const std::string& name, SFileData& out, bool follow) co
   return detail::StatxAt(m_Fd, name.c_str(), follow ? 0 : AT_SYMLINK_NOFOLLOW, name, out, link);
 }
 
-int CFolderHandle::StatSelf(SFileData& out) const {
-  return detail::StatxAt(m_Fd, "", AT_EMPTY_PATH, "", out, false);
-}
+int CFolderHandle::StatSelf(SFileData& out) const { return detail::StatxAt(m_Fd, "", AT_EMPTY_PATH, "", out, false); }
 
 int CFolderHandle::MakeFolder(const std::string& name) const { return Result(mkdirat(m_Fd, name.c_str(), 0777)); }
 
@@ -192,9 +190,7 @@ int CFolderHandle::SetMode(const std::string& name, std::uint32_t mode) const {
   return Result(fchmodat(m_Fd, name.c_str(), mode & 07777, 0));
 }
 
-bool IsSpecialMode(std::uint32_t mode) {
-  return S_ISFIFO(mode) || S_ISSOCK(mode) || S_ISCHR(mode) || S_ISBLK(mode);
-}
+bool IsSpecialMode(std::uint32_t mode) { return S_ISFIFO(mode) || S_ISSOCK(mode) || S_ISCHR(mode) || S_ISBLK(mode); }
 bool IsLinkMode(std::uint32_t mode) { return S_ISLNK(mode); }
 bool IsRegularMode(std::uint32_t mode) { return S_ISREG(mode); }
 

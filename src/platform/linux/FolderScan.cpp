@@ -36,9 +36,9 @@ int ScanFolder(const std::string& folder, const std::function<int(const char*, E
   while (struct dirent* e = readdir(dir)) {
     const char* n = e->d_name;
     if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
-    EntryKind kind = e->d_type == DT_DIR   ? EntryKind::Folder
-                     : e->d_type == DT_REG ? EntryKind::File
-                     : e->d_type == DT_LNK ? EntryKind::Link
+    EntryKind kind = e->d_type == DT_DIR       ? EntryKind::Folder
+                     : e->d_type == DT_REG     ? EntryKind::File
+                     : e->d_type == DT_LNK     ? EntryKind::Link
                      : e->d_type == DT_UNKNOWN ? EntryKind::Unknown
                                                : EntryKind::File;
     int answer = want(n, kind);

@@ -50,8 +50,8 @@ int OpenWithDefaultApp(const std::string& pathOrUrl) {
     if (scheme) app = g_app_info_get_default_for_uri_scheme(scheme);
     g_free(scheme);
   } else {
-    GFileInfo* info = g_file_query_info(file, G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE, G_FILE_QUERY_INFO_NONE,
-                                        nullptr, nullptr);
+    GFileInfo* info =
+        g_file_query_info(file, G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE, G_FILE_QUERY_INFO_NONE, nullptr, nullptr);
     const char* type = info ? g_file_info_get_content_type(info) : nullptr;
     if (type) app = g_app_info_get_default_for_type(type, FALSE);
     if (info) g_object_unref(info);

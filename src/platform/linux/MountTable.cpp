@@ -13,8 +13,8 @@ std::string Unescape(std::string_view s) {
   std::string out;
   out.reserve(s.size());
   for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] >= '0' && s[i + 1] <= '3' && s[i + 2] >= '0' &&
-        s[i + 2] <= '7' && s[i + 3] >= '0' && s[i + 3] <= '7') {
+    if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] >= '0' && s[i + 1] <= '3' && s[i + 2] >= '0' && s[i + 2] <= '7' &&
+        s[i + 3] >= '0' && s[i + 3] <= '7') {
       out += char((s[i + 1] - '0') * 64 + (s[i + 2] - '0') * 8 + (s[i + 3] - '0'));
       i += 3;
     } else {
@@ -68,8 +68,8 @@ std::vector<SMount> ReadMounts() {
 
 bool IsUserVolume(const SMount& m) {
   static const std::set<std::string, std::less<>> pseudo = {
-      "proc", "sysfs", "devpts", "cgroup", "cgroup2", "autofs", "binfmt_misc", "debugfs", "tracefs",
-      "securityfs", "pstore", "mqueue", "hugetlbfs", "configfs", "fusectl", "bpf", "rpc_pipefs", "nsfs"};
+      "proc",       "sysfs",  "devpts", "cgroup",    "cgroup2",  "autofs",  "binfmt_misc", "debugfs",    "tracefs",
+      "securityfs", "pstore", "mqueue", "hugetlbfs", "configfs", "fusectl", "bpf",         "rpc_pipefs", "nsfs"};
   // Drives are block devices; bind mounts of other folders and network shares are not.
   if (pseudo.count(m.fsType) || m.device.rfind("/dev/", 0) != 0) return false;
   return Below(m.mountPoint, "/media") || Below(m.mountPoint, "/run/media") || Below(m.mountPoint, "/mnt");

@@ -42,7 +42,7 @@ bool LooksBinary(const std::string& data) {
 }
 
 struct ParsedFile {
-  std::vector<std::string> sections;                        // in file order, unique
+  std::vector<std::string> sections;                           // in file order, unique
   std::vector<std::pair<std::string, SSettingsValue>> values;  // section ("" = none) and value
 };
 
@@ -118,7 +118,7 @@ class CConfigTree : public ISettingsTree {
       for (auto& e : entries) out.push_back(e.name);
       return true;
     }
-    if (!section.empty()) return true;   // sections have no sub-keys
+    if (!section.empty()) return true;  // sections have no sub-keys
     ParsedFile pf;
     if (!ParseFile(fsPath, pf)) return true;
     for (auto& s : pf.sections) out.push_back(s);

@@ -419,8 +419,7 @@ void CUSBControl::StartCheck(const QString& destination, const STransferOptions&
   m_Checker = std::thread([this, self, destination, options, fs, free] {
     auto told = std::make_shared<std::atomic<bool>>(true);  // the last report was shown
     auto check = std::make_shared<SPreflightResult>(RunPreflight(
-        *m_Doc, destination.toStdString(), fs, free, options.zip,
-        [this, told](std::size_t files, std::uint64_t bytes) {
+        *m_Doc, destination.toStdString(), fs, free, options.zip, [this, told](std::size_t files, std::uint64_t bytes) {
           if (told->exchange(false)) {
             QMetaObject::invokeMethod(
                 this,
@@ -445,7 +444,8 @@ void CUSBControl::StartCheck(const QString& destination, const STransferOptions&
   });
 }
 
-void CUSBControl::CheckDone(const SPreflightResult& check, const QString& destination, const STransferOptions& options) {
+void CUSBControl::CheckDone(const SPreflightResult& check, const QString& destination,
+                            const STransferOptions& options) {
   if (m_Checker.joinable()) m_Checker.join();
   m_Checking = false;
   if (check.stopped || m_CheckStop.load()) {
