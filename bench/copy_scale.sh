@@ -13,7 +13,9 @@ trap 'rm -rf "$W"' EXIT
 export XDG_DATA_HOME="$W/xdg"
 run() {
   name=$1; shift
-  rm -rf "$W/out"; mkdir -p "$W/out"; sync
+  # each run starts from an empty data folder: a store left by the run before would be loaded
+  # and saved again with the new transfer, and its records would count in this run's memory
+  rm -rf "$W/out" "$XDG_DATA_HOME"; mkdir -p "$W/out"; sync
   /usr/bin/time -f "%e %U %S %M" -o "$W/t" "$@" > /dev/null 2>&1
   set -- $(cat "$W/t")
   echo "$name $1 $(awk "BEGIN{print $2 + $3}") $(( $4 / 1024 ))"
