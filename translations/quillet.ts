@@ -774,27 +774,11 @@ you need a available directory.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>&amp;Back</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>&amp;Forward</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Go Up One Level</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>&amp;Add Current Dir	Ctrl+D</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <source>&amp;Edit Marked Dir List</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Open MS Explorer</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -855,10 +839,6 @@ you need a available directory.</source>
     </message>
     <message>
         <source>Select All</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Send E-&amp;Mail</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -1006,10 +986,6 @@ you need a available directory.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Quillet Version 2.4</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>&amp;OK</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1141,6 +1117,30 @@ Replace it with &quot;%2&quot;?</source>
     </message>
     <message>
         <source>&amp;Mobile Driver Bar</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Quillet Version %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Back</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Forward</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Go Up One Level</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open MS Explorer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Send E-&amp;Mail</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

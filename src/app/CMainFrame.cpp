@@ -44,6 +44,7 @@
 #include "panes/ui/CWorkRunner.h"
 #include "platform/PathStyle.h"
 #include "widgets/CFlatSplitter.h"
+#include "QuilletVersion.h"
 
 using panes::EPane;
 
@@ -866,7 +867,8 @@ void CMainFrame::ShowAbout() {
   QMessageBox box(this);
   box.setWindowTitle(tr("About Quillet"));
   box.setIconPixmap(windowIcon().pixmap(48, 48));
-  box.setText(tr("Quillet Version 2.4"));
+  box.setObjectName(QStringLiteral("AboutBox"));
+  box.setText(tr("Quillet Version %1").arg(QStringLiteral(QUILLET_VERSION)));
   box.addButton(tr("&OK"), QMessageBox::AcceptRole);
   QPushButton* about = box.addButton(tr("About"), QMessageBox::HelpRole);
   box.exec();

@@ -8,7 +8,9 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QTest>
+#include <QTimer>
 
+#include "QuilletVersion.h"
 #include "UiTestSupport.h"
 #include "app/CommandIds.h"
 #include "panes/ui/CCJShellTree.h"
@@ -76,6 +78,20 @@ class TstFrame : public QObject {
       QVERIFY(!icon.isNull());
       QCOMPARE(icon.pixmap(QSize(40, 40), 2.0).size(), QSize(80, 80));
     }
+  }
+
+  // The About box names the version the build was made as, the one `--version` prints.
+  void aboutBoxShowsTheBuildVersion() {
+    SFrameFixture f;
+    QString text;
+    QTimer::singleShot(0, [&] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        text = box->text();
+        box->accept();
+      }
+    });
+    f.frame->Action(ID_APP_ABOUT)->trigger();
+    QCOMPARE(text, QStringLiteral("Quillet Version " QUILLET_VERSION));
   }
 
   void closingSavesTheStore() {
