@@ -32,6 +32,7 @@
 #include "panes/ui/CCoLeftButton.h"
 #include "panes/ui/CCoListCtrl.h"
 #include "panes/ui/CColeftTree.h"
+#include "panes/ui/PaneFormat.h"
 
 using namespace uitest;
 
@@ -175,7 +176,7 @@ class TstCollect : public QObject {
     // and the three times.
     QTreeWidgetItem* b = list->topLevelItem(row);
     const QFileInfo bInfo(QString::fromStdString(f.b));
-    QCOMPARE(b->text(3), bInfo.lastModified().toString("MM/dd/yyyy hh:mm"));
+    QCOMPARE(b->text(3), panes::ListTimeText(qplat::FileTimeFromUnix(bInfo.lastModified().toSecsSinceEpoch())));
     QVERIFY(!b->text(1).isEmpty());
     const QString tip = b->toolTip(0);
     QVERIFY2(tip.startsWith(QString::fromStdString(f.b) + "\nDate Modified:    ") && tip.contains("Date Accessed:    "),

@@ -7,7 +7,9 @@
 #include <ctime>
 
 #include "UiTestSupport.h"
+#include "document/CKORDEXDoc.h"
 #include "panes/PaneConstants.h"
+#include "panes/ui/CCoListCtrl.h"
 #include "panes/ui/CFileListModel.h"
 #include "panes/ui/PaneFormat.h"
 #include "platform/FileTypes.h"
@@ -76,6 +78,37 @@ class TstLocale : public QObject {
     qtest::ScopedEnv none("XDG_CONFIG_HOME", home / "nothing");
     panes::ReloadListFormat();
     QVERIFY(!panes::FixedListFormat());
+  }
+
+  // The collect view's list writes sizes and dates as the file list does, under the same setting.
+  void collectedListWritesAsTheFileList_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<bool>("fixed");
+    QTest::addColumn<QString>("size");
+    QTest::addColumn<QString>("time");
+    QTest::newRow("German") << "de_DE" << false << "1,5 kB"
+                            << "14.11.23 22:13";
+    QTest::newRow("fixed forms") << "de_DE" << true << "2 KB"
+                                 << "11/14/2023 22:13";
+  }
+
+  void collectedListWritesAsTheFileList() {
+    QFETCH(QString, locale);
+    QFETCH(bool, fixed);
+    QFETCH(QString, size);
+    QFETCH(QString, time);
+    QLocale::setDefault(QLocale(locale));
+    panes::SetFixedListFormat(fixed);
+    qtest::TempDir dir;
+    dir.Write("shown/a.txt", std::string(1536, 'x'));
+    qtest::SetMtime(dir / "shown/a.txt", kSeconds);
+    CKORDEXDoc doc(dir.MakeDir("data"));
+    doc.OnNewDocument();
+    CCoListCtrl list(&doc);
+    list.BrowseFolder(QString::fromStdString(dir / "shown"));
+    QCOMPARE(list.topLevelItemCount(), 1);
+    QCOMPARE(list.topLevelItem(0)->text(1), size);
+    QCOMPARE(list.topLevelItem(0)->text(3), time);
   }
 
   void typesComeFromTheMimeDatabase() {

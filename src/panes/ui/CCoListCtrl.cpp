@@ -23,6 +23,7 @@
 #include "panes/ui/CCoLeft.h"
 #include "panes/ui/CColeftTree.h"
 #include "panes/ui/DropSupport.h"
+#include "panes/ui/PaneFormat.h"
 #include "platform/FileSystem.h"
 
 namespace {
@@ -130,11 +131,12 @@ QTreeWidgetItem* CCoListCtrl::AddRow(const SRowFacts& facts, int index) {
   const SKindOfFile& kind = KindOf(name, facts.m_Folder);
   item->setIcon(0, kind.m_Icon);
   if (!facts.m_Folder) {
-    item->setText(1, QString::fromStdString(panes::SizeColumnText(facts.m_Size)));
+    item->setText(1, panes::ColumnSizeText(facts.m_Size));
     item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
   }
   item->setText(2, kind.m_Type);
-  item->setText(3, facts.m_Modified.toString(QStringLiteral("MM/dd/yyyy hh:mm")));
+  // the file list's forms: the locale's, or the fixed ones when the setting asks for them
+  item->setText(3, panes::ListTimeText(qplat::FileTimeFromUnix(facts.m_Modified.toSecsSinceEpoch())));
   item->setData(0, kRoleIndex, index);
   if (index >= 0) m_RowOf.insert(index, item);
   item->setData(0, kRoleFlags, 0);
