@@ -41,6 +41,7 @@
 #include "panes/ui/CExplorer.h"
 #include "panes/ui/CFileListModel.h"
 #include "panes/ui/COperationsPanel.h"
+#include "panes/ui/PaneSettings.h"
 #include "panes/ui/CWorkRunner.h"
 #include "platform/PathStyle.h"
 #include "widgets/CFlatSplitter.h"
@@ -217,14 +218,21 @@ void CMainFrame::CreateMenus() {
   AddCommand(view, ID_SHIFT_PANE, {});
   view->addSeparator();
   AddCommand(view, ID_REFRESH, {});
-  // names beginning with "." (a stick's .Trash-1000, settings folders) are shown on request
+  // names beginning with "." (a stick's .Trash-1000, settings folders) are shown on request,
+  // in the lists and the trees; the choice is kept for the next run
   QAction* hidden = view->addAction(tr("Show &Hidden Files\tCtrl+H"));
   hidden->setObjectName(QStringLiteral("ShowHiddenAction"));
   hidden->setCheckable(true);
+  CFileListModel::s_ShowHidden.store(panes::StoredShowHidden());
+  hidden->setChecked(CFileListModel::s_ShowHidden.load());
   connect(hidden, &QAction::toggled, this, [this](bool on) {
     CFileListModel::s_ShowHidden.store(on);
-    for (CExplorer* e : {LeftExplorer(), RightExplorer()})
-      if (e && !e->List()->Folder().isEmpty()) e->List()->ListFolder(e->List()->Folder());
+    panes::StoreShowHidden(on);
+    for (CExplorer* e : {LeftExplorer(), RightExplorer()}) {
+      if (!e) continue;
+      e->Tree()->ShowHiddenChanged();
+      if (!e->List()->Folder().isEmpty()) e->List()->ListFolder(e->List()->Folder());
+    }
   });
   auto* hiddenKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_H), this);
   connect(hiddenKey, &QShortcut::activated, hidden, &QAction::toggle);

@@ -58,8 +58,11 @@ inline bool WaitListed(CCJShellList* list, const QString& folder) {
 }
 
 // A frame over a fresh document whose data folder is inside the test's temp folder.
+// Its settings file is inside the temp folder too, so that one test's choices (Ctrl+H) reach
+// neither the user's settings nor the next test.
 struct SFrameFixture {
   qtest::TempDir dir;
+  qtest::ScopedEnv config{"XDG_CONFIG_HOME", dir / "config"};
   std::unique_ptr<CKORDEXDoc> doc;
   std::unique_ptr<CMainFrame> frame;
 

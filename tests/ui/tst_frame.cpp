@@ -14,6 +14,8 @@
 #include "UiTestSupport.h"
 #include "app/CommandIds.h"
 #include "panes/ui/CCJShellTree.h"
+#include "panes/ui/CFileListModel.h"
+#include "panes/ui/PaneSettings.h"
 #include "document/DocConstants.h"
 
 using namespace uitest;
@@ -92,6 +94,43 @@ class TstFrame : public QObject {
     });
     f.frame->Action(ID_APP_ABOUT)->trigger();
     QCOMPARE(text, QStringLiteral("Quillet Version " QUILLET_VERSION));
+  }
+
+  // Ctrl+H shows names beginning with "." in the folder tree as in the list (a stick's
+  // .Trash-1000), keeps the open nodes open, and the next start takes the choice back.
+  void hiddenFoldersShowInTheTreeAndTheChoiceIsKept() {
+    SFrameFixture f;
+    f.dir.Write("stick/.Trash-1000/files/x", "x");
+    f.dir.Write("stick/plain/y", "y");
+    QVERIFY(f.Show(f.Left(), f.Path("stick")));
+    CCJShellTree* tree = f.Left()->Tree();
+    tree->FindNode(f.Path("stick"))->setExpanded(true);
+    const QString trash = f.Path("stick/.Trash-1000");
+    auto listed = [&](CExplorer* pane) { return pane->List()->Model()->FindRow(QStringLiteral(".Trash-1000")) >= 0; };
+    QVERIFY(tree->FindNode(f.Path("stick/plain")));
+    QVERIFY(!tree->FindNode(trash));
+    QVERIFY(!listed(f.Left()));
+
+    QAction* hidden = f.frame->findChild<QAction*>(QStringLiteral("ShowHiddenAction"));
+    hidden->trigger();
+    QVERIFY(tree->FindNode(trash));
+    QVERIFY(tree->FindNode(f.Path("stick"))->isExpanded());
+    QCOMPARE(tree->GetSelectedPath(), f.Path("stick"));
+    QVERIFY(WaitFor([&] { return listed(f.Left()); }));
+
+    // as at a new start of the program: the choice comes from the settings
+    CFileListModel::s_ShowHidden.store(false);
+    CMainFrame again(f.doc.get());
+    QVERIFY(again.findChild<QAction*>(QStringLiteral("ShowHiddenAction"))->isChecked());
+    CCJShellTree* againTree = again.LeftExplorer()->Tree();
+    QVERIFY(againTree->SelectPath(f.Path("stick")));
+    againTree->FindNode(f.Path("stick"))->setExpanded(true);
+    QVERIFY(againTree->FindNode(trash));
+
+    again.findChild<QAction*>(QStringLiteral("ShowHiddenAction"))->trigger();
+    QVERIFY(!againTree->FindNode(trash));
+    QVERIFY(againTree->FindNode(f.Path("stick/plain")));
+    QVERIFY(!panes::StoredShowHidden());
   }
 
   void closingSavesTheStore() {

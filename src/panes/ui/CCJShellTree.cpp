@@ -14,6 +14,7 @@
 #include <QStandardPaths>
 #include <QStorageInfo>
 #include <QTimer>
+#include <QTreeWidgetItemIterator>
 #include <QUrl>
 
 #include "copyengine/ui/CDiaCopyFiles.h"
@@ -23,6 +24,7 @@
 #include "panes/ui/CWorkRunner.h"
 #include "panes/PaneTexts.h"
 #include "panes/ui/CCJShellList.h"
+#include "panes/ui/CFileListModel.h"
 #include "panes/ui/CListItemEdit.h"
 #include "panes/ui/IPaneHost.h"
 #include "panes/ui/DropSupport.h"
@@ -43,13 +45,18 @@ QString CleanPath(const QString& path) {
   return p.isEmpty() ? QStringLiteral("/") : p;
 }
 
+// Names beginning with "." are listed only while the user shows them (Ctrl+H).
+bool ShowingHidden() { return CFileListModel::s_ShowHidden.load(); }
+
+QDir::Filters HiddenFilter() { return ShowingHidden() ? QDir::Hidden : QDir::Filters(); }
+
 bool HasSubfolder(const QString& path) {
-  QDirIterator it(path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+  QDirIterator it(path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | HiddenFilter());
   int n = 0;
   while (it.hasNext()) {
     it.next();
     QFileInfo fi = it.fileInfo();
-    if (fi.isDir() && !fi.fileName().startsWith('.')) return true;
+    if (fi.isDir() && (ShowingHidden() || !fi.fileName().startsWith('.'))) return true;
     if (++n > kSubfolderScanLimit) return true;
   }
   return false;
@@ -126,8 +133,8 @@ void CCJShellTree::FillLevel(QTreeWidgetItem* node) {
   node->setData(0, kFilledRole, true);
   const QString path = PathOf(node);
   QDir dir(path);
-  const QStringList names =
-      dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase | QDir::LocaleAware);
+  const QStringList names = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | HiddenFilter(),
+                                          QDir::Name | QDir::IgnoreCase | QDir::LocaleAware);
   const bool wasBlocked = signalsBlocked();
   setUpdatesEnabled(false);
   for (const QString& n : names) {
@@ -240,6 +247,32 @@ void CCJShellTree::RefreshTree() {
   blockSignals(blocked);
 }
 
+void CCJShellTree::ShowHiddenChanged() {
+  // The tree is made again with the same nodes open and the same folder selected; a hidden
+  // folder that is selected keeps its node, made on the way.
+  QStringList open;  // parents come before their children
+  for (QTreeWidgetItemIterator it(this); *it; ++it)
+    if ((*it)->isExpanded()) open << PathOf(*it);
+  const QString path = GetSelectedPath();
+  const bool blocked = signalsBlocked();
+  blockSignals(true);
+  setUpdatesEnabled(false);
+  FillTree(true);
+  for (const QString& p : open) {
+    if (QTreeWidgetItem* node = FindNode(p)) {
+      FillLevel(node);
+      node->setExpanded(true);
+    }
+  }
+  if (!path.isEmpty() && QFileInfo(path).isDir()) {
+    m_Filling = true;
+    SelectPath(path);
+    m_Filling = false;
+  }
+  setUpdatesEnabled(true);
+  blockSignals(blocked);
+}
+
 void CCJShellTree::AddFolderNode(const QString& rawPath) {
   const QString path = CleanPath(rawPath);
   QTreeWidgetItem* parent = FindNode(QFileInfo(path).path());
@@ -248,7 +281,7 @@ void CCJShellTree::AddFolderNode(const QString& rawPath) {
     return;
   }
   const QString name = QFileInfo(path).fileName();
-  if (name.startsWith('.') || ChildNamed(parent, name)) return;
+  if ((name.startsWith('.') && !ShowingHidden()) || ChildNamed(parent, name)) return;
   QTreeWidgetItem* node = MakeNode(parent, path, name);
   node->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
   parent->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);

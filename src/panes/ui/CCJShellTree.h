@@ -17,6 +17,9 @@ class CCJShellTree : public QTreeWidget {
 
   void FillTree(bool skipExpanding);
   void RefreshTree();
+  // Names beginning with "." were shown or hidden (Ctrl+H): the tree lists its folders again,
+  // keeping the open nodes open.
+  void ShowHiddenChanged();
   // Path of a node (the selected one when none is given); empty when it has none.
   QString GetSelectedPath(QTreeWidgetItem* node = nullptr) const;
   // Selects the folder's node (made on the way where the tree shows none, e.g. for hidden

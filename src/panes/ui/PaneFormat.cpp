@@ -1,14 +1,14 @@
 #include "panes/ui/PaneFormat.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QLocale>
 #include <QMimeDatabase>
 #include <QSet>
 #include <QSettings>
-#include <QStandardPaths>
 #include <algorithm>
 #include <atomic>
+
+#include "panes/ui/PaneSettings.h"
 
 namespace panes {
 
@@ -30,9 +30,7 @@ class CLocaleFormat : public IPaneFormat {
 };
 
 bool ReadFixedSetting() {
-  const QString file = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
-                           .filePath(QStringLiteral("Quillet/Quillet.conf"));
-  return QSettings(file, QSettings::IniFormat).value(QStringLiteral("FileList/FixedFormats"), false).toBool();
+  return QSettings(SettingsFile(), QSettings::IniFormat).value(QStringLiteral("FileList/FixedFormats"), false).toBool();
 }
 
 std::atomic<int> g_Fixed{-1};  // -1: not read yet

@@ -1,5 +1,5 @@
 """The keys users bring from other file managers: Ctrl+H shows and hides names beginning with
-".", Ctrl+L puts the active pane's folder in the location entry (Enter goes to a typed one),
+"." (and the next start keeps the choice), Ctrl+L puts the active pane's folder in the location entry (Enter goes to a typed one),
 Ctrl+R refreshes, Ctrl+Q quits after saving the store."""
 import os
 from harness import check
@@ -8,7 +8,7 @@ from harness import check
 def prepare(s):
     s.write("k/.secret", "s")
     s.write("k/plain.txt", "p")
-    s.mkdir("elsewhere")
+    s.write("elsewhere/.kept", "k")
 
 
 def names(p, side="left"):
@@ -32,7 +32,12 @@ def run(s):
     s.key("Return")
     s.wait(lambda p: p["left"]["folder"].rstrip("/") == s.path("elsewhere"), "Enter goes to the typed folder")
     s.focus_list("left")
+    s.key("ctrl+h")
+    s.wait(lambda p: ".kept" in names(p), "Ctrl+H shows .kept")
     s.key("ctrl+q")
     s.app.wait(s.WAIT)
     check(s.app.returncode == 0, "Ctrl+Q ends the program normally")
     check(s.dump("data.sur")["leftPath"].rstrip("/") == s.path("elsewhere"), "the store was saved on the way out")
+    s.start([])
+    s.wait(lambda p: p["left"]["folder"].rstrip("/") == s.path("elsewhere") and ".kept" in names(p),
+           "the next start shows names beginning with a dot again")
