@@ -1136,11 +1136,11 @@ Replace it with &quot;%2&quot;?</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Open MS Explorer</source>
+        <source>Send E-&amp;Mail</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Send E-&amp;Mail</source>
+        <source>Open in File Manager</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -21,7 +21,7 @@ enum ECommandId : int {
   ID_SELECT_ALL = 32801,
   ID_SWAP_PANES = 32804,
   ID_EQUAL_PANES = 32805,
-  ID_OPEN_EXPLORER = 32806,  // "Open MS Explorer"
+  ID_OPEN_EXPLORER = 32806,  // "Open in File Manager"
   ID_COPY_FULL_NAME = 32808,
   ID_GO_UP = 32809,
   ID_MARK_DIR_MENU = 32810,

@@ -46,7 +46,7 @@ const std::vector<CMainFrame::SCommand>& CMainFrame::CommandTable() {
       {ID_GO_UP, QT_TR_NOOP("Go Up One Level"), [](F f) { f.GoUp(); }},
       {ID_MARK_DIR_TOGGLE, QT_TR_NOOP("&Add Current Dir\tCtrl+D"), [](F f) { f.ToggleMarkedDir(); }},
       {ID_MARK_DIR_EDIT, QT_TR_NOOP("&Edit Marked Dir List"), [](F f) { f.EditMarkedDirs(); }},
-      {ID_OPEN_EXPLORER, QT_TR_NOOP("Open MS Explorer"), [](F f) { f.OpenInFileManager(); }},
+      {ID_OPEN_EXPLORER, QT_TR_NOOP("Open in File Manager"), [](F f) { f.OpenInFileManager(); }},
       {ID_CLEAR_HISTORY, QT_TR_NOOP("Clear History Record"), [](F f) { f.ClearHistory(); }},
       {ID_EDIT_CUT, QT_TR_NOOP("Cu&t\tCtrl+X"), [](F f) { f.ClipboardCommand(ID_EDIT_CUT); }},
       {ID_EDIT_COPY, QT_TR_NOOP("&Copy\tCtrl+C"), [](F f) { f.ClipboardCommand(ID_EDIT_COPY); }},

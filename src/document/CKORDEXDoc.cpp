@@ -15,8 +15,9 @@ namespace {
 
 std::atomic<CKORDEXDoc*> g_CurrentDoc{nullptr};
 
-// The kind names shown for the predefined sources (kind 5 has none).
-constexpr const char* kKindNameTexts[4] = {"Recent Fields", "Microsoft Office", "Favorites", "Mail"};
+// The kind names shown for the predefined sources (kind 5 has none). Kind 2 reads the office
+// suite's recent list (LibreOffice's on Linux).
+constexpr const char* kKindNameTexts[4] = {"Recent Fields", "Office Documents", "Favorites", "Mail"};
 constexpr std::int32_t kDefaultKinds[5] = {kKindRecentFiles, kKindOffice, kKindFavorites, kKindMail, kKindRegistry};
 
 // FNV-1a of a path, its ASCII letters folded when names ignore case (as ToLowerAscii does).

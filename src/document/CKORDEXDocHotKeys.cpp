@@ -18,11 +18,12 @@ bool CKORDEXDoc::HotKeyMatches(std::uint32_t code, std::uint32_t key, std::uint3
 }
 
 std::string CKORDEXDoc::HotKeyName(std::uint32_t code) {
-  static constexpr const char* kModifierNames[6] = {"Ctrl + ",         "Alt + ",           "Shift + ",
-                                                    "Left Windows + ", "Right Windows + ", "Application + "};
+  // the modifier bits from bit 16 up, named as their keys are
+  static constexpr std::uint32_t kModifierKeys[6] = {qplat::vk::kCtrl,      qplat::vk::kAlt,        qplat::vk::kShift,
+                                                     qplat::vk::kLeftSuper, qplat::vk::kRightSuper, qplat::vk::kMenu};
   std::string text;
   for (int bit = 0; bit < 6; ++bit)
-    if (code & (1u << (16 + bit))) text += kModifierNames[bit];
+    if (code & (1u << (16 + bit))) text += qplat::vk::KeyName(kModifierKeys[bit]) + " + ";
   std::string key = KeyName(code & kHotKeyMask);
   if (key.size() > 100) key.resize(100);
   return text + key;

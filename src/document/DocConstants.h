@@ -111,9 +111,9 @@ enum : std::uint32_t {
   kHotCtrl = 1u << 16,
   kHotAlt = 1u << 17,
   kHotShift = 1u << 18,
-  kHotLeftWin = 1u << 19,
-  kHotRightWin = 1u << 20,
-  kHotApp = 1u << 21,
+  kHotLeftSuper = 1u << 19,
+  kHotRightSuper = 1u << 20,
+  kHotMenu = 1u << 21,
   kHotKeyMask = 0xFFFFu,
 };
 inline constexpr int kHotKeyCount = 19;

@@ -34,9 +34,10 @@ inline constexpr std::uint32_t kDigit0 = '0';
 inline constexpr std::uint32_t kDigit9 = '9';
 inline constexpr std::uint32_t kLetterA = 'A';
 inline constexpr std::uint32_t kLetterZ = 'Z';
-inline constexpr std::uint32_t kLeftWindows = 91;
-inline constexpr std::uint32_t kRightWindows = 92;
-inline constexpr std::uint32_t kApplication = 93;
+// the logo keys beside Alt, called Super on Linux desktops, and the Menu key beside them
+inline constexpr std::uint32_t kLeftSuper = 91;
+inline constexpr std::uint32_t kRightSuper = 92;
+inline constexpr std::uint32_t kMenu = 93;
 inline constexpr std::uint32_t kPad0 = 96;
 inline constexpr std::uint32_t kPad5 = 101;
 inline constexpr std::uint32_t kPad9 = 105;
@@ -95,9 +96,9 @@ inline constexpr SNamedKey kNamedKeys[] = {
     {kPrintScreen, "Print Screen"},
     {kInsert, "Insert"},
     {kDelete, "Delete"},
-    {kLeftWindows, "Left Windows"},
-    {kRightWindows, "Right Windows"},
-    {kApplication, "Application"},
+    {kLeftSuper, "Left Super"},
+    {kRightSuper, "Right Super"},
+    {kMenu, "Menu"},
     {kPadMultiply, "Num *"},
     {kPadAdd, "Num +"},
     {kPadSubtract, "Num -"},

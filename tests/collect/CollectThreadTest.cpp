@@ -92,7 +92,7 @@ struct RunFixture : ::testing::Test {
 TEST_F(RunFixture, FullRunCollectsEverySourceInOrder) {
   StatusLog status;
   RunWorker(-1, &status);
-  EXPECT_EQ(GroupKeys(), (std::vector<std::string>{"Recent Fields", "Microsoft Office", "Favorites", FakeEditorPath(),
+  EXPECT_EQ(GroupKeys(), (std::vector<std::string>{"Recent Fields", "Office Documents", "Favorites", FakeEditorPath(),
                                                    "Special Folder A"}));
   EXPECT_EQ(doc.m_ResultCount, 6);
   // The shared file: first group "Recent Fields", a membership of "Favorites".
@@ -157,7 +157,7 @@ TEST_F(RunFixture, OneGroupRunsAndSourcesWithoutCollector) {
 
   // The built-in list again; the favorites group collected once more.
   doc.m_KindList = {1, 2, 4, 3, 5};
-  doc.m_KindNames = {"Recent Fields", "Microsoft Office", "Favorites", "Mail"};
+  doc.m_KindNames = {"Recent Fields", "Office Documents", "Favorites", "Mail"};
   std::string added = home.File("fav/added.txt", kNow);
   leftBar.Clear();
   doc.m_CollectIndex = -1;

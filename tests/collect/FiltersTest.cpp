@@ -135,7 +135,7 @@ TEST_F(FilterFixture, OfficeListAndLinkFolders) {
   home.OfficeRecent({r, home / "gone.odt"});
   doc.m_CollectPos = 1;
   EXPECT_EQ(CollectLinks(home.Config() + "/libreoffice/4/user/registrymodifications.xcu", Criterion(1)), 1);
-  EXPECT_EQ(doc.m_Groups[0][0], "Microsoft Office");
+  EXPECT_EQ(doc.m_Groups[0][0], "Office Documents");
   // A folder of symbolic links and ".lnk" files (unreadable ones give nothing).
   std::string links = home.Dir().MakeDir("home/links");
   std::string t = home.File("t.txt", kNow);

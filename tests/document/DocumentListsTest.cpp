@@ -248,6 +248,6 @@ TEST(HotKeys, FindAndName) {
   EXPECT_EQ(CKORDEXDoc::HotKeyName(65645), "Ctrl + Num -");
   EXPECT_EQ(CKORDEXDoc::HotKeyName(262245), "Shift + Num 5");
   EXPECT_EQ(CKORDEXDoc::HotKeyName(46), "Delete");
-  EXPECT_EQ(CKORDEXDoc::HotKeyName(13 | kHotCtrl | kHotAlt | kHotShift | kHotLeftWin | kHotRightWin | kHotApp),
-            "Ctrl + Alt + Shift + Left Windows + Right Windows + Application + Enter");
+  EXPECT_EQ(CKORDEXDoc::HotKeyName(13 | kHotCtrl | kHotAlt | kHotShift | kHotLeftSuper | kHotRightSuper | kHotMenu),
+            "Ctrl + Alt + Shift + Left Super + Right Super + Menu + Enter");
 }

@@ -259,7 +259,7 @@ TEST(Store, SaveAtExitAndLoadAtStart) {
   EXPECT_EQ(doc.m_RightPath, "/srv/");
   EXPECT_EQ(doc.m_ItemStates.size(), 5u);
   EXPECT_EQ(doc.m_ChangeRecords.front(), "[pathn]/home/u/one/x.txt");
-  EXPECT_EQ(doc.m_KindNames, (std::vector<std::string>{"Recent Fields", "Microsoft Office", "Favorites", "Mail"}));
+  EXPECT_EQ(doc.m_KindNames, (std::vector<std::string>{"Recent Fields", "Office Documents", "Favorites", "Mail"}));
   EXPECT_EQ(doc.m_KindList, (std::vector<std::int32_t>{1, 2, 4, 3, 5}));
 
   // A damaged store: start-up goes on with what was read.
