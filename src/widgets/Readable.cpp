@@ -21,4 +21,8 @@ QColor ReadableOn(const QColor& wanted, const QColor& background, const QColor& 
   return ContrastRatio(wanted, background) >= 3.0 ? wanted : fallback;
 }
 
+QColor GroundFor(const QColor& fixed, const QPalette& palette) {
+  return ContrastRatio(palette.color(QPalette::WindowText), fixed) >= 4.5 ? fixed : palette.color(QPalette::Window);
+}
+
 bool IsDarkPalette(const QPalette& palette) { return palette.color(QPalette::Window).lightness() < 128; }

@@ -10,5 +10,8 @@
 double ContrastRatio(const QColor& a, const QColor& b);
 // `wanted` when its contrast against `background` is at least 3:1, else `fallback`.
 QColor ReadableOn(const QColor& wanted, const QColor& background, const QColor& fallback);
+// A view's own ground colour while the palette's window text reads on it (4.5:1), else the
+// palette's window colour: a dark theme's light text would vanish on a light ground.
+QColor GroundFor(const QColor& fixed, const QPalette& palette);
 // The palette's windows are dark (a dark theme).
 bool IsDarkPalette(const QPalette& palette);

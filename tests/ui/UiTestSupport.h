@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QHash>
+#include <QImage>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -15,6 +17,7 @@
 #include "document/CKORDEXDoc.h"
 #include "panes/ui/CCJShellList.h"
 #include "panes/ui/CExplorer.h"
+#include "widgets/Readable.h"
 
 namespace uitest {
 
@@ -55,6 +58,40 @@ inline bool WaitFor(const std::function<bool()>& cond, int ms = 5000) {
 
 inline bool WaitListed(CCJShellList* list, const QString& folder) {
   return WaitFor([&] { return list->Folder() == folder && !list->Model()->IsLoading(); });
+}
+
+// A dark theme: light text on dark windows, lists and buttons, and a blue highlight.
+inline QPalette DarkPalette() {
+  QPalette dark;
+  dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
+  dark.setColor(QPalette::WindowText, QColor(0xe0, 0xe0, 0xe0));
+  dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+  dark.setColor(QPalette::Text, QColor(0xe0, 0xe0, 0xe0));
+  dark.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
+  dark.setColor(QPalette::ButtonText, QColor(0xe0, 0xe0, 0xe0));
+  dark.setColor(QPalette::Light, QColor(0x60, 0x60, 0x60));
+  dark.setColor(QPalette::Mid, QColor(0x40, 0x40, 0x40));
+  dark.setColor(QPalette::Highlight, QColor(0x30, 0x60, 0xc0));
+  dark.setColor(QPalette::HighlightedText, Qt::white);
+  return dark;
+}
+
+// The best contrast of any pixel of rect in shot against the colour most of it has (its
+// ground): text that reads gives at least 4.
+inline double BestContrast(const QImage& shot, const QRect& rect) {
+  const QImage part = shot.copy(rect);
+  QHash<QRgb, int> count;
+  for (int y = 0; y < part.height(); ++y)
+    for (int x = 0; x < part.width(); ++x) ++count[part.pixel(x, y)];
+  QRgb ground = 0;
+  int most = 0;
+  for (auto it = count.cbegin(); it != count.cend(); ++it)
+    if (it.value() > most) most = it.value(), ground = it.key();
+  double best = 1;
+  for (int y = 0; y < part.height(); ++y)
+    for (int x = 0; x < part.width(); ++x)
+      best = std::max(best, ContrastRatio(QColor::fromRgb(part.pixel(x, y)), QColor::fromRgb(ground)));
+  return best;
 }
 
 // A frame over a fresh document whose data folder is inside the test's temp folder.

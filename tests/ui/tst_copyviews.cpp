@@ -16,6 +16,7 @@
 
 #include "UiTestSupport.h"
 #include "app/CommandIds.h"
+#include "collect/ui/CControlPanel.h"
 #include "copyengine/CThreadCopy.h"
 #include "copyengine/CUndoList.h"
 #include "copyengine/CopyConstants.h"
@@ -616,6 +617,60 @@ class TstCopyViews : public QObject {
     QCOMPARE(shown, Q(dir / "s/missing.txt"));
     list.FreeAll();
     QCOMPARE(list.topLevelItemCount(), 0);
+  }
+
+  // On a dark theme the copy views' and the collect view's top bars take the palette's ground
+  // (their light blue would hold the theme's light text), the smart-copy rows keep their state
+  // grounds with dark text, and the destination's message is a lighter red.
+  void viewsStayReadableOnADarkTheme() {
+    SDocFixture f;
+    const QPalette dark = DarkPalette();
+    CProListView view(f.doc.get(), QStringLiteral("Undo"), 0);
+    CControlPanel bar(f.doc.get());
+    CSmartCopyList list;
+    for (int state : {SSmartCopyItem::kSourceNewer, SSmartCopyItem::kSameMinute, SSmartCopyItem::kTargetNewer}) {
+      auto item = std::make_unique<SSmartCopyItem>();
+      item->m_SourcePath = "/data/report.txt";
+      item->m_TargetPath = "/media/stick/report.txt";
+      item->m_State = state;
+      list.InsertRow(std::move(item));
+    }
+    CDiaDestination destination(f.doc.get());
+    destination.SetDrives([] { return std::vector<std::string>{}; });
+    destination.Start(QString());
+    const QList<std::pair<QWidget*, QSize>> windows{
+        {&view, {500, 200}}, {&bar, {600, 40}}, {&list, {600, 200}}, {&destination, {460, 380}}};
+    for (const auto& [w, size] : windows) {
+      w->setPalette(dark);
+      w->resize(size);
+      w->show();
+      QVERIFY(QTest::qWaitForWindowExposed(w));
+    }
+    destination.Combo()->setEditText(QString());
+    destination.OkButton()->click();
+    QVERIFY(destination.Message()->isVisible());
+    QTest::qWait(50);
+
+    struct SPart {
+      QWidget* window;
+      QRect rect;
+      QString name;
+    };
+    QList<SPart> parts;
+    for (CRoundButton* b : {view.SelectButton(), view.CloseButton()})  // the caption beside the circle
+      parts.append({&view, b->geometry().adjusted(0, 0, -(CRoundButton::kCircle + 5), 0), b->text()});
+    for (int id : {CControlPanel::kIdRefresh, CControlPanel::kIdClean, CControlPanel::kIdStop})
+      parts.append({&bar, bar.Button(id)->geometry(), bar.Button(id)->text()});
+    for (int row = 0; row < list.topLevelItemCount(); ++row) {  // the target column, without the tick box
+      const QRect r = list.visualItemRect(list.topLevelItem(row));
+      parts.append({list.viewport(), QRect(list.columnViewportPosition(1), r.top(), list.columnWidth(1), r.height()),
+                    QStringLiteral("row %1").arg(row)});
+    }
+    parts.append({&destination, destination.Message()->geometry(), QStringLiteral("message")});
+    for (const SPart& part : parts) {
+      const double c = BestContrast(part.window->grab().toImage(), part.rect);
+      QVERIFY2(c >= 4.0, qPrintable(QStringLiteral("%1: best contrast %2").arg(part.name).arg(c)));
+    }
   }
 
   // ---------------------------------------------------------------- folder dialogs, password

@@ -65,12 +65,7 @@ class TstPanel : public QObject {
 
   void linesStayReadableOnADarkTheme() {
     // A dark theme with a blue highlight: the panel's blue text would vanish on both.
-    QPalette dark;
-    dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
-    dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
-    dark.setColor(QPalette::Text, QColor(0xe0, 0xe0, 0xe0));
-    dark.setColor(QPalette::Highlight, QColor(0x30, 0x60, 0xc0));
-    dark.setColor(QPalette::HighlightedText, Qt::white);
+    const QPalette dark = DarkPalette();
     CCommandListBox box;
     box.setPalette(dark);
     box.resize(400, 120);

@@ -118,17 +118,7 @@ class TstTransfer : public QObject {
     auto fake = std::make_unique<qtest::FakeDrives>();
     fake->Plug("/media/u/STICK", 1000ull << 20, 400ull << 20);
     fake->Plug("/media/u/CARD", 1000ull << 20, 900ull << 20);
-    QPalette dark;
-    dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
-    dark.setColor(QPalette::WindowText, QColor(0xe0, 0xe0, 0xe0));
-    dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
-    dark.setColor(QPalette::Text, QColor(0xe0, 0xe0, 0xe0));
-    dark.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
-    dark.setColor(QPalette::ButtonText, QColor(0xe0, 0xe0, 0xe0));
-    dark.setColor(QPalette::Light, QColor(0x60, 0x60, 0x60));
-    dark.setColor(QPalette::Mid, QColor(0x40, 0x40, 0x40));
-    dark.setColor(QPalette::Highlight, QColor(0x30, 0x60, 0xc0));
-    dark.setColor(QPalette::HighlightedText, Qt::white);
+    const QPalette dark = DarkPalette();
     CUSBControl bar(&doc, {}, nullptr, std::move(fake));
     // on a light theme the bar keeps its own blue
     QVERIFY(bar.findChild<QLabel*>(QStringLiteral("Info1007"))->styleSheet().contains(QStringLiteral("#010a76")));
@@ -140,22 +130,7 @@ class TstTransfer : public QObject {
     QCOMPARE(bar.DriveButtons().size(), 2);
     QTest::qWait(50);
     const QImage shot = bar.grab().toImage();
-    // the best contrast of any pixel of rect against the colour most of it has (its ground)
-    auto contrast = [&](const QRect& rect) {
-      const QImage part = shot.copy(rect);
-      QHash<QRgb, int> count;
-      for (int y = 0; y < part.height(); ++y)
-        for (int x = 0; x < part.width(); ++x) ++count[part.pixel(x, y)];
-      QRgb ground = 0;
-      int most = 0;
-      for (auto it = count.cbegin(); it != count.cend(); ++it)
-        if (it.value() > most) most = it.value(), ground = it.key();
-      double best = 1;
-      for (int y = 0; y < part.height(); ++y)
-        for (int x = 0; x < part.width(); ++x)
-          best = std::max(best, ContrastRatio(QColor::fromRgb(part.pixel(x, y)), QColor::fromRgb(ground)));
-      return best;
-    };
+    auto contrast = [&](const QRect& rect) { return BestContrast(shot, rect); };
     QLabel* info = bar.findChild<QLabel*>(QStringLiteral("Info1007"));
     const double infoContrast = contrast(info->geometry());
     QVERIFY2(infoContrast >= 4.0, qPrintable(QStringLiteral("info: best contrast %1").arg(infoContrast)));

@@ -10,6 +10,7 @@
 
 #include "collect/CCollectThread.h"
 #include "document/CKORDEXDoc.h"
+#include "widgets/Readable.h"
 
 namespace {
 
@@ -156,5 +157,5 @@ void CControlPanel::LayOut() {
 
 void CControlPanel::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.fillRect(rect(), kBackground);
+  p.fillRect(rect(), GroundFor(kBackground, palette()));
 }

@@ -17,6 +17,7 @@
 #include "document/CKORDEXDoc.h"
 #include "platform/FileSystem.h"
 #include "platform/MountTable.h"
+#include "widgets/Readable.h"
 
 namespace {
 
@@ -58,7 +59,6 @@ CDiaDestination::CDiaDestination(CKORDEXDoc* doc, bool dated, QWidget* parent)
   for (int c = 1; c < m_Model->columnCount(); ++c) m_Tree->hideColumn(c);
   m_Tree->header()->hide();
   m_Message = new QLabel(this);
-  m_Message->setStyleSheet(QStringLiteral("color: #b00000"));
   m_Message->hide();
   m_Ok = new QPushButton(tr("OK"), this);
   m_Cancel = new QPushButton(tr("Cancel"), this);
@@ -167,6 +167,10 @@ void CDiaDestination::accept() {
   m_Message->hide();
   if (path.isEmpty()) {
     m_Message->setText(tr(kTextEmpty));
+    // red, or a lighter red where the dialog's ground is dark
+    m_Message->setStyleSheet(
+        QStringLiteral("color: %1")
+            .arg(ReadableOn(QColor(0xb0, 0, 0), palette().color(QPalette::Window), QColor(255, 128, 128)).name()));
     m_Message->show();
     m_Combo->setFocus();
     return;

@@ -16,6 +16,7 @@
 #include "copyengine/ui/CCopySinkAdapter.h"
 #include "document/CKORDEXDoc.h"
 #include "widgets/CRoundButton.h"
+#include "widgets/Readable.h"
 
 using namespace qcopy;
 
@@ -266,5 +267,5 @@ void CProListView::resizeEvent(QResizeEvent* e) {
 
 void CProListView::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.fillRect(rect(), QColor(kBackground));
+  p.fillRect(rect(), GroundFor(QColor(kBackground), palette()));
 }

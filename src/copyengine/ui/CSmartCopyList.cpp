@@ -10,6 +10,7 @@
 #include <QToolTip>
 
 #include "copyengine/ui/CSmartCopyCombo.h"
+#include "widgets/Readable.h"
 
 namespace {
 
@@ -92,6 +93,10 @@ void CSmartCopyList::Colour(int row) {
       break;
     default: break;
   }
+  // the light state grounds keep the palette's text while it reads on them (a dark theme's
+  // light text does not)
+  if (back.style() != Qt::NoBrush && fore.style() == Qt::NoBrush)
+    fore = ReadableOn(palette().color(QPalette::Text), back.color(), Qt::black);
   for (int c = 0; c < columnCount(); ++c) {
     it->setBackground(c, back);
     it->setForeground(c, fore);
@@ -171,6 +176,12 @@ QString CSmartCopyList::TooltipText(int row, int column) const {
     text += QString::fromStdString(item->m_TargetPath);
   }
   return text.left(kTooltipChars);
+}
+
+void CSmartCopyList::changeEvent(QEvent* e) {
+  QTreeWidget::changeEvent(e);
+  if (e->type() == QEvent::PaletteChange)
+    for (int row = 0; row < topLevelItemCount(); ++row) Colour(row);
 }
 
 bool CSmartCopyList::viewportEvent(QEvent* e) {

@@ -51,6 +51,7 @@ class CSmartCopyList : public QTreeWidget {
   void keyPressEvent(QKeyEvent* e) override;
   void contextMenuEvent(QContextMenuEvent* e) override;
   bool viewportEvent(QEvent* e) override;
+  void changeEvent(QEvent* e) override;
 
  private:
   void Colour(int row);
