@@ -1124,23 +1124,23 @@ Replace it with &quot;%2&quot;?</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>&amp;Back</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>&amp;Forward</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Go Up One Level</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Send E-&amp;Mail</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Open in File Manager</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Back	Alt+Left</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Forward	Alt+Right</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Go Up One Level	Alt+Up</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Send E-&amp;Mail	Ctrl+M</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

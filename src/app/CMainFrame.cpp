@@ -126,6 +126,7 @@ QAction* CMainFrame::AddCommand(QMenu* menu, int id, const QString& text) {
 void CMainFrame::AddShortcut(int id, const QKeySequence& key) {
   auto* s = new QShortcut(key, this);
   s->setContext(Qt::WindowShortcut);
+  s->setProperty("command", id);  // which command the key runs (the menu shows it)
   connect(s, &QShortcut::activated, this, [this, id] {
     if (IsCommandEnabled(id)) OnCommand(id);
   });
@@ -235,6 +236,7 @@ void CMainFrame::CreateMenus() {
     }
   });
   auto* hiddenKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_H), this);
+  hiddenKey->setProperty("action", hidden->objectName());
   connect(hiddenKey, &QShortcut::activated, hidden, &QAction::toggle);
 
   QMenu* help = mb->addMenu(tr("&Help"));

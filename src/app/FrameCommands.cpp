@@ -39,11 +39,11 @@ const std::vector<CMainFrame::SCommand>& CMainFrame::CommandTable() {
        [](F f) { return f.m_Doc->m_PanelMode == 1; }},
       {ID_BATCH_COMMAND, QT_TR_NOOP("&Batch Command(Alias)"), [](F f) { f.CommandPage(2); }, nullptr,
        [](F f) { return f.m_Doc->m_PanelMode == 2; }},
-      {ID_GO_BACK, QT_TR_NOOP("&Back"), [](F f) { f.GoHistory(-1, false); },
+      {ID_GO_BACK, QT_TR_NOOP("&Back\tAlt+Left"), [](F f) { f.GoHistory(-1, false); },
        [](F f) { return f.ActiveExplorer() && f.ActiveHistory().CanGo(-1); }},
-      {ID_GO_FORWARD, QT_TR_NOOP("&Forward"), [](F f) { f.GoHistory(1, false); },
+      {ID_GO_FORWARD, QT_TR_NOOP("&Forward\tAlt+Right"), [](F f) { f.GoHistory(1, false); },
        [](F f) { return f.ActiveExplorer() && f.ActiveHistory().CanGo(1); }},
-      {ID_GO_UP, QT_TR_NOOP("Go Up One Level"), [](F f) { f.GoUp(); }},
+      {ID_GO_UP, QT_TR_NOOP("Go Up One Level\tAlt+Up"), [](F f) { f.GoUp(); }},
       {ID_MARK_DIR_TOGGLE, QT_TR_NOOP("&Add Current Dir\tCtrl+D"), [](F f) { f.ToggleMarkedDir(); }},
       {ID_MARK_DIR_EDIT, QT_TR_NOOP("&Edit Marked Dir List"), [](F f) { f.EditMarkedDirs(); }},
       {ID_OPEN_EXPLORER, QT_TR_NOOP("Open in File Manager"), [](F f) { f.OpenInFileManager(); }},
@@ -77,7 +77,7 @@ const std::vector<CMainFrame::SCommand>& CMainFrame::CommandTable() {
        [](F f) {
          if (CExplorer* e = f.ActiveExplorer()) e->List()->SelectAllItems();
        }},
-      {ID_SEND_MAIL, QT_TR_NOOP("Send E-&Mail"),
+      {ID_SEND_MAIL, QT_TR_NOOP("Send E-&Mail\tCtrl+M"),
        [](F f) {
          if (CExplorer* e = f.ActiveExplorer()) e->List()->SendMail();
        }},

@@ -7,6 +7,8 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
+#include <QSet>
+#include <QShortcut>
 #include <QTest>
 #include <QTimer>
 
@@ -17,6 +19,8 @@
 #include "panes/ui/CFileListModel.h"
 #include "panes/ui/PaneSettings.h"
 #include "document/DocConstants.h"
+#include "panes/PaneConstants.h"
+#include "widgets/KeyCodes.h"
 
 using namespace uitest;
 
@@ -131,6 +135,35 @@ class TstFrame : public QObject {
     QVERIFY(!againTree->FindNode(trash));
     QVERIFY(againTree->FindNode(f.Path("stick/plain")));
     QVERIFY(!panes::StoredShowHidden());
+  }
+
+  // Every key a menu item shows runs that item: a key of the window bound to its command, or
+  // a key the file list takes from the shortcut table for it.
+  void menuHintsNameTheBoundKeys() {
+    SFrameFixture f;
+    const QMap<int, QList<int>> listKeys{{ID_SEND_MAIL, {panes::kHotMail, panes::kHotMail2}},
+                                         {ID_COPY_FULL_NAME, {panes::kHotFullName, panes::kHotFullName2}}};
+    QSet<QAction*> seen;
+    for (QMenu* menu : f.frame->findChildren<QMenu*>()) {
+      for (QAction* a : menu->actions()) {
+        const QString hint = a->text().section(QLatin1Char('\t'), 1);
+        if (hint.isEmpty() || seen.contains(a)) continue;
+        seen.insert(a);
+        const QKeySequence key = QKeySequence::fromString(hint, QKeySequence::PortableText);
+        QVERIFY2(key.count() == 1, qPrintable(a->text()));
+        const int id = a->data().isValid() ? a->data().toInt() : -1;
+        bool bound = false;
+        for (QShortcut* s : f.frame->findChildren<QShortcut*>())
+          bound |= s->key() == key &&
+                   (s->property("command").toInt() == id || s->property("action").toString() == a->objectName());
+        QKeyEvent press(QEvent::KeyPress, key[0].key(), key[0].keyboardModifiers());
+        const SKeyState k = KeyStateOf(&press);
+        bound |= listKeys.value(id).contains(f.frame->FindHotKey(k.vk, k.ctrl, k.alt, k.shift));
+        QVERIFY2(bound, qPrintable(a->text()));
+      }
+    }
+    for (int id : {ID_SEND_MAIL, ID_GO_BACK, ID_GO_FORWARD, ID_GO_UP, ID_MARK_DIR_TOGGLE})
+      QVERIFY2(seen.contains(f.frame->Action(id)), qPrintable(f.frame->Action(id)->text()));
   }
 
   void closingSavesTheStore() {

@@ -35,7 +35,7 @@ class TstTranslations : public QObject {
     QCOMPARE(f.frame->menuBar()->actions().first()->text(), QStringLiteral("&Datei"));
     QCOMPARE(f.frame->Action(ID_APP_EXIT)->text(), QStringLiteral("&Beenden\tCtrl+Q"));
     // a text the translation leaves out stays English
-    QCOMPARE(f.frame->Action(ID_GO_UP)->text(), QStringLiteral("Go Up One Level"));
+    QCOMPARE(f.frame->Action(ID_GO_UP)->text(), QStringLiteral("Go Up One Level\tAlt+Up"));
     QCOMPARE(f.Right()->List()->Model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(),
              QStringLiteral("Dateiname"));
   }
