@@ -109,12 +109,22 @@ void CThread::ProcessDecisions(int, int) {}
 
 void CThread::EndOfPhase() {
   if (m_Log && m_Panel) {
-    m_Log->SaveToFile(qplat::JoinPath(m_Panel->DestinationFolder(), qdoc::kTransferLogName));
+    SaveLog(qplat::JoinPath(m_Panel->DestinationFolder(), qdoc::kTransferLogName));
   } else if (m_Doc) {
     m_Doc->SaveModified();
   }
   PostQuit();
   if (m_Owner) m_Owner->OnThreadStatus(kStatusJobFinished, m_Kind);
+}
+
+bool CThread::SaveLog(const std::string& path) {
+  int err = 0;
+  if (!m_Log || m_Log->SaveToFile(path, &err)) {
+    m_EndFailure.clear();
+    return true;
+  }
+  m_EndFailure = "the transfer log could not be saved (" + qplat::ErrorText(err) + ")";
+  return false;
 }
 
 std::string CThread::CurrentFile() {

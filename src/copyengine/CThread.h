@@ -61,6 +61,9 @@ class CThread {
   // The text of the last failure and the last AddItem refusal.
   const std::string& Message() const { return m_Message; }
   int Error() const { return m_Error; }
+  // What went wrong at the end of a drive transfer that no item shows (the transfer log not
+  // saved, the archive not finished), "" when nothing did. Read once the thread has ended.
+  const std::string& EndFailure() const { return m_EndFailure; }
 
   // The application's current-file text: the file being copied, read by the views.
   static std::string CurrentFile();
@@ -91,6 +94,8 @@ class CThread {
   void SetFailure(int error, const std::string& message);
   bool SamePaths(const std::string& a, const std::string& b) const;
   void EndOfPhase();  // saves the log or the document, ends the thread, tells the owner
+  // Saves the transfer log; a failure is kept for EndFailure (a later save that works clears it).
+  bool SaveLog(const std::string& path);
 
  public:
   // 1 when the folder (or, with parentOnly, its parent) exists or was made, else 0.
@@ -120,6 +125,7 @@ class CThread {
   int m_Compare = 0;
   std::string m_Message;
   int m_Error = 0;
+  std::string m_EndFailure;
   CFileInfo* m_CurrentFolder = nullptr;
   int m_Failures = 0;
   int m_ChangeCode = 0;

@@ -135,7 +135,7 @@ int CThreadCopy::RunDriveMode() {
     if (IsStopSet()) break;
   }
   if (IsStopSet()) return -1;
-  m_Log->SaveToFile(qplat::JoinPath(dest, qdoc::kTransferLogName));
+  SaveLog(qplat::JoinPath(dest, qdoc::kTransferLogName));
   SyncDeferred();
   return 1;
 }

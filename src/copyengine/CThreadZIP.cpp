@@ -21,6 +21,13 @@ std::string NoTrailing(std::string s, char c) {
   return s;
 }
 
+// A result's text inside a sentence: without its full stop.
+std::string Plain(int zipResult) {
+  std::string text = ZipResultText(zipResult);
+  while (!text.empty() && text.back() == '.') text.pop_back();
+  return text;
+}
+
 }  // namespace
 
 CThreadZIP::CThreadZIP(ICopySink* owner) : CThread(owner, kWorkerZip) {}
@@ -447,9 +454,13 @@ void CThreadZIP::OnExit() {
       std::string folder =
           m_Doc && !m_Doc->m_DataFolder.empty() ? m_Doc->m_DataFolder : qplat::ParentOf(m_Panel->DestinationPath());
       const std::string logPath = qplat::JoinPath(folder, qdoc::kTransferLogName);
-      if (m_Log->SaveToFile(logPath)) m_Writer.AddFile(logPath, qdoc::kTransferLogName);
+      if (SaveLog(logPath)) {
+        const int rc = m_Writer.AddFile(logPath, qdoc::kTransferLogName);
+        if (rc != kZipOk) m_EndFailure = "the transfer log could not be added to the archive (" + Plain(rc) + ")";
+      }
     }
-    m_Writer.Close();
+    const int rc = m_Writer.Close();
+    if (rc != kZipOk) m_EndFailure = "the archive could not be finished (" + Plain(rc) + ")";
   }
   m_Reader.Close();
 }

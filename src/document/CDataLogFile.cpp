@@ -104,10 +104,12 @@ int CDataLogFile::LoadFromFile(const std::string& path) {
   return Serialize(ar);
 }
 
-bool CDataLogFile::SaveToFile(const std::string& path) {
+bool CDataLogFile::SaveToFile(const std::string& path, int* error) {
   CArchiveWriter ar;
   Serialize(ar);
-  if (qplat::WriteFileAtomic(path, ar.Data()) != 0) return false;
+  const int rc = qplat::WriteFileAtomic(path, ar.Data());
+  if (error) *error = rc;
+  if (rc != 0) return false;
   m_Modified = false;
   return true;
 }

@@ -28,8 +28,8 @@ class CDataLogFile {
   int LoadFromMemory(const void* data, std::size_t length);
   // Reads a log file; a qdoc::kLoad* outcome.
   int LoadFromFile(const std::string& path);
-  // Writes the log to a file (atomically); true on success.
-  bool SaveToFile(const std::string& path);
+  // Writes the log to a file (atomically); true on success, else the reason goes to error.
+  bool SaveToFile(const std::string& path, int* error = nullptr);
   // Where a file of this name may belong; fills m_Candidates and returns their number.
   int FindLoggedPaths(const std::string& path, bool registry);
   int FindLoggedPaths(const std::string& path, bool registry, const qplat::ISettingsTree& settings);

@@ -50,7 +50,14 @@ class IDriveFacility {
   virtual int Remount(const SDriveInfo& drive, std::string& root, std::string& message) = 0;
   // Mount points that count as removable drives whatever their bus (card readers, images).
   virtual void SetDeclaredRoots(const std::vector<std::string>& roots) = 0;
+  // Starts keeping watch over the writes to the volume holding path: the function returned
+  // flushes that volume and returns 0, or the error of a write to it that failed since this
+  // call (also one the system wrote back on its own before the flush), each failure once.
+  virtual std::function<int()> WatchWrites(const std::string& path) = 0;
 };
+
+// The watch of WatchWrites on this computer's volumes.
+std::function<int()> WatchVolumeWrites(const std::string& path);
 
 // The facility of this computer.
 std::unique_ptr<IDriveFacility> CreateDriveFacility();

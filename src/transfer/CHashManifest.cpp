@@ -88,7 +88,7 @@ int CHashManifest::Parse(std::string_view text) {
   return taken;
 }
 
-bool CHashManifest::Save(const std::string& path) const { return qplat::WriteFileAtomic(path, Text()) == 0; }
+int CHashManifest::Save(const std::string& path) const { return qplat::WriteFileAtomic(path, Text()); }
 
 bool CHashManifest::Load(const std::string& path) {
   std::string text;

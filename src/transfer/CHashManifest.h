@@ -26,7 +26,8 @@ class CHashManifest {
   std::string Text() const;
   // Number of lines taken; lines that are not well formed are passed over.
   int Parse(std::string_view text);
-  bool Save(const std::string& path) const;
+  // 0 or the error that kept the file from being written.
+  int Save(const std::string& path) const;
   // False when the file is missing, too large or holds no entry.
   bool Load(const std::string& path);
 

@@ -52,6 +52,8 @@ int CTransferSequence::Start(const STransferOptions& options, const qplat::SDriv
   m_Password = m_Options.encrypt ? password : std::string();
   m_View.store(view);
   m_Stop.store(false);
+  // the watch starts before the first write: a write the system fails on its own later is told too
+  m_Flush = m_Drives.WatchWrites(drive.root.empty() ? qplat::ParentOf(m_Destination) : drive.root);
   {
     std::lock_guard lock(m_Lock);
     m_Created.clear();
@@ -92,6 +94,7 @@ int CTransferSequence::Start(const STransferOptions& options, const qplat::SDriv
   if (!m_Worker->Start()) {
     m_Running.store(false);
     m_Worker.reset();
+    m_Flush = nullptr;
     return 0;
   }
   if (!m_Options.zip) m_Hasher = std::thread([this] { HashLoop(); });
@@ -210,20 +213,26 @@ void CTransferSequence::EndHashing() {
   if (m_Hasher.joinable() && m_Hasher.get_id() != std::this_thread::get_id()) m_Hasher.join();
 }
 
-void CTransferSequence::WriteManifest(CHashManifest& manifest) {
+int CTransferSequence::FlushDrive() {
+  if (m_Flush) return m_Flush();
+  return qplat::SyncVolumeOf(m_Options.zip ? qplat::ParentOf(m_Destination) : m_Destination);
+}
+
+int CTransferSequence::WriteManifest(CHashManifest& manifest) {
   EndHashing();  // what the worker wrote last is hashed now
   std::vector<std::string> created;
   {
     std::lock_guard lock(m_Lock);
     created = m_Created;
   }
+  if (created.empty()) return 0;  // nothing written: a manifest already there stays as it is
   std::map<std::string, SManifestEntry> hashed;
   {
     std::lock_guard lock(m_HashLock);
     hashed.swap(m_Hashed);
   }
   for (const std::string& target : created) {
-    if (Stopped()) return;
+    if (Stopped()) return 0;
     SManifestEntry e;
     if (auto it = hashed.find(target); it != hashed.end()) e = it->second;
     else if (!HashEntry(target, e)) continue;
@@ -235,7 +244,7 @@ void CTransferSequence::WriteManifest(CHashManifest& manifest) {
   if (earlier.Load(path))
     for (const auto& [rel, e] : earlier.Entries())
       if (!manifest.Find(rel)) manifest.Add(rel, e);
-  manifest.Save(path);
+  return manifest.Save(path);
 }
 
 int CTransferSequence::VerifyCopy(const CHashManifest& manifest) {
@@ -310,7 +319,10 @@ void CTransferSequence::Finish() {
   sum.notWritten = std::max(0, int(m_Listed.size()) - sum.written) + insideNotWritten;
   // The copy counts as made only once the drive holds it: the kernel had it until now.
   m_Report.OnStage(kTextWriting);
-  qplat::SyncVolumeOf(m_Options.zip ? qplat::ParentOf(m_Destination) : m_Destination);
+  std::vector<std::string> troubles;  // what went wrong beyond the items, for the caption
+  const int flushed = FlushDrive();
+  if (flushed != 0) troubles.push_back("writing to the drive failed (" + qplat::ErrorText(flushed) + ")");
+  if (m_Worker && !m_Worker->EndFailure().empty()) troubles.push_back(m_Worker->EndFailure());
   bool archiveMissing = false;
   if (m_Options.zip && !qplat::IsFile(m_Destination)) {
     archiveMissing = true;
@@ -319,10 +331,14 @@ void CTransferSequence::Finish() {
   }
   CHashManifest manifest;
   if (!m_Options.zip && !sum.stopped) {
-    WriteManifest(manifest);
-    qplat::SyncVolumeOf(m_Destination);
+    const int saved = WriteManifest(manifest);
+    if (saved != 0) troubles.push_back("the hash manifest could not be saved (" + qplat::ErrorText(saved) + ")");
+    const int again = FlushDrive();
+    if (again != 0 && flushed == 0)
+      troubles.push_back("writing to the drive failed (" + qplat::ErrorText(again) + ")");
   }
-  EndHashing();  // stopped: nothing more is hashed
+  m_Flush = nullptr;  // its hold on the drive goes: nothing of ours keeps the drive busy
+  EndHashing();       // stopped: nothing more is hashed
   bool verifyFailed = false;
   if (m_Options.verify && !Stopped() && !archiveMissing) {
     m_Report.OnStep(kStepVerify, true);
@@ -333,7 +349,9 @@ void CTransferSequence::Finish() {
     m_Report.OnStep(kStepVerify, false);
   }
   sum.stopped = Stopped();
-  if (m_Options.safelyRemove && !sum.stopped && !verifyFailed) {
+  // a drive that failed its writes stays in: what it holds is not known
+  const bool writeFailed = flushed != 0;
+  if (m_Options.safelyRemove && !sum.stopped && !verifyFailed && !writeFailed) {
     m_Report.OnStep(kStepRemove, true);
     m_Report.OnStage("Removing the drive safely\u2026");
     std::string message;
@@ -346,15 +364,23 @@ void CTransferSequence::Finish() {
     sum.text = "Transfer stopped: " + std::to_string(sum.written) + " written before it stopped.";
   } else if (archiveMissing) {
     sum.text = "The archive could not be written to the drive.";
-  } else if (sum.notWritten > 0) {
-    sum.text = "Copy ended: " + std::to_string(sum.notWritten) + " not written.";
-  } else if (verifyFailed) {
-    sum.text = "Copy ended: " + std::to_string(sum.verifyFailures) + " failed Verify.";
   } else {
-    sum.text = kTextCopyCompleted;
+    std::vector<std::string> parts;
+    if (sum.notWritten > 0) parts.push_back(std::to_string(sum.notWritten) + " not written");
+    if (verifyFailed) parts.push_back(std::to_string(sum.verifyFailures) + " failed Verify");
+    parts.insert(parts.end(), troubles.begin(), troubles.end());
+    if (parts.empty()) {
+      sum.text = kTextCopyCompleted;
+    } else {
+      sum.text = "Copy ended: ";
+      for (std::size_t i = 0; i < parts.size(); ++i) sum.text += (i ? "; " : "") + parts[i];
+      sum.text += '.';
+    }
   }
   if (m_Options.safelyRemove && !sum.stopped && verifyFailed)
     sum.removeMessage = "The drive was not removed, so that the damaged copies can be seen to.";
+  else if (m_Options.safelyRemove && !sum.stopped && writeFailed)
+    sum.removeMessage = "The drive was not removed: what it holds is not known.";
   m_Password.assign(m_Password.size(), '\0');
   m_Password.clear();
   m_Running.store(false);

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -105,7 +106,10 @@ class CTransferSequence : private ICopySink, private ICopyPanel {
   void HashLoop();
   void EndHashing();
   bool HashEntry(const std::string& target, SManifestEntry& e);
-  void WriteManifest(CHashManifest& manifest);
+  // 0, or the error that kept the manifest from being saved.
+  int WriteManifest(CHashManifest& manifest);
+  // Flushes the drive: 0, or the error of a write to it that failed since the start.
+  int FlushDrive();
   int VerifyCopy(const CHashManifest& manifest);
   int VerifyArchive();
   std::string SourceOf(const std::string& target) const;
@@ -125,6 +129,7 @@ class CTransferSequence : private ICopySink, private ICopyPanel {
   std::string m_Destination;
   std::string m_Password;             // kept in memory for Verify of an encrypted archive, cleared at the end
   std::vector<std::string> m_Listed;  // sources of the listed results when the transfer began
+  std::function<int()> m_Flush;       // the drive's flush, watching its writes since the start
 
   std::thread m_Hasher;
   std::mutex m_HashLock;

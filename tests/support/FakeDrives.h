@@ -1,6 +1,7 @@
 #pragma once
 // A drive facility that reports the drives a test sets, for the drive bar's logic: drives
 // come and go, devices stay attached or not, and ejecting answers as the test says.
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -64,6 +65,15 @@ class FakeDrives : public qplat::IDriveFacility {
     std::lock_guard lock(m_Lock);
     m_Declared = roots;
   }
+  // The real watch of the folder's volume, unless the test makes the drive fail its writes.
+  std::function<int()> WatchWrites(const std::string& path) override {
+    auto real = qplat::WatchVolumeWrites(path);
+    return [this, real] {
+      const int rc = real();
+      std::lock_guard lock(m_Lock);
+      return m_WriteError != 0 ? m_WriteError : rc;
+    };
+  }
 
   // ---- the test's side ----
   void Plug(const std::string& root, std::uint64_t total, std::uint64_t free, const std::string& fs = "vfat") {
@@ -100,6 +110,7 @@ class FakeDrives : public qplat::IDriveFacility {
   }
 
   int m_EjectResult = qplat::kDriveOk;
+  int m_WriteError = 0;  // what the drive's flush reports (an errno-mapped code), 0: the real outcome
   std::string m_EjectMessage;
   std::vector<std::string> m_Declared;
 

@@ -169,7 +169,7 @@ TEST(RestorePlan, NewerSideAndDamagedCopiesAreShown) {
   m.Add("gone.txt", good);
   SManifestEntry bad = good;  // the hash of another content: the drive's bad.txt is damaged
   m.Add("bad.txt", bad);
-  ASSERT_TRUE(m.Save(set + "/" + kManifestName));
+  ASSERT_EQ(m.Save(set + "/" + kManifestName), 0);
 
   CRestorePlan plan(doc, home.path());
   ASSERT_EQ(plan.Load({set, 0, false}), 0);

@@ -3,12 +3,17 @@
 // worker, and ends that never call a transfer complete that was not written.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
+
 #include "TransferHelpers.h"
 #include "copyengine/CZipReader.h"
 #include "support/ChildProcess.h"
 #include "support/FakeDrives.h"
 #include "support/TempDir.h"
+#include "support/TmpfsVolume.h"
 #include "transfer/CHashManifest.h"
+#include "platform/Errors.h"
 #include "transfer/TransferConstants.h"
 
 using namespace qtransfer;
@@ -25,13 +30,14 @@ struct Fixture {
   CTransferSequence seq{doc, drives, report};
   qplat::SDriveInfo stick;
 
-  Fixture() {
+  // root: the drive's own volume (the folder drive by default)
+  explicit Fixture(const std::string& root = {}) {
     src.Write("a.txt", "alpha");
     src.Write("F/x.txt", std::string(200000, 'x'));
     src.Write("F/sub/z.txt", "zed");
     qtest::AddResult(doc, src / "a.txt");
     qtest::AddResult(doc, src / "F");
-    drives.Plug(drive.path(), 1ull << 30, 1ull << 29);
+    drives.Plug(root.empty() ? drive.path() : root, 1ull << 30, 1ull << 29);
     stick = drives.Drives().front();
     view.worker = [this] { return seq.Worker(); };
   }
@@ -150,4 +156,57 @@ TEST(TransferSequence, StoppedTransferSaysSo) {
   EXPECT_TRUE(s.stopped);
   EXPECT_EQ(s.text.rfind("Transfer stopped", 0), 0u) << s.text;
   EXPECT_FALSE(s.removed);
+}
+
+// The files reached the drive, but what comes after them did not: the drive failed the
+// flush, or it was full for the transfer log or the manifest. The end says so, with the
+// reason, and is never "Copy completed".
+TEST(TransferSequence, FailuresAfterTheFilesAreToldWithTheirReason) {
+  const std::string io = qplat::ErrorText(qplat::ErrorFromErrno(EIO));
+  const std::string full = qplat::ErrorText(qplat::ErrorFromErrno(ENOSPC));
+  struct Case {
+    const char* name;
+    int entries;  // > 0: the drive is a volume with room for this many entries
+    bool flushFails;
+    std::string expect;
+  };
+  // the copy makes 6 entries (the set's folder, a.txt, F, F/x.txt, F/sub, F/sub/z.txt)
+  const Case cases[] = {
+      {"flush", 0, true, "writing to the drive failed (" + io + ")"},
+      {"log and manifest", 7, false,
+       "the transfer log could not be saved (" + full + "); the hash manifest could not be saved (" + full + ")"},
+      {"manifest", 8, false, "the hash manifest could not be saved (" + full + ")"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // a drive full before the transfer has written all it writes
+    std::unique_ptr<qtest::TmpfsVolume> volume;
+    if (c.entries > 0) {
+      volume = std::make_unique<qtest::TmpfsVolume>("nr_inodes=" + std::to_string(c.entries));
+      if (!volume->Ok()) {
+        std::printf("[ skipped ] %s: %s\n", c.name, volume->Why().c_str());
+        continue;
+      }
+    }
+    Fixture f(volume ? volume->Path() : std::string());
+    if (c.flushFails) f.drives.m_WriteError = qplat::ErrorFromErrno(EIO);
+    const std::string dest = f.drives.Drives().front().root + "/set1";
+    ASSERT_EQ(f.seq.Start({false, false, true, true}, f.stick, dest, "", &f.view), 1);
+    ASSERT_TRUE(f.report.WaitFinished());
+    f.seq.Wait();
+    EXPECT_EQ(qtest::ReadFile(dest + "/F/sub/z.txt"), "zed");
+    const auto s = f.report.Summary();
+    EXPECT_EQ(s.text, "Copy ended: " + c.expect + ".");
+    // a drive whose writes failed stays in; the others go as asked
+    EXPECT_EQ(s.removed, !c.flushFails);
+  }
+
+  // the archive's log: the data folder (where it is made before it goes in) refuses it
+  Fixture f;
+  f.data.MakeDir("tallow.log");
+  ASSERT_EQ(f.seq.Start({true, false, false, false}, f.stick, f.drive / "set.zip", "", &f.view), 1);
+  ASSERT_TRUE(f.report.WaitFinished());
+  f.seq.Wait();
+  const std::string text = f.report.Summary().text;
+  EXPECT_EQ(text.rfind("Copy ended: the transfer log could not be saved (", 0), 0u) << text;
 }

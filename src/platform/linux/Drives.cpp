@@ -281,6 +281,8 @@ class CLinuxDrives : public IDriveFacility {
       if (!r.empty()) m_Declared.push_back(r.size() > 1 ? StripTrailingSeparator(r) : r);
   }
 
+  std::function<int()> WatchWrites(const std::string& path) override { return WatchVolumeWrites(path); }
+
  private:
   std::mutex m_Lock;
   std::vector<std::string> m_Declared;
@@ -289,6 +291,24 @@ class CLinuxDrives : public IDriveFacility {
 }  // namespace
 
 std::unique_ptr<IDriveFacility> CreateDriveFacility() { return std::make_unique<CLinuxDrives>(); }
+
+std::function<int()> WatchVolumeWrites(const std::string& path) {
+  // The kernel tells a flush of the write-back failures that came after its descriptor was
+  // opened: the descriptor is opened now, before the writes, and kept.
+  struct SVolume {
+    int fd = -1;
+    ~SVolume() {
+      if (fd >= 0) ::close(fd);
+    }
+  };
+  auto volume = std::make_shared<SVolume>();
+  volume->fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (volume->fd < 0) {
+    const int rc = ErrorFromErrno(errno);
+    return [rc] { return rc; };
+  }
+  return [volume] { return ::syncfs(volume->fd) == 0 ? kErrNone : ErrorFromErrno(errno); };
+}
 
 // ------------------------------------------------------------------ watch
 
