@@ -316,6 +316,7 @@ int CThreadCopy::CopyOneFile(const std::string& source, const std::string& targe
     rc = qplat::CopyFileSafe(source, target, options);
     if (rc == qplat::kErrNone) {
       if (!overwrite) m_DeferredFolders.insert(folder);
+      if (ICopySink* v = View()) v->OnCreated(target);
       return 1;
     }
     SetFailure(rc, qplat::ErrorText(rc));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <set>
 
 #include "copyengine/CThreadCopy.h"
 #include "copyengine/CThreadZIP.h"
@@ -176,8 +177,9 @@ std::string CTransferSequence::SourceOf(const std::string& target) const {
 }
 
 bool CTransferSequence::HashEntry(const std::string& target, SManifestEntry& e) {
+  // a copy gone from the drive since keeps its entry: Verify then finds it missing
   qplat::SFileData d;
-  if (qplat::GetLinkData(target, d) != 0 || d.IsFolder()) return false;
+  if (qplat::GetLinkData(target, d) == 0 && d.IsFolder()) return false;
   const std::string source = SourceOf(target);
   if (source.empty()) return false;
   qplat::SFileData s;
@@ -218,7 +220,8 @@ int CTransferSequence::FlushDrive() {
   return qplat::SyncVolumeOf(m_Options.zip ? qplat::ParentOf(m_Destination) : m_Destination);
 }
 
-int CTransferSequence::WriteManifest(CHashManifest& manifest) {
+int CTransferSequence::WriteManifest(CHashManifest& manifest, int& unhashed) {
+  unhashed = 0;
   EndHashing();  // what the worker wrote last is hashed now
   std::vector<std::string> created;
   {
@@ -231,11 +234,19 @@ int CTransferSequence::WriteManifest(CHashManifest& manifest) {
     std::lock_guard lock(m_HashLock);
     hashed.swap(m_Hashed);
   }
+  std::set<std::string> seen;
   for (const std::string& target : created) {
     if (Stopped()) return 0;
+    if (!seen.insert(target).second) continue;  // written again by a decision
+    qplat::SFileData d;
+    if (qplat::GetLinkData(target, d) == 0 && d.IsFolder()) continue;  // a folder made on the way
     SManifestEntry e;
-    if (auto it = hashed.find(target); it != hashed.end()) e = it->second;
-    else if (!HashEntry(target, e)) continue;
+    if (auto it = hashed.find(target); it != hashed.end()) {
+      e = it->second;
+    } else if (!HashEntry(target, e)) {
+      ++unhashed;  // no hash to check the copy against: Verify must not vouch for it
+      continue;
+    }
     manifest.Add(target.substr(m_Destination.size() + 1), e);
   }
   const std::string path = qplat::JoinPath(m_Destination, kManifestName);
@@ -330,8 +341,9 @@ void CTransferSequence::Finish() {
     sum.notWritten = int(m_Listed.size());
   }
   CHashManifest manifest;
+  int unhashed = 0;
   if (!m_Options.zip && !sum.stopped) {
-    const int saved = WriteManifest(manifest);
+    const int saved = WriteManifest(manifest, unhashed);
     if (saved != 0) troubles.push_back("the hash manifest could not be saved (" + qplat::ErrorText(saved) + ")");
     const int again = FlushDrive();
     if (again != 0 && flushed == 0)
@@ -344,7 +356,8 @@ void CTransferSequence::Finish() {
     m_Report.OnStep(kStepVerify, true);
     m_Report.OnStage(kTextVerifying);
     sum.verifyFailures = m_Options.zip ? VerifyArchive() : VerifyCopy(manifest);
-    sum.verified = !Stopped();
+    sum.unverified = unhashed;
+    sum.verified = !Stopped() && unhashed == 0;
     verifyFailed = sum.verifyFailures > 0;
     m_Report.OnStep(kStepVerify, false);
   }
@@ -368,6 +381,7 @@ void CTransferSequence::Finish() {
     std::vector<std::string> parts;
     if (sum.notWritten > 0) parts.push_back(std::to_string(sum.notWritten) + " not written");
     if (verifyFailed) parts.push_back(std::to_string(sum.verifyFailures) + " failed Verify");
+    if (sum.unverified > 0) parts.push_back(std::to_string(sum.unverified) + " not verified");
     parts.insert(parts.end(), troubles.begin(), troubles.end());
     if (parts.empty()) {
       sum.text = kTextCopyCompleted;

@@ -39,6 +39,7 @@ struct STransferSummary {
   int written = 0;     // listed items that reached the drive whole
   int notWritten = 0;  // items left failed, ignored or not reached
   int verifyFailures = 0;
+  int unverified = 0;     // files written that Verify could not check (their source gave no hash)
   bool verified = false;  // Verify ran over everything written
   bool removed = false;   // the drive was removed safely
   std::string removeMessage;
@@ -106,8 +107,9 @@ class CTransferSequence : private ICopySink, private ICopyPanel {
   void HashLoop();
   void EndHashing();
   bool HashEntry(const std::string& target, SManifestEntry& e);
-  // 0, or the error that kept the manifest from being saved.
-  int WriteManifest(CHashManifest& manifest);
+  // 0, or the error that kept the manifest from being saved. unhashed: the files written that
+  // have no entry, since their source could not be hashed.
+  int WriteManifest(CHashManifest& manifest, int& unhashed);
   // Flushes the drive: 0, or the error of a write to it that failed since the start.
   int FlushDrive();
   int VerifyCopy(const CHashManifest& manifest);

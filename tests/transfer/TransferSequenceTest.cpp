@@ -3,8 +3,11 @@
 // worker, and ends that never call a transfer complete that was not written.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 
 #include "TransferHelpers.h"
 #include "copyengine/CZipReader.h"
@@ -41,6 +44,29 @@ struct Fixture {
     stick = drives.Drives().front();
     view.worker = [this] { return seq.Worker(); };
   }
+};
+
+// Answers the failures with Retry once the set's folder has gone from the drive: the copy
+// worker makes the folder again on its retry path.
+class RetryAfterTheFolderWent : public ICopySink {
+ public:
+  std::function<CThread*()> worker;
+  std::string folder;
+  void OnResult(SCopyResult* r) override {
+    if (r->m_State == qcopy::kStateFailed) m_Failed.push_back(r);
+  }
+  void OnItemStatus(int, CFileInfo*) override {}
+  void OnThreadStatus(int, int) override {}
+  void OnWaiting(int) override {
+    std::filesystem::remove_all(folder);
+    for (SCopyResult* r : m_Failed) r->m_State = qcopy::kDecRetry;
+    const int n = int(m_Failed.size());
+    m_Failed.clear();
+    worker()->PostDecisions(n);
+  }
+
+ private:
+  std::vector<SCopyResult*> m_Failed;  // the worker's thread only
 };
 
 }  // namespace
@@ -209,4 +235,46 @@ TEST(TransferSequence, FailuresAfterTheFilesAreToldWithTheirReason) {
   f.seq.Wait();
   const std::string text = f.report.Summary().text;
   EXPECT_EQ(text.rfind("Copy ended: the transfer log could not be saved (", 0), 0u) << text;
+}
+
+// Verify vouches only for what it read back: a file with no hash of its source counts as not
+// verified, and a file the copy wrote on its retry path is hashed and checked like the rest.
+TEST(TransferSequence, VerifyVouchesOnlyForTheFilesItChecked) {
+  {
+    // a link inside a folder: the copy holds what it shows; its source is not hashed through it
+    Fixture f;
+    ASSERT_EQ(::symlink("../a.txt", (f.src / "F/link.txt").c_str()), 0);
+    const std::string dest = f.drive / "set1";
+    ASSERT_EQ(f.seq.Start({false, false, true, false}, f.stick, dest, "", &f.view), 1);
+    ASSERT_TRUE(f.report.WaitFinished());
+    f.seq.Wait();
+    EXPECT_EQ(qtest::ReadFile(dest + "/F/link.txt"), "alpha");
+    const auto s = f.report.Summary();
+    EXPECT_EQ(s.unverified, 1);
+    EXPECT_FALSE(s.verified);
+    EXPECT_EQ(s.text, "Copy ended: 1 not verified.");
+  }
+  {
+    TempDir src, drive, data;
+    CKORDEXDoc doc{data.path()};
+    qtest::AddResult(doc, src.Write("a.txt", "alpha"));
+    drive.Write("set/a.txt", "an older a.txt");  // met on the drive: the user is asked
+    qtest::FakeDrives drives;
+    drives.Plug(drive.path(), 1ull << 30, 1ull << 29);
+    qtest::RecordingReport report;
+    CTransferSequence seq{doc, drives, report};
+    RetryAfterTheFolderWent view;
+    view.worker = [&] { return seq.Worker(); };
+    view.folder = drive / "set";
+    ASSERT_EQ(seq.Start({false, false, true, false}, drives.Drives().front(), drive / "set", "", &view), 1);
+    ASSERT_TRUE(report.WaitFinished());
+    seq.Wait();
+    EXPECT_EQ(qtest::ReadFile(drive / "set/a.txt"), "alpha");
+    CHashManifest m;
+    ASSERT_TRUE(m.Load(drive / "set" + "/" + kManifestName));
+    EXPECT_TRUE(m.Find("a.txt"));
+    const auto s = report.Summary();
+    EXPECT_TRUE(s.verified);
+    EXPECT_EQ(s.text, "Copy completed");
+  }
 }
