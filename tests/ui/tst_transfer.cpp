@@ -343,6 +343,32 @@ class TstTransfer : public QObject {
     QCOMPARE(seen.back().used, planned);
   }
 
+  // The end of a transfer goes to the status bar too: with the transfer view closed while the
+  // copy went on, that is where it is seen.
+  void endOfATransferReachesTheStatusBar() {
+    qtest::TempDir dir;
+    const std::string dataFolder = dir.MakeDir("data");
+    const std::string stick = dir.MakeDir("STICK");
+    dir.Write("STICK/readme.txt", "x");
+    qtest::WriteFile(dataFolder + "/removable-drives.conf", stick + "\n");
+    CKORDEXDoc doc(dataFolder);
+    AddResult(doc, dir.Write("home/a.txt", "alpha"));
+    QStringList status;
+    STransferHost host;
+    host.statusText = [&](const QString& text) { status << text; };
+    CUSBControl bar(&doc, host);  // no transfer view: it was closed
+    bar.SetOptions({false, false, true, false});
+    QSignalSpy finished(&bar, &CUSBControl::TransferFinished);
+    bar.CopyTo();
+    QInputDialog* d = nullptr;
+    QVERIFY(WaitFor([&] { return (d = bar.findChild<QInputDialog*>(QStringLiteral("Destination233"))) != nullptr; }));
+    d->setTextValue(QString::fromStdString(stick + "/set"));
+    d->accept();
+    QVERIFY(WaitFor([&] { return finished.count() > 0; }, 60000));
+    QVERIFY2(!status.isEmpty() && status.last() == QStringLiteral("Copy completed \u2014 verified"),
+             qPrintable(status.join(QStringLiteral(" | "))));
+  }
+
   // A plain copy that meets files already on the drive asks in the copy views' decision dialog:
   // one row per file met, with what each side holds; Overwrite replaces the drive's copy and
   // the transfer then counts it written.

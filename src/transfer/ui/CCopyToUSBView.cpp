@@ -266,12 +266,16 @@ void CCopyToUSBView::OnStage(const QString& text) {
   m_Progress->update();
 }
 
-void CCopyToUSBView::OnFinished(const STransferSummary& s) {
+QString CCopyToUSBView::EndText(const STransferSummary& s) {
   QString text = QString::fromStdString(s.text);
   if (s.verified && s.verifyFailures == 0 && !s.stopped) text += tr(" \u2014 verified");
   if (s.removed) text += tr(" \u2014 the drive can be taken out");
   if (!s.removeMessage.empty()) text += QStringLiteral(" (") + QString::fromStdString(s.removeMessage) + ')';
-  SetCaption(text);
+  return text;
+}
+
+void CCopyToUSBView::OnFinished(const STransferSummary& s) {
+  SetCaption(EndText(s));
   m_Progress->showFile = false;
   m_Progress->update();
   FitColumns(m_List);

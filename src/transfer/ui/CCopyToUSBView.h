@@ -34,6 +34,8 @@ class CCopyToUSBView : public QWidget, public ICopySink {
   void OnVerifyFailed(const QString& source, const QString& target, const QString& why);
   void OnStage(const QString& text);
   void OnFinished(const qtransfer::STransferSummary& summary);
+  // What the end of a transfer says, in the caption and in the status bar.
+  static QString EndText(const qtransfer::STransferSummary& summary);
 
   QTreeWidget* List() const { return m_List; }
   QString Caption() const { return m_Caption; }

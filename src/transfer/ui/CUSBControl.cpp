@@ -570,6 +570,8 @@ void CUSBControl::OnFinished(const STransferSummary& summary) {
         if (summary.removed) m_List.NoteEjectedByUs(m_TransferRoot);
         if (m_View) m_View->OnFinished(summary);
         if (!summary.removeMessage.empty()) Notice(QString::fromStdString(summary.removeMessage));
+        // the view may have been closed while the copy went on: the end is told where it is seen
+        if (m_Host.statusText) m_Host.statusText(CCopyToUSBView::EndText(summary));
         UpdateDrives();
         emit TransferFinished();
       },
