@@ -105,6 +105,35 @@ int CTransferSequence::Start(const STransferOptions& options, const qplat::SDriv
 void CTransferSequence::Stop() {
   m_Stop.store(true);
   if (m_Worker) m_Worker->Stop();
+  std::shared_ptr<SLetGo> letGo;
+  {
+    std::lock_guard lock(m_Lock);
+    letGo = m_LetGo;
+  }
+  if (letGo) {
+    std::lock_guard lock(letGo->lock);
+    letGo->cv.notify_all();
+  }
+}
+
+void CTransferSequence::LetGoOfTheDrive() {
+  auto letGo = std::make_shared<SLetGo>();
+  {
+    std::lock_guard lock(m_Lock);
+    m_LetGo = letGo;
+  }
+  m_Report.OnRemoving(m_Drive, [letGo] {
+    std::lock_guard lock(letGo->lock);
+    letGo->done = true;
+    letGo->cv.notify_all();
+  });
+  {
+    // a window that never answers (gone, or stuck) does not hold the drive in for good
+    std::unique_lock lock(letGo->lock);
+    letGo->cv.wait_for(lock, std::chrono::seconds(30), [&] { return letGo->done || Stopped(); });
+  }
+  std::lock_guard lock(m_Lock);
+  m_LetGo.reset();
 }
 
 void CTransferSequence::Wait() {
@@ -367,10 +396,14 @@ void CTransferSequence::Finish() {
   if (m_Options.safelyRemove && !sum.stopped && !verifyFailed && !writeFailed) {
     m_Report.OnStep(kStepRemove, true);
     m_Report.OnStage("Removing the drive safely\u2026");
-    std::string message;
-    const int rc = m_Drives.Eject(m_Drive, true, message);
-    sum.removed = rc == qplat::kDriveOk;
-    sum.removeMessage = message;
+    // as "Safety Eject" does: nothing of the window holds the drive, and its going is no pulling out
+    LetGoOfTheDrive();
+    if (!Stopped()) {
+      std::string message;
+      const int rc = m_Drives.Eject(m_Drive, true, message);
+      sum.removed = rc == qplat::kDriveOk;
+      sum.removeMessage = message;
+    }
     m_Report.OnStep(kStepRemove, false);
   }
   if (sum.stopped) {

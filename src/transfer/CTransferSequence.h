@@ -58,6 +58,12 @@ class ITransferReport {
   // Verify found the copy of a file (or an archive entry) that differs from what was sent.
   virtual void OnVerifyFailed(const std::string& source, const std::string& target, const std::string& why) = 0;
   virtual void OnFinished(const STransferSummary& summary) = 0;
+  // Safely Remove is next: whoever shows the drive lets go of it (panes leave it) and takes its
+  // going for a safe removal, then calls ready (on any thread). The drive is ejected after.
+  virtual void OnRemoving(const qplat::SDriveInfo& drive, std::function<void()> ready) {
+    (void)drive;
+    ready();
+  }
 };
 
 class CTransferSequence : private ICopySink, private ICopyPanel {
@@ -101,6 +107,8 @@ class CTransferSequence : private ICopySink, private ICopyPanel {
   bool ZipOption() const override { return m_Options.zip; }
 
   void Finish();  // on the finisher thread
+  // Tells the report the drive is about to go and waits until it let go of it (or a stop).
+  void LetGoOfTheDrive();
   // The manifest's hashes are taken while the copy goes on: each file the worker wrote is
   // hashed from its source (still in the page cache) on a thread of its own, off the path of
   // the copy, which waits for the drive.
@@ -140,7 +148,14 @@ class CTransferSequence : private ICopySink, private ICopyPanel {
   std::map<std::string, SManifestEntry> m_Hashed;  // target path -> its source's entry
   bool m_HashEnd = false;
 
+  struct SLetGo {
+    std::mutex lock;
+    std::condition_variable cv;
+    bool done = false;
+  };
+
   mutable std::mutex m_Lock;
+  std::shared_ptr<SLetGo> m_LetGo;     // while the report lets go of the drive (a stop wakes it)
   std::vector<std::string> m_Created;  // files the worker wrote
   int m_Done = 0;                      // items reported copied
 };

@@ -20,6 +20,8 @@
 #include "collect/ui/CControlPanel.h"
 #include <QInputDialog>
 #include "support/FakeDrives.h"
+#include "support/PrivateBus.h"
+#include "support/TmpfsVolume.h"
 #include "transfer/TransferConstants.h"
 #include "transfer/ui/CCopyToPCView.h"
 #include "transfer/ui/CCopyToUSBView.h"
@@ -367,6 +369,48 @@ class TstTransfer : public QObject {
     QVERIFY(WaitFor([&] { return finished.count() > 0; }, 60000));
     QVERIFY2(!status.isEmpty() && status.last() == QStringLiteral("Copy completed \u2014 verified"),
              qPrintable(status.join(QStringLiteral(" | "))));
+  }
+
+  // The transfer's Safely Remove does what "Safety Eject" does: the panes leave the drive before
+  // the disk service unmounts it, and its going is no pulling out, even when the mount table
+  // tells of it before the drive is switched off.
+  void transferRemovesTheDriveAsSafetyEjectDoes() {
+    qtest::TmpfsVolume stick({}, "/dev/qtestsafe0");
+    if (!stick.Ok()) QSKIP(qPrintable(QString::fromStdString(stick.Why())));
+    qtest::PrivateSystemBus bus;
+    if (!bus.Ok()) QSKIP(qPrintable(QString::fromStdString(bus.Why())));
+    // "real": the service unmounts the volume; "slow": switching the drive off takes a while
+    QVERIFY(bus.StartUDisks({"qtestsafe0:" + stick.Path() + ":Stick_1:real,slow"}));
+    qtest::TempDir dir;
+    const std::string dataFolder = dir.MakeDir("data");
+    qtest::WriteFile(dataFolder + "/removable-drives.conf", stick.Path() + "\n");
+    CKORDEXDoc doc(dataFolder);
+    AddResult(doc, dir.Write("home/a.txt", "alpha"));
+    QStringList left, status;
+    std::vector<std::string> callsWhenLeft;
+    STransferHost host;
+    host.driveGoingAway = [&](const QString& root) {
+      left << root;
+      callsWhenLeft = bus.Calls();
+    };
+    host.statusText = [&](const QString& text) { status << text; };
+    CUSBControl bar(&doc, host);
+    QCOMPARE(bar.SelectedRoot(), QString::fromStdString(stick.Path()));
+    bar.SetOptions({false, false, false, true});
+    QSignalSpy finished(&bar, &CUSBControl::TransferFinished);
+    bar.CopyTo();
+    QInputDialog* d = nullptr;
+    QVERIFY(WaitFor([&] { return (d = bar.findChild<QInputDialog*>(QStringLiteral("Destination233"))) != nullptr; }));
+    d->setTextValue(QString::fromStdString(stick.Path() + "/set"));
+    d->accept();
+    QVERIFY(WaitFor([&] { return finished.count() > 0; }, 60000));
+    QVERIFY2(bar.LastSummary().removed, bar.LastSummary().removeMessage.c_str());
+    QCOMPARE(left, QStringList{QString::fromStdString(stick.Path())});
+    QVERIFY(callsWhenLeft.empty());  // before the unmount
+    QVERIFY(bus.Calls() == (std::vector<std::string>{"Unmount qtestsafe0", "PowerOff Stick_1"}));
+    QVERIFY2(!status.contains(QString::fromLatin1(qtransfer::kTextPulledOut)),
+             qPrintable(status.join(QStringLiteral(" | "))));
+    QVERIFY(bar.InfoText() != QString::fromLatin1(qtransfer::kTextPulledOut));
   }
 
   // A plain copy that meets files already on the drive asks in the copy views' decision dialog:

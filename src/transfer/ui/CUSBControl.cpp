@@ -567,7 +567,6 @@ void CUSBControl::OnFinished(const STransferSummary& summary) {
           c->setText(c->text().remove(QStringLiteral("\u25B6 ")).remove(QStringLiteral(" \u2713")));
           c->setStyleSheet(InkStyle(palette(), false));
         }
-        if (summary.removed) m_List.NoteEjectedByUs(m_TransferRoot);
         if (m_View) m_View->OnFinished(summary);
         if (!summary.removeMessage.empty()) Notice(QString::fromStdString(summary.removeMessage));
         // the view may have been closed while the copy went on: the end is told where it is seen
@@ -576,6 +575,22 @@ void CUSBControl::OnFinished(const STransferSummary& summary) {
         emit TransferFinished();
       },
       Qt::QueuedConnection);
+}
+
+void CUSBControl::OnRemoving(const qplat::SDriveInfo& drive, std::function<void()> ready) {
+  const std::string root = drive.root;
+  QMetaObject::invokeMethod(
+      this,
+      [this, root, ready] {
+        LetGoOf(root);
+        ready();
+      },
+      Qt::QueuedConnection);
+}
+
+void CUSBControl::LetGoOf(const std::string& root) {
+  if (m_Host.driveGoingAway) m_Host.driveGoingAway(QString::fromStdString(root));
+  m_List.NoteEjectedByUs(root);
 }
 
 void CUSBControl::RunInBackground(std::function<void()> work, std::function<void()> done) {
@@ -601,10 +616,7 @@ void CUSBControl::SafetyEject() {
   auto rc = std::make_shared<int>(0);
   m_EjectButton->setEnabled(false);
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  if (!ejected) {
-    if (m_Host.driveGoingAway) m_Host.driveGoingAway(QString::fromStdString(drive.root));
-    m_List.NoteEjectedByUs(drive.root);
-  }
+  if (!ejected) LetGoOf(drive.root);
   RunInBackground(
       [this, drive, ejected, message, rc] {
         std::string root;

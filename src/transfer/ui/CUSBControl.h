@@ -111,6 +111,9 @@ class CUSBControl : public QWidget, private qtransfer::ITransferReport {
   void OnStage(const std::string& text) override;
   void OnVerifyFailed(const std::string& source, const std::string& target, const std::string& why) override;
   void OnFinished(const qtransfer::STransferSummary& summary) override;
+  void OnRemoving(const qplat::SDriveInfo& drive, std::function<void()> ready) override;
+  // Before a drive is ejected: the panes leave it, and its going counts as a safe removal.
+  void LetGoOf(const std::string& root);
 
   void LoadDeclaredRoots();
   void RebuildButtons();

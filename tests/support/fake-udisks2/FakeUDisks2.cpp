@@ -2,7 +2,8 @@
 // names, so that the drive facility's calls and their failures go over real D-Bus.
 //   fake_udisks2 --log FILE --block NAME:MOUNTPOINT:DRIVE[:FLAGS] ...
 // FLAGS (comma-separated): busy (Unmount fails as a busy device does), real (Unmount and
-// Mount really unmount and mount the volume with exfat-fuse), nopower (PowerOff fails).
+// Mount really unmount and mount the volume with exfat-fuse), nopower (PowerOff fails), slow
+// (PowerOff takes a second and a half, as a drive spinning down does).
 // Every call is appended to the log as one line; "ready" goes to stdout once the name is owned.
 #include <sys/mount.h>
 
@@ -13,6 +14,7 @@
 #include <QDBusObjectPath>
 #include <QFile>
 #include <QProcess>
+#include <QThread>
 #include <QVariantMap>
 #include <cstdio>
 
@@ -92,6 +94,7 @@ class CDriveAdaptor : public QDBusAbstractAdaptor {
  public slots:
   void PowerOff(const QVariantMap&) {
     Note("PowerOff " + m_B.drive);
+    if (m_B.flags.contains("slow")) QThread::msleep(1500);
     if (m_B.flags.contains("nopower"))
       static_cast<CObject*>(parent())->Fail("org.freedesktop.UDisks2.Error.Failed",
                                             "Error powering off drive: not supported");
