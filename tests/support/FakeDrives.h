@@ -99,6 +99,11 @@ class FakeDrives : public qplat::IDriveFacility {
         return;
       }
   }
+  void SetLabel(const std::string& root, const std::string& label) {
+    std::lock_guard lock(m_Lock);
+    for (auto& d : m_Drives)
+      if (d.root == root) d.label = label;
+  }
   void SetFree(const std::string& root, std::uint64_t free) {
     std::lock_guard lock(m_Lock);
     for (auto& d : m_Drives)

@@ -153,6 +153,36 @@ class TstTransfer : public QObject {
     }
   }
 
+  // A drive's label and paths are whatever the drive holds: they are shown as they are, never
+  // taken for markup, in the bar, its notices and both views.
+  void driveTextsAreShownAsPlainText() {
+    qtest::TempDir data, dir;
+    const std::string root = dir.MakeDir("<b>x");
+    CKORDEXDoc doc(data.path());
+    auto fake = std::make_unique<qtest::FakeDrives>();
+    qtest::FakeDrives* drives = fake.get();
+    CUSBControl bar(&doc, {}, nullptr, std::move(fake));
+    drives->Plug(root, 1000ull << 20, 400ull << 20);
+    drives->SetLabel(root, "<b>x</b>");
+    bar.UpdateDrives();  // the arrival notice
+    CCopyToUSBView usb(&bar);
+    usb.resize(1200, 400);
+    usb.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&usb));
+    usb.OnStage(QString::fromStdString(root + "/a.txt"));  // the caption: a file in hand
+    CCopyToPCView pc(&doc, QString::fromStdString(root), QString::fromStdString(data.path()));
+    for (QWidget* w : std::initializer_list<QWidget*>{&bar, &usb, &pc}) {
+      bool shown = false;
+      for (QLabel* l : w->findChildren<QLabel*>()) {
+        if (!l->text().contains(QStringLiteral("<b>x"))) continue;
+        shown = true;
+        QVERIFY2(l->textFormat() == Qt::PlainText, qPrintable(w->objectName() + ": " + l->text()));
+      }
+      QVERIFY2(shown, qPrintable(w->objectName()));
+    }
+    QVERIFY(bar.InfoText().startsWith(QStringLiteral("<b>x</b> is ready")));
+  }
+
   void driveBarMenuItemHasALetterOfItsOwn() {
     // Alt+B belongs to "&Batch Command(Alias)": the drive bar's item needs another letter.
     SFrameFixture f;

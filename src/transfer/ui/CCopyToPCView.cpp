@@ -83,6 +83,7 @@ CCopyToPCView::CCopyToPCView(CKORDEXDoc* doc, const QString& start, const QStrin
   KeepColumnsFitted(m_List);
   m_Status = new QLabel(this);
   m_Status->setObjectName(QStringLiteral("RestoreStatus"));
+  m_Status->setTextFormat(Qt::PlainText);  // the drive's paths are never markup
   auto* lay = new QVBoxLayout(this);
   lay->setContentsMargins(2, 2, 2, 2);
   lay->addLayout(top);

@@ -64,6 +64,7 @@ CCopyToUSBView::CCopyToUSBView(CUSBControl* bar, QWidget* parent) : QWidget(pare
   top->addWidget(m_Close);
   m_CaptionLabel = new QLabel(this);
   m_CaptionLabel->setObjectName(QStringLiteral("TransferCaption"));
+  m_CaptionLabel->setTextFormat(Qt::PlainText);  // paths are never markup
   m_CaptionLabel->setContentsMargins(24, 0, 35, 0);
   m_Progress = new CTransferProgress(this);
   m_List = new QTreeWidget(this);

@@ -130,6 +130,7 @@ CUSBControl::CUSBControl(CKORDEXDoc* doc, STransferHost host, QWidget* parent,
   middle->setSpacing(1);
   m_Info = new QLabel(this);
   m_Info->setObjectName(QStringLiteral("Info1007"));
+  m_Info->setTextFormat(Qt::PlainText);  // a drive's label or path is never markup
   m_Capacity = new CCapacityBar(this);
   middle->addWidget(m_Info);
   middle->addWidget(m_Capacity);
