@@ -478,7 +478,7 @@ computer: %2</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Restore ended.</source>
+        <source>Restore ended: %1 restored, %2 failed, %3 left.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

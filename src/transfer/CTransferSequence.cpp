@@ -375,8 +375,7 @@ void CTransferSequence::Finish() {
     const int saved = WriteManifest(manifest, unhashed);
     if (saved != 0) troubles.push_back("the hash manifest could not be saved (" + qplat::ErrorText(saved) + ")");
     const int again = FlushDrive();
-    if (again != 0 && flushed == 0)
-      troubles.push_back("writing to the drive failed (" + qplat::ErrorText(again) + ")");
+    if (again != 0 && flushed == 0) troubles.push_back("writing to the drive failed (" + qplat::ErrorText(again) + ")");
   }
   m_Flush = nullptr;  // its hold on the drive goes: nothing of ours keeps the drive busy
   EndHashing();       // stopped: nothing more is hashed

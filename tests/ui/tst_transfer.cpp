@@ -278,6 +278,7 @@ class TstTransfer : public QObject {
     pc->DecisionDialog()->reject();
     QVERIFY(WaitFor([&] { return restored.count() > 0; }, 60000));
     QCOMPARE(qtest::ReadFile(a), std::string("alpha"));
+    QCOMPARE(pc->StatusLabel()->text(), QStringLiteral("Restore ended: 1 restored, 0 failed, 1 left."));
     frame.reset();
   }
 

@@ -226,9 +226,12 @@ void CCopyToPCView::Restore() {
 void CCopyToPCView::StartWorker() {
   if (m_Stop.load()) return;
   m_Results = std::make_unique<CCopyResults>();
+  m_Outcome.clear();
   m_Worker = m_Plan.MakeWorker(m_Sink.get(), m_Sink.get(), m_Results.get(), m_Password.toStdString());
   if (!m_Worker) {
-    m_Status->setText(tr("No row is ticked: nothing was restored."));
+    const bool refused = std::any_of(m_Plan.Rows().begin(), m_Plan.Rows().end(),
+                                     [](const SRestoreRow& r) { return !r.damaged.empty(); });
+    m_Status->setText(refused ? EndText() : tr("No row is ticked: nothing was restored."));
     emit RestoreFinished();
     return;
   }
@@ -246,7 +249,10 @@ void CCopyToPCView::OnWorkerEvent(int code, int row, SCopyResult* r) {
   if (code == qcopy::kStatusListStarted) {
     if (auto* it = rowItem(row)) it->setText(kColStatus, tr("Processing..."));
   } else if (code == qcopy::kStatusListDone) {
-    if (auto* it = rowItem(row)) it->setText(kColStatus, tr("OK"));
+    if (auto* it = rowItem(row)) {
+      it->setText(kColStatus, tr("OK"));
+      m_Outcome[it] = kRestored;
+    }
   } else if (code == 0 && r && r->m_Item) {
     QTreeWidgetItem* it = rowItem(r->m_Item->m_FolderIndex);
     if (!it || (r->m_Kind & qcopy::kKindInsideFolder) == qcopy::kKindInsideFolder) {
@@ -254,6 +260,9 @@ void CCopyToPCView::OnWorkerEvent(int code, int row, SCopyResult* r) {
                                         QString::fromStdString(r->m_Item->m_SecondPath), QString(), QString()});
     }
     it->setText(kColStatus, r->m_State == qcopy::kStateDone ? tr("OK") : QString::fromStdString(r->m_Message));
+    if (r->m_State == qcopy::kStateDone) m_Outcome[it] = kRestored;
+    else if (r->m_State == qcopy::kStateFailed) m_Outcome[it] = kFailed;
+    else if (r->m_State == qcopy::kStateNotDone) m_Outcome[it] = r->m_Message == qcopy::kTextIgnore ? kLeft : kFailed;
     if (r->m_State == qcopy::kStateFailed) AddDecision(r);
   } else if (code == -5) {
     if (m_Decision) {
@@ -284,9 +293,24 @@ void CCopyToPCView::AddDecision(SCopyResult* r) {
 void CCopyToPCView::Finished() {
   if (m_Worker) m_Worker->Join();
   m_Worker.reset();
-  m_Status->setText(tr("Restore ended."));
+  m_Status->setText(EndText());
   FitColumns(m_List);
   emit RestoreFinished();
+}
+
+QString CCopyToPCView::EndText() {
+  int restored = 0, failed = 0;
+  for (int i = 0; i < m_List->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* it = m_List->topLevelItem(i);
+    const int outcome = m_Outcome.value(it);
+    const bool refused = std::size_t(i) < m_Plan.Rows().size() && !m_Plan.Rows()[std::size_t(i)].damaged.empty();
+    if (outcome == kRestored) ++restored;
+    else if (outcome == kFailed || (outcome == 0 && refused)) ++failed;
+  }
+  return tr("Restore ended: %1 restored, %2 failed, %3 left.")
+      .arg(restored)
+      .arg(failed)
+      .arg(m_List->topLevelItemCount() - restored - failed);
 }
 
 CCopyAskDialog* CCopyToPCView::DecisionDialog() const { return m_Decision.data(); }

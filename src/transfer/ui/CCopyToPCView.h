@@ -3,6 +3,7 @@
 // the place on this computer each came from and which side is newer, and "Restore". Rows a
 // drive could use against this computer (hidden places, places outside the home or behind a
 // link, places this computer never recorded) are marked and start unticked.
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 #include <atomic>
@@ -56,6 +57,8 @@ class CCopyToPCView : public QWidget {
   void OnWorkerEvent(int code, int row, SCopyResult* r);
   void AddDecision(SCopyResult* r);
   void Finished();
+  // "Restore ended: …" with the rows restored, failed (refused damaged copies too) and left.
+  QString EndText();
 
   friend class CRestoreSink;
   CKORDEXDoc* m_Doc;
@@ -76,4 +79,6 @@ class CCopyToPCView : public QWidget {
   std::atomic<bool> m_Checking{false};
   std::atomic<bool> m_Stop{false};
   QPointer<CCopyAskDialog> m_Decision;
+  enum EOutcome { kRestored = 1, kFailed, kLeft };
+  QHash<QTreeWidgetItem*, int> m_Outcome;  // what the restore did with each row
 };

@@ -108,7 +108,7 @@ def run(s):
     ask = [w for w in ask["windows"] if w["title"] == "Exceptionally Infomation"][0]
     s.click_button("Cancel", window=ask)
     s.wait(lambda p: os.path.exists(s.path(NAMED[0])), "the lost file is back")
-    left_view(s, "CCopyToPCView", lambda v: "Restore ended." in v["texts"], "the restore ends")
+    left_view(s, "CCopyToPCView", lambda v: "Restore ended: 1 restored, 0 failed, 2 left." in v["texts"], "the restore ends")
     with open(s.path(NAMED[0])) as f:
         check(f.read() == "content of " + NAMED[0], "it came back whole")
     for rel in NAMED[1:]:
