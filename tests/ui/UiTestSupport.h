@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <functional>
 #include <memory>
 
@@ -92,6 +93,22 @@ inline double BestContrast(const QImage& shot, const QRect& rect) {
     for (int x = 0; x < part.width(); ++x)
       best = std::max(best, ContrastRatio(QColor::fromRgb(part.pixel(x, y)), QColor::fromRgb(ground)));
   return best;
+}
+
+// Every column but the last is as wide as its content or, when the content is wider than the
+// list, at least its share of the width: names and states are not cut to a few letters.
+inline QString ColumnsCut(const QTreeWidget* list) {
+  const QAbstractItemView* view = list;
+  const int n = list->columnCount();
+  const int share = list->viewport()->width() / n;
+  for (int c = 0; c + 1 < n; ++c)
+    if (list->columnWidth(c) < std::min(view->sizeHintForColumn(c), share))
+      return QStringLiteral("column %1: %2 wide, content %3, share %4")
+          .arg(c)
+          .arg(list->columnWidth(c))
+          .arg(view->sizeHintForColumn(c))
+          .arg(share);
+  return {};
 }
 
 // A frame over a fresh document whose data folder is inside the test's temp folder.

@@ -2,6 +2,7 @@
 // worker, the undo view with its question about newer files, the clean view, the smart copy
 // list, the destination chooser and the password prompt.
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -225,6 +226,48 @@ class TstCopyViews : public QObject {
     QCOMPARE(records[3].m_State, int(kDecOverwrite));
     QCOMPARE(records[5].m_State, int(kDecIgnore));
     QVERIFY(WaitFor([&] { return guard.isNull(); }));
+  }
+
+  // The decision dialog's columns are as wide as their content, or share the width when the
+  // content is wider: long paths do not cut the sizes and times off.
+  void decisionColumnsFitTheirContent() {
+    qtest::TempDir dir;
+    std::vector<CFileInfo> items(3);
+    std::vector<SCopyResult> records(items.size());
+    CCopyAskDialog d;
+    d.resize(900, 300);
+    d.show();
+    const char* names[] = {"quarterly budget 2026 (final).ods", "notes.txt", "a much longer presentation name.odp"};
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const std::string from = dir.Write(std::string("home/Documents/") + names[i], "source text");
+      const std::string to = dir.Write(std::string("home/USB copy/Documents/") + names[i], "older");
+      qplat::SFileData data;
+      QCOMPARE(qplat::GetFileData(from, data), 0);
+      items[i].SetFindData(data);
+      items[i].m_Path = from;
+      items[i].m_SecondPath = to;
+      records[i].m_Item = &items[i];
+      records[i].m_Error = 80;
+      records[i].m_Compare = kCompareNewer;
+      records[i].m_Kind = 2;
+      records[i].m_State = kStateFailed;
+      records[i].m_Message = "The file exists.";
+      d.AddRow(&records[i]);
+    }
+    QTreeWidget* list = d.List();
+    const QAbstractItemView* view = list;
+    // narrower than the content: each column keeps at least its share, and none is pushed out
+    // of sight to the right
+    QTRY_VERIFY2(ColumnsCut(list).isEmpty(), qPrintable(ColumnsCut(list)));
+    QVERIFY(list->header()->length() <= list->viewport()->width());
+    // with room for all, every column shows its content whole
+    d.resize(1600, 300);
+    auto whole = [&] {
+      for (int c = 0; c + 1 < list->columnCount(); ++c)
+        if (list->columnWidth(c) < view->sizeHintForColumn(c)) return false;
+      return list->header()->length() <= list->viewport()->width();
+    };
+    QTRY_VERIFY(whole());
   }
 
   void decisionCancelIgnoresEveryRow() {

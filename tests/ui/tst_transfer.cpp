@@ -54,22 +54,6 @@ void Shot(QWidget* w, const char* name) {
   if (!dir.isEmpty()) w->grab().save(dir + '/' + QString::fromLatin1(name));
 }
 
-// Every column but the last is as wide as its content or, when the content is wider than the
-// list, at least its share of the width: names and states are not cut to a few letters.
-QString ColumnsCut(const QTreeWidget* list) {
-  const QAbstractItemView* view = list;
-  const int n = list->columnCount();
-  const int share = list->viewport()->width() / n;
-  for (int c = 0; c + 1 < n; ++c)
-    if (list->columnWidth(c) < std::min(view->sizeHintForColumn(c), share))
-      return QStringLiteral("column %1: %2 wide, content %3, share %4")
-          .arg(c)
-          .arg(list->columnWidth(c))
-          .arg(view->sizeHintForColumn(c))
-          .arg(share);
-  return {};
-}
-
 }  // namespace
 
 class TstTransfer : public QObject {

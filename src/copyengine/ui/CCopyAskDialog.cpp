@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "copyengine/CCopyAskRows.h"
@@ -16,6 +17,7 @@
 #include "document/CFileInfo.h"
 #include "platform/FileSystem.h"
 #include "platform/FileTypes.h"
+#include "widgets/FitColumns.h"
 
 using namespace qcopy;
 
@@ -116,6 +118,7 @@ CCopyAskDialog::CCopyAskDialog(QWidget* parent) : QDialog(parent) {
   layout->addWidget(m_List, 1);
   layout->addLayout(bottom);
   resize(760, 320);
+  KeepColumnsFitted(m_List);
 
   connect(m_Overwrite, &QPushButton::clicked, this, [this] { SetDecision(kDecOverwrite); });
   connect(m_Restorable, &QPushButton::clicked, this, [this] { SetDecision(kDecOverwriteRestorable); });
@@ -144,14 +147,13 @@ int CCopyAskDialog::RowType(const SCopyResult& r) {
 
 void CCopyAskDialog::AddRow(SCopyResult* r) {
   if (!r) return;
-  if (!m_Sized) {
-    // the first three columns share the list's width two fifths, one fifth, two fifths
-    m_Sized = true;
-    const int w = std::max(300, m_List->viewport()->width() > 100 ? m_List->viewport()->width() : width() - 40);
-    m_List->setColumnWidth(CCopyAskList::kColProcess, w * 2 / 5);
-    m_List->setColumnWidth(CCopyAskList::kColState, w / 5);
-    m_List->setColumnWidth(CCopyAskList::kColInformation, w * 2 / 5);
-    m_List->setColumnWidth(CCopyAskList::kColSource, 190);
+  if (!m_FitQueued) {
+    // the columns are fitted to the rows once the rows that come together are in
+    m_FitQueued = true;
+    QTimer::singleShot(0, this, [this] {
+      m_FitQueued = false;
+      FitColumns(m_List);
+    });
   }
   const SCopyAskRow row = CCopyAskRows::MakeRow(*r);
   auto* it = new QTreeWidgetItem;

@@ -71,5 +71,5 @@ class CCopyAskDialog : public QDialog {
   QPushButton* m_Cancel;
   int m_Type = 0;
   bool m_Done = false;
-  bool m_Sized = false;
+  bool m_FitQueued = false;
 };

@@ -6,7 +6,8 @@
 #include <QString>
 #include <functional>
 
-class QTreeWidget;
+#include "widgets/FitColumns.h"
+
 class QWidget;
 
 // Asks the password of an archive without blocking the window. accepted gets a password that is
@@ -18,10 +19,3 @@ void AskArchivePassword(QWidget* parent, std::function<void(const QString& passw
 QColor ProblemInk(const QPalette& palette);
 // Amber of a place this computer never recorded; on a dark list a lighter amber.
 QColor CautionInk(const QPalette& palette);
-
-// Sizes a list's columns to their content (header included); when the content is wider than
-// the list, each column gets a share of the width in proportion to its content. The last
-// column takes what is left.
-void FitColumns(QTreeWidget* list);
-// The same again whenever the list's width changes.
-void KeepColumnsFitted(QTreeWidget* list);
