@@ -96,7 +96,7 @@ void StartScreenshot(CMainFrame* frame) {
       }
       auto* dlg = new CCopyAskDialog(frame);
       for (SCopyResult& r : records) dlg->AddRow(&r);
-      dlg->resize(900, 300);
+      dlg->resize(frame->width() - 80, 300);  // room for every column whole
       dlg->show();
       dlg->move(frame->mapToGlobal(QPoint(frame->width() / 2 - dlg->width() / 2, frame->height() / 4)));
       QTimer::singleShot(300, frame, [frame, dlg] { Save(WithDialog(frame, dlg)); });
