@@ -260,7 +260,10 @@ void CThread::RecordTarget(const std::string& path, int code) {
     const char letter = LetterOf(m_Doc->m_ChangeRecords[std::size_t(pos)]);
     const bool made = letter == 'n' || letter == 'd';
     const bool afterBackup = code == kChangeBackedUpFile || code == kChangeBackedUpFolder;
-    if (made && !afterBackup) return;
+    if (made && !afterBackup) {
+      m_Doc->StampChange(path);  // written again: undo compares with what it is now
+      return;
+    }
   }
   m_Doc->RecordChange(path, code);
 }

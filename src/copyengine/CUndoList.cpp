@@ -37,10 +37,18 @@ std::string NameList(const std::vector<std::string>& paths) {
 CUndoList::CUndoList(CKORDEXDoc* doc)
     : m_Trash([](const std::string& path) { return qplat::MoveToUsableTrash(path); }), m_Doc(doc) {}
 
-bool CUndoList::ChangedSince(const qplat::SFileData& d, qplat::FileTime start) { return d.lastWriteTime >= start; }
+bool CUndoList::ChangedSince(const qplat::SFileData& d, qplat::FileTime start, std::int64_t step,
+                             const std::optional<SChangeStamp>& stamp) {
+  if (step < 1) step = 1;
+  const qplat::FileTime startStep = start - ((start % step) + step) % step;
+  if (d.lastWriteTime >= startStep) return true;
+  return stamp && (d.size != stamp->m_Size || d.lastWriteTime != stamp->m_Time);
+}
 
-bool CUndoList::IsChanged(const std::string&, const qplat::SFileData& d) const {
-  return !d.IsFolder() && ChangedSince(d, m_Start);
+bool CUndoList::IsChanged(const std::string& path, const qplat::SFileData& d) const {
+  if (d.IsFolder()) return false;
+  // The step of the volume the file is on (a link there may lead anywhere).
+  return ChangedSince(d, m_Start, qplat::TimeGranularity(qplat::ParentOf(path)), m_Doc->ChangeStampOf(path));
 }
 
 std::vector<std::string> CUndoList::RecordedWithin(const std::string& folder) const {

@@ -10,9 +10,11 @@
 // A folder the transfer made goes only when nothing but the transfer's own entries is in it.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "document/SChangeStamp.h"
 #include "platform/FileTypes.h"
 
 class CKORDEXDoc;
@@ -43,10 +45,13 @@ class CUndoList {
   // True once the document holds no change record (the view then shows its finished look).
   bool Finished() const;
 
-  // True when a file was written at or after the transfer's start (a file time, at full
-  // precision). A copy keeps its source's time, which is older than the start; on a volume with
-  // coarse times it is cut down, so older still.
-  static bool ChangedSince(const qplat::SFileData& d, qplat::FileTime start);
+  // True unless the file is surely as the transfer left it: its size and last-write time are
+  // those recorded when the transfer wrote it (`stamp`; records of before have none), and the time
+  // lies before the step of `step` (the volume's time granularity) that holds the transfer's
+  // start. A copy keeps its source's older time; a time in the start's step or later may be an
+  // edit the volume cannot tell from the copy, so it counts as a change.
+  static bool ChangedSince(const qplat::SFileData& d, qplat::FileTime start, std::int64_t step = 1,
+                           const std::optional<SChangeStamp>& stamp = std::nullopt);
 
   // Asked for rows whose file is newer than the transfer's start; the default skips them.
   std::function<int(const SUndoRow&)> m_Ask;

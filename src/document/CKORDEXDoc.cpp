@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/Clock.h"
+#include "platform/Errors.h"
 #include "platform/FileSystem.h"
 #include "platform/PathStyle.h"
 #include "platform/SpecialFolders.h"
@@ -59,6 +60,7 @@ void CKORDEXDoc::Init(const std::string& dataFolder) {
 void CKORDEXDoc::ResetStore() {
   std::lock_guard lock(m_Lock);
   m_ChangeRecords.clear();
+  m_ChangeStamps.clear();
   ChangeRecordsEdited();
   m_RecentFiles.clear();
   m_BackupItems.clear();
@@ -132,6 +134,7 @@ int CKORDEXDoc::RecordChange(const std::string& pathIn, int code) {
   // Undo may run from any folder: a record names its file whatever the current folder.
   const std::string path = LocalPath(pathIn);
   std::string record = ChangeRecordFor(path, code);
+  StampChange(path);
   const int found = FindChangeRecord(path);
   if (found >= 0) {
     m_ChangeRecords[found] = std::move(record);
@@ -146,6 +149,22 @@ int CKORDEXDoc::RecordChange(const std::string& pathIn, int code) {
     }
   }
   return static_cast<int>(m_ChangeRecords.size());
+}
+
+void CKORDEXDoc::StampChange(const std::string& pathIn) {
+  std::lock_guard lock(m_Lock);
+  const std::string path = LocalPath(pathIn);
+  qplat::SFileData d;
+  if (qplat::GetLinkData(path, d) == qplat::kErrNone && !d.IsFolder())
+    m_ChangeStamps[path] = SChangeStamp{d.size, d.lastWriteTime};
+  else m_ChangeStamps.erase(path);
+}
+
+std::optional<SChangeStamp> CKORDEXDoc::ChangeStampOf(const std::string& path) const {
+  std::lock_guard lock(m_Lock);
+  const auto it = m_ChangeStamps.find(path);
+  if (it == m_ChangeStamps.end()) return std::nullopt;
+  return it->second;
 }
 
 namespace {
@@ -313,6 +332,7 @@ int CKORDEXDoc::AdoptTransfer(const STransferHeader& header) {
   if (header.m_TransferId != m_TransferHeader.m_TransferId) {
     m_TransferHeader = header;
     m_ChangeRecords.clear();
+    m_ChangeStamps.clear();
     ChangeRecordsEdited();
   }
   m_TransferHeader = header;

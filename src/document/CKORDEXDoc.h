@@ -28,6 +28,7 @@
 #include "document/DocConstants.h"
 #include "document/ICollectNotices.h"
 #include "document/SBackupItem.h"
+#include "document/SChangeStamp.h"
 #include "document/SItem.h"
 #include "document/SItemState.h"
 #include "document/SSelectionRule.h"
@@ -100,6 +101,11 @@ class CKORDEXDoc {
   qplat::FileTime TransferStart() const;
   // Code that edits m_ChangeRecords other than through RecordChange calls this afterwards.
   void ChangeRecordsEdited();
+  // RecordChange keeps the size and time of a recorded file (not of a folder) as they are
+  // then; a transfer that writes a recorded file again takes them anew with StampChange.
+  // Undo tells an untouched copy by them. None for records of before or of folders.
+  void StampChange(const std::string& path);
+  std::optional<SChangeStamp> ChangeStampOf(const std::string& path) const;
 
   // ---- backups and comparison (CKORDEXDocBackup.cpp) ----
   // backupPath receives the new backup's path (result 1).
@@ -187,6 +193,8 @@ class CKORDEXDoc {
   SStoreHeader m_StoreHeader;
   STransferHeader m_TransferHeader;
   std::deque<std::string> m_ChangeRecords;
+  // By the path of a change record; entries without a record are dropped when the store is written.
+  std::unordered_map<std::string, SChangeStamp> m_ChangeStamps;
   std::deque<std::string> m_RecentFiles;
   std::deque<std::unique_ptr<SBackupItem>> m_BackupItems;
   CVariables m_Variables;

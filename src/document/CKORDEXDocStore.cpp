@@ -128,6 +128,21 @@ void CKORDEXDoc::Serialize(CArchiveWriter& ar) {
   ar.WriteU32(kTagMarkedDirs);
   ar.WriteU32(static_cast<std::uint32_t>(m_MarkedDirs.size()));
   for (const auto& s : m_MarkedDirs) ar.WriteString(s);
+
+  std::vector<std::pair<std::string_view, SChangeStamp>> stamps;
+  for (const auto& r : m_ChangeRecords) {
+    if (r.size() <= kChangePathOffset || r.compare(0, 5, kChangePrefix) != 0) continue;
+    const auto it = m_ChangeStamps.find(r.substr(kChangePathOffset));
+    if (it != m_ChangeStamps.end()) stamps.emplace_back(it->first, it->second);
+  }
+  if (stamps.empty()) return;  // the store ends as it always did
+  ar.WriteU32(kTagChangeStamps);
+  ar.WriteU32(static_cast<std::uint32_t>(stamps.size()));
+  for (const auto& [path, stamp] : stamps) {
+    ar.WriteString(path);
+    ar.WriteU64(stamp.m_Size);
+    ar.WriteI64(stamp.m_Time);
+  }
 }
 
 int CKORDEXDoc::Serialize(CArchiveReader& ar) {
@@ -264,6 +279,21 @@ int CKORDEXDoc::Serialize(CArchiveReader& ar) {
       std::string s;
       if (!ar.ReadString(s)) return kLoadTruncated;
       m_MarkedDirs.push_back(std::move(s));
+    }
+  }
+
+  // Stores of before end here; anything after them that is not this section is left alone, as
+  // it always was.
+  std::uint32_t stampsTag;
+  if (ar.Remaining() == 0 || !ar.ReadU32(stampsTag) || stampsTag != kTagChangeStamps) return kLoadOk;
+  {
+    std::uint32_t count;
+    if (!ar.ReadU32(count)) return kLoadTruncated;
+    for (std::uint32_t i = 0; i < count; ++i) {
+      std::string path;
+      SChangeStamp stamp;
+      if (!ar.ReadString(path) || !ar.ReadU64(stamp.m_Size) || !ar.ReadI64(stamp.m_Time)) return kLoadTruncated;
+      m_ChangeStamps[std::move(path)] = stamp;
     }
   }
   return kLoadOk;

@@ -23,6 +23,9 @@ inline constexpr std::uint32_t kTagDestinations = 0x00081108;
 inline constexpr std::uint32_t kTagLeftHistory = 0x00081110;
 inline constexpr std::uint32_t kTagRightHistory = 0x00081111;
 inline constexpr std::uint32_t kTagMarkedDirs = 0x00081112;
+// After the marked folders, only when some change record has one: the size and time each
+// recorded file had when the transfer wrote it. Stores without it are read as before.
+inline constexpr std::uint32_t kTagChangeStamps = 0x00081113;
 
 inline constexpr std::uint32_t kStoreHeaderSize = 80;
 inline constexpr std::uint32_t kItemStateSize = 32;

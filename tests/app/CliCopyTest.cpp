@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -171,8 +172,10 @@ TEST_F(CliCopy, RoundTripOntoAnExfatVolume) {
   qtest::ExfatVolume vol;
   if (!vol.Ok()) GTEST_SKIP() << "exFAT volume not available: " << vol.Why();
   const std::string stick = vol.Path();
-  dir.Write("src/docs/a.txt", "a");
-  dir.Write("src/docs/sub/b.txt", "b");
+  // sources older than the transfer: a copy with a time in the transfer's own second would
+  // count as changed on a volume of whole seconds
+  qtest::SetMtime(dir.Write("src/docs/a.txt", "a"), 1600000000);
+  qtest::SetMtime(dir.Write("src/docs/sub/b.txt", "b"), 1600000000);
   const std::string upper = dir.Write("src/C.TXT", "new c");
   qtest::WriteFile(stick + "/c.txt", "old c");
 
@@ -192,18 +195,20 @@ TEST_F(CliCopy, RoundTripOntoAnExfatVolume) {
   EXPECT_EQ(names, std::vector<std::string>{"c.txt"});
   EXPECT_EQ(qtest::ReadFile(stick + "/c.txt"), "old c");
 
-  // a copy changed after the transfer goes, when forced, to the stick's own Trash
+  // a copy changed after the transfer goes, when forced, to the stick's own Trash; the stick
+  // keeps whole seconds, and edits right after the copy (one of another size, one of the same
+  // size) are told from it by the size and time recorded at the copy
   EXPECT_EQ(Run("--copy " + Quote(dir / "src/docs") + " " + Quote(stick)), 0);
-  // the stick keeps whole seconds: an edit is told from the copy from the next second on
-  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
   qtest::WriteFile(stick + "/docs/a.txt", "edited on the stick");
+  qtest::WriteFile(stick + "/docs/sub/b.txt", "B");
   EXPECT_EQ(Run("--undo --yes"), 1);
   EXPECT_EQ(qtest::ReadFile(stick + "/docs/a.txt"), "edited on the stick");
-  EXPECT_EQ(qtest::ReadFile(stick + "/docs/sub/b.txt"), "b");
+  EXPECT_EQ(qtest::ReadFile(stick + "/docs/sub/b.txt"), "B");
   EXPECT_EQ(Run("--undo --yes --force"), 0) << Output();
   EXPECT_FALSE(qplat::Exists(stick + "/docs"));
   const std::string trash = stick + "/.Trash-" + std::to_string(getuid());
   EXPECT_EQ(qtest::ReadFile(trash + "/files/a.txt"), "edited on the stick");
+  EXPECT_EQ(qtest::ReadFile(trash + "/files/b.txt"), "B");
 
   // the backups kept on the stick are cleaned for good: a Trash there would free nothing
   EXPECT_EQ(Run("--copy --decide=restorable " + Quote(upper) + " " + Quote(stick)), 0) << Output();
@@ -216,8 +221,10 @@ TEST_F(CliCopy, RoundTripOntoAnExfatVolume) {
   EXPECT_EQ(left.size(), 2u);  // the file and the Trash of the forced undo
   left.clear();
   qplat::ListFolder(trash + "/files", left);
-  ASSERT_EQ(left.size(), 1u);
-  EXPECT_EQ(left[0].name, "a.txt");
+  names.clear();
+  for (const auto& e : left) names.push_back(e.name);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "b.txt"}));
 }
 
 // Ctrl+C in the middle of a copy: the program stops after the file in hand, says so, and what

@@ -601,14 +601,13 @@ TEST(CopyWorker, UndoOfAMadeFolderKeepsWhatOthersPutIntoIt) {
 // of the user's in the new folder, nothing is touched and the row says where the backup is.
 TEST(CopyWorker, UndoOfAReplacedFolderHoldingTheUsersFilesTouchesNothing) {
   TempDir src, dst;
-  src.Write("d/a", "new a");
+  qtest::SetMtime(src.Write("d/a", "new a"), 1600000000);  // its copy is older than the transfer
   dst.Write("d/a", "old a");
   Job job;
   job.worker->AddItem(src / "d", dst / "d", 1, 0);
   ASSERT_TRUE(job.Start());
   EXPECT_FALSE(job.Decide(kDecBackupFolder));
   job.worker->Join();
-  qtest::SetMtime(dst / "d/a", 1600000000);  // an untouched copy, whatever the source's time
   dst.Write("d/mine", "mine");
   const auto before = Snapshot(dst.path());
   CUndoList undo(&job.doc);
@@ -652,6 +651,73 @@ TEST(Undo, ChangedSinceTheTransferAtFullPrecision) {
     d.lastWriteTime = written;
     EXPECT_EQ(CUndoList::ChangedSince(d, start), changed) << written - start;
   }
+}
+
+// A copy counts as untouched only with the size and time it had when the transfer wrote it,
+// and only with a time before the step (of the volume's granularity) that holds the start.
+TEST(Undo, AnUntouchedCopyHasItsRecordedSizeAndTimeBeforeTheStartsStep) {
+  constexpr qplat::FileTime kSecond = 10000000;
+  // half a second into an odd second: its whole second and its even seconds begin apart
+  const qplat::FileTime start = qplat::FileTimeFromUnix(1700000001) + kSecond / 2;
+  const qplat::FileTime old = start - 100 * kSecond, startsSecond = start - kSecond / 2;
+  const SChangeStamp stamp{4, old}, stampInStep{4, startsSecond};
+  struct {
+    const char* what;
+    std::uint64_t size;
+    qplat::FileTime time;
+    std::int64_t step;
+    std::optional<SChangeStamp> stamp;
+    bool changed;
+  } const cases[] = {
+      {"as recorded", 4, old, kSecond, stamp, false},
+      {"another size, the same time", 5, old, kSecond, stamp, true},
+      {"another time, still before the start", 4, old + 1, kSecond, stamp, true},
+      {"as recorded, in the start's whole second", 4, startsSecond, kSecond, stampInStep, true},
+      {"as recorded, in the start's even seconds", 4, startsSecond - kSecond, 2 * kSecond,
+       SChangeStamp{4, startsSecond - kSecond}, true},
+      {"as recorded, the second before the start's", 4, startsSecond - kSecond, kSecond,
+       SChangeStamp{4, startsSecond - kSecond}, false},
+      {"as recorded, before the start at full precision", 4, start - 1, 1, SChangeStamp{4, start - 1}, false},
+      {"at the start", 4, start, 1, SChangeStamp{4, start}, true},
+      {"no record of before, older", 4, old, kSecond, std::nullopt, false},
+      {"no record of before, in the start's second", 4, startsSecond, kSecond, std::nullopt, true},
+  };
+  for (const auto& c : cases) {
+    qplat::SFileData d;
+    d.size = c.size;
+    d.lastWriteTime = c.time;
+    EXPECT_EQ(CUndoList::ChangedSince(d, start, c.step, c.stamp), c.changed) << c.what;
+  }
+}
+
+// Edits that keep the copy's time (an editor that sets it back, or a volume whose coarse
+// times cannot tell them from the copy) are seen by the size and time recorded at the copy,
+// also after the store was written and read again: undo keeps them unless forced.
+TEST(CopyWorker, UndoKeepsCopiesEditedWithTheirTimeKept) {
+  TempDir src, dst;
+  for (auto n : {"same.txt", "longer.txt", "settime.txt"}) {
+    src.Write(n, "copy");
+    qtest::SetMtime(src / n, 1600000000);
+  }
+  Job job;
+  for (auto n : {"same.txt", "longer.txt", "settime.txt"}) job.worker->AddItem(src / n, dst / n, 1, 0);
+  EXPECT_FALSE(job.Start());
+  job.worker->Join();
+  qtest::WriteFile(dst / "longer.txt", "edited");
+  qtest::SetMtime(dst / "longer.txt", 1600000000);
+  qtest::WriteFile(dst / "settime.txt", "COPY");
+  qtest::SetMtime(dst / "settime.txt", 1500000000);
+  TempDir data;
+  CKORDEXDoc later(data.path());
+  ASSERT_EQ(later.LoadStoreBytes(job.doc.StoreBytes()), qdoc::kLoadOk);
+  CUndoList undo(&later);
+  undo.Fill();
+  undo.UndoAll();  // nobody to ask: changed copies stay
+  EXPECT_EQ(Snapshot(dst.path()),
+            (std::map<std::string, std::string>{{"longer.txt", "edited"}, {"settime.txt", "COPY"}}));
+  for (const SUndoRow& row : undo.Rows())
+    EXPECT_EQ(row.m_StateText, qplat::FileNameOf(row.m_Path) == "same.txt" ? kUndoTextOk : kUndoTextNewer)
+        << row.m_Path;
 }
 
 // A copy edited within the second the transfer began is seen as changed: undo keeps it
