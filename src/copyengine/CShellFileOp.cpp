@@ -114,6 +114,9 @@ std::string CShellFileOp::ResultText(int code) {
     case kDeProtectedFolder:
       return "The root folder, a folder right below it and the home folder cannot be deleted or moved.";
     case kDeInvalidNewName: return "A new name cannot be empty, \".\" or \"..\", and cannot hold \"/\".";
+    case kDeNoTrash:
+      return "Not deleted: its volume has no Trash that can be used (a volume kept in memory, or a Trash folder "
+             "that is not yours). Delete it for good to free the space.";
     default: return {};
   }
 }
@@ -593,9 +596,11 @@ int CShellFileOp::DeleteAll() {
         if (step == kStepCancel) return kDeCancelled;
         if (!ReportProgress(source)) return kDeCancelled;
         std::string where;
-        // When the Trash cannot take an item it is reported, never deleted for good instead.
-        int err = toTrash ? qplat::MoveToTrash(source, &where) : qplat::RemoveTree(source);
-        code = ShellCode(err, true);
+        // When the Trash cannot take an item it is reported, never deleted for good instead; a
+        // volume without a usable Trash (a tmpfs, a Trash folder of another user or a link) gets
+        // no hidden one, which would free nothing.
+        int err = toTrash ? qplat::MoveToUsableTrash(source, &where) : qplat::RemoveTree(source);
+        code = toTrash && err == qplat::kErrNotSupported ? int(kDeNoTrash) : ShellCode(err, true);
         if (code == kDeOk) {
           m_Results.push_back(where);
           cb->Done(kFoDelete, source, where);

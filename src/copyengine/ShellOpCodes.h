@@ -54,6 +54,7 @@ enum : int {
   // Codes of our own, beyond the shell's table.
   kDeProtectedFolder = 0x20001,  // the root, a folder right below it or the home folder
   kDeInvalidNewName = 0x20002,   // a new name that is empty, "." or "..", or holds a separator
+  kDeNoTrash = 0x20003,          // a delete to the Trash on a volume that has no usable Trash
 };
 
 // Answers of the confirmation and error questions.

@@ -353,6 +353,34 @@ class CSecondVolume {
 
 }  // namespace
 
+// A volume without a usable Trash (a tmpfs here) gets no hidden one: the delete is reported
+// and nothing is deleted or made there. Deleting for good still works.
+TEST(ShellFileOp, DeleteToTheTrashWhereTheVolumeHasNoneIsReported) {
+  TempDir d;
+  d.MakeDir("home");
+  qtest::ScopedEnv home("HOME", d / "home");
+  qtest::ScopedEnv data("XDG_DATA_HOME", d / "home/.local/share");
+  CSecondVolume vol(d / "vol");
+  if (!vol.Ok()) GTEST_SKIP() << "cannot mount a tmpfs here";
+  const std::string a = d.Write("vol/a.txt", "a");
+  d.Write("vol/tree/b.txt", "b");
+  const unsigned flags = kFofMultiDestFiles | kFofRenameOnCollision | kFofAllowUndo | kFofNoConfirmMkdir;  // 585
+  CScripted ui;
+  ui.confirmAnswers = {kAnswerYes, kAnswerYes};
+  ui.errorAnswers = {kAnswerNo};  // skip a.txt, then cancel at the folder
+  EXPECT_EQ(RunOp(kFoDelete, flags, {a, d / "vol/tree"}, {}, &ui), kDeNoTrash);
+  ASSERT_EQ(ui.errors.size(), 2u);
+  EXPECT_EQ(ui.errors[0], std::to_string(kDeNoTrash) + " " + CShellFileOp::ResultText(kDeNoTrash));
+  EXPECT_EQ(qtest::ReadFile(a), "a");
+  EXPECT_EQ(qtest::ReadFile(d / "vol/tree/b.txt"), "b");
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(d / "vol")) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "tree"}));
+  EXPECT_EQ(RunOp(kFoDelete, kFofNoConfirmation, {a}, {}), kDeOk);
+  EXPECT_FALSE(fs::exists(a));
+}
+
 // Between volumes a folder is moved entry by entry: links as links (to folders and to nothing
 // too), named pipes made again, and an entry leaves the source only once it arrived whole.
 TEST(ShellFileOp, MoveBetweenVolumesTakesEveryKindOfEntry) {

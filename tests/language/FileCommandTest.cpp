@@ -1,5 +1,7 @@
 // The file commands on real folders: a failed one ends its list, and the commands refuse what
 // would harm the system or lose data.
+#include <sys/mount.h>
+
 #include <algorithm>
 #include <filesystem>
 
@@ -77,6 +79,19 @@ TEST_F(FileCommandTest, TheRootSystemFoldersAndHomeAreNeverDeletedOrMoved) {
   EXPECT_EQ(lastStatus, -1);
   EXPECT_EQ(tmp.Read("cwd/etc"), "not the system's");
   EXPECT_TRUE(fs::exists("/usr") && fs::exists("/etc"));
+}
+
+// DELETE moves to the Trash; a volume without a usable one (a tmpfs) is reported and keeps the file.
+TEST_F(FileCommandTest, DeleteWhereTheVolumeHasNoUsableTrashFailsAndKeepsTheFile) {
+  const std::string mnt = tmp.MakeDir("vol");
+  if (mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=64k") != 0) GTEST_SKIP() << "cannot mount a tmpfs here";
+  const std::string a = tmp.Write("vol/a.txt", "a");
+  Lines out = Out("DELETE " + a + "; ECHO after");
+  umount2(mnt.c_str(), MNT_DETACH);
+  EXPECT_EQ(lastStatus, -1);
+  ASSERT_FALSE(out.empty());
+  EXPECT_NE(out.back().find("no Trash that can be used"), std::string::npos) << out.back();
+  for (const std::string& line : out) EXPECT_EQ(line.find("after"), std::string::npos) << line;
 }
 
 TEST_F(FileCommandTest, RenameRefusesTakenAndImpossibleNames) {

@@ -59,10 +59,9 @@ std::string DataHome() {
 }
 
 // The Trash folder for a path and the top folder its names are given relative to (empty for
-// the home Trash). With `usableOnly`, only a Trash the freedesktop rules allow: no tmpfs, no
-// links, a shared .Trash only with its sticky bit, a .Trash-$uid only when it is the user's.
-int FindTrash(const std::string& path, const struct stat& st, bool usableOnly, std::string& trash,
-              std::string& topdir) {
+// the home Trash). Only a Trash the freedesktop rules allow: no tmpfs, no links, a shared .Trash
+// only with its sticky bit, a .Trash-$uid only when it is the user's.
+int FindTrash(const std::string& path, const struct stat& st, std::string& trash, std::string& topdir) {
   const std::string uid = std::to_string(getuid());
   std::string dataHome = DataHome();
   struct stat hs;
@@ -78,10 +77,8 @@ int FindTrash(const std::string& path, const struct stat& st, bool usableOnly, s
     if (up == topdir || stat(up.c_str(), &us) != 0 || us.st_dev != st.st_dev) break;
     topdir = up;
   }
-  if (usableOnly) {
-    const std::string type = FileSystemType(topdir);
-    if (type == "tmpfs" || type == "ramfs") return kErrNotSupported;
-  }
+  const std::string type = FileSystemType(topdir);
+  if (type == "tmpfs" || type == "ramfs") return kErrNotSupported;
   std::string shared = JoinPath(topdir, ".Trash");
   struct stat ts;
   if (lstat(shared.c_str(), &ts) == 0 && S_ISDIR(ts.st_mode) && (ts.st_mode & S_ISVTX) &&
@@ -90,14 +87,14 @@ int FindTrash(const std::string& path, const struct stat& st, bool usableOnly, s
   } else {
     trash = JoinPath(topdir, ".Trash-" + uid);
   }
-  if (usableOnly) {
-    struct stat own;
-    if (lstat(trash.c_str(), &own) == 0 && (!S_ISDIR(own.st_mode) || own.st_uid != getuid())) return kErrNotSupported;
-  }
+  struct stat own;
+  if (lstat(trash.c_str(), &own) == 0 && (!S_ISDIR(own.st_mode) || own.st_uid != getuid())) return kErrNotSupported;
   return kErrNone;
 }
 
-int MoveToTrashImpl(const std::string& pathIn, std::string* trashedPath, bool usableOnly) {
+}  // namespace
+
+int MoveToUsableTrash(const std::string& pathIn, std::string* trashedPath) {
   struct stat st;
   if (pathIn.empty() || lstat(pathIn.c_str(), &st) != 0) return kErrFileNotFound;
   std::string path = StripTrailingSeparator(pathIn);
@@ -105,7 +102,7 @@ int MoveToTrashImpl(const std::string& pathIn, std::string* trashedPath, bool us
   if (IsRoot(path)) return kErrAccessDenied;
 
   std::string trash, topdir;
-  if (int rc = FindTrash(path, st, usableOnly, trash, topdir)) return rc;
+  if (int rc = FindTrash(path, st, trash, topdir)) return rc;
   std::string files = JoinPath(trash, "files"), info = JoinPath(trash, "info");
   if (!MakeDir(trash, 0700) || !MakeDir(files, 0700) || !MakeDir(info, 0700)) return Fail();
 
@@ -140,21 +137,13 @@ int MoveToTrashImpl(const std::string& pathIn, std::string* trashedPath, bool us
   return kErrNone;
 }
 
-}  // namespace
-
-int MoveToTrash(const std::string& path, std::string* trashedPath) { return MoveToTrashImpl(path, trashedPath, false); }
-
-int MoveToUsableTrash(const std::string& path, std::string* trashedPath) {
-  return MoveToTrashImpl(path, trashedPath, true);
-}
-
 std::string UsableTrashFor(const std::string& pathIn) {
   struct stat st;
   if (pathIn.empty() || lstat(pathIn.c_str(), &st) != 0) return {};
   std::string path = StripTrailingSeparator(pathIn);
   if (path[0] != '/') path = JoinPath(CurrentFolder(), path);
   std::string trash, topdir;
-  if (FindTrash(path, st, true, trash, topdir) != kErrNone) return {};
+  if (FindTrash(path, st, trash, topdir) != kErrNone) return {};
   return trash;
 }
 
@@ -163,7 +152,7 @@ int TrashAtHomeElseRemove(const std::string& path) {
   if (path.empty() || lstat(path.c_str(), &st) != 0) return kErrFileNotFound;
   const std::string dataHome = DataHome();
   if (!dataHome.empty() && MakeDirs(dataHome, 0700) && stat(dataHome.c_str(), &hs) == 0 && hs.st_dev == st.st_dev)
-    return MoveToTrash(path);
+    return MoveToUsableTrash(path);
   return RemoveTree(path);
 }
 
