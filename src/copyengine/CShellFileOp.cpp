@@ -21,7 +21,7 @@ int ShellCode(int err, bool source) {
     case qplat::kErrPathNotFound: return source ? kDeFileNotFound : kDeInvalidDestination;
     case qplat::kErrAccessDenied:
     case qplat::kErrSharingViolation: return source ? kDeAccessDeniedSrc : kDeErrDestination;
-    case qplat::kErrDiskFull:
+    case qplat::kErrDiskFull: return kDeDiskFull;
     case qplat::kErrFileTooLarge: return kDeFileTooLarge;
     case qplat::kErrFilenameTooLong: return kDeFileTooLong;
     case qplat::kErrInvalidName: return kDeInvalidDestPath;
@@ -89,23 +89,22 @@ std::string CShellFileOp::ResultText(int code) {
     case 117: return "The operation was canceled by the user, or silently canceled by the options it was started with.";
     case 118: return "The destination is a subtree of the source.";
     case 120: return "Security settings denied access to the source.";
-    case 121: return "The source or destination path exceeded or would exceed MAX_PATH.";
-    case 122:
-      return "The operation involved multiple destination paths, which can fail in the case of a move operation.";
+    case 121: return "The source or destination path is or would be longer than the system allows.";
+    case 122: return "The destination paths do not match the sources: give one destination, or one for each source.";
     case 123: return "The path in destination was invalid.";
     case 124: return "The path in the source or destination or both was invalid.";
     case 125: return "The source and destination have the same parent folder.";
     case 126: return "The destination path is an existing file.";
     case 128: return "The destination path is an existing folder.";
-    case 129: return "The name of the file exceeds MAX_PATH.";
-    case 130: return "The destination is a read-only CD-ROM, possibly unformatted.";
-    case 131: return "The destination is a read-only DVD, possibly unformatted.";
-    case 132: return "The destination is a writable CD-ROM, possibly unformatted.";
-    case 133: return "The file involved in the operation is too large for the destination media or file system.";
-    case 134: return "The source is a read-only CD-ROM, possibly unformatted";
-    case 135: return "The source is a read-only DVD, possibly unformatted.";
-    case 136: return "The source is a writable CD-ROM, possibly unformatted.";
-    case 183: return "MAX_PATH was exceeded during the operation.";
+    case 129: return "A name or path is longer than the system allows.";
+    case 130:
+    case 131:
+    case 132: return "The destination is on a volume that cannot be written.";
+    case 133: return "The file is too large for the destination's file system.";
+    case 134:
+    case 135:
+    case 136: return "The source is on a volume that cannot be read.";
+    case 183: return "A path became longer than the system allows during the operation.";
     case 1026:
       return "An unknown error occurred. This is typically due to an invalid path in the source or destination.";
     case 0x10000: return "An unspecified error occurred on the destination.";
@@ -114,6 +113,7 @@ std::string CShellFileOp::ResultText(int code) {
     case kDeProtectedFolder:
       return "The root folder, a folder right below it and the home folder cannot be deleted or moved.";
     case kDeInvalidNewName: return "A new name cannot be empty, \".\" or \"..\", and cannot hold \"/\".";
+    case kDeDiskFull: return "There is not enough free space on the destination.";
     case kDeNoTrash:
       return "Not deleted: its volume has no Trash that can be used (a volume kept in memory, or a Trash folder "
              "that is not yours). Delete it for good to free the space.";
@@ -600,7 +600,7 @@ int CShellFileOp::DeleteAll() {
         // volume without a usable Trash (a tmpfs, a Trash folder of another user or a link) gets
         // no hidden one, which would free nothing.
         int err = toTrash ? qplat::MoveToUsableTrash(source, &where) : qplat::RemoveTree(source);
-        code = toTrash && err == qplat::kErrNotSupported ? int(kDeNoTrash) : ShellCode(err, true);
+        code = toTrash && err == qplat::kErrNotSupported ? int(kDeNoTrash) : CodeOf(err, true);
         if (code == kDeOk) {
           m_Results.push_back(where);
           cb->Done(kFoDelete, source, where);

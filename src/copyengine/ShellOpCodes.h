@@ -55,6 +55,7 @@ enum : int {
   kDeProtectedFolder = 0x20001,  // the root, a folder right below it or the home folder
   kDeInvalidNewName = 0x20002,   // a new name that is empty, "." or "..", or holds a separator
   kDeNoTrash = 0x20003,          // a delete to the Trash on a volume that has no usable Trash
+  kDeDiskFull = 0x20004,         // no space left on the destination
 };
 
 // Answers of the confirmation and error questions.

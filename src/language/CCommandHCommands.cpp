@@ -388,10 +388,11 @@ int CCommandH::ZipCommand(bool zip, const std::string& s, std::size_t r) {
   if (!m_FileCommands) return fail("the file commands are switched off. ");
   CCommandArchiveCallback questions(*this);
   CZipTool tool(&questions);
-  if (!tool.Start()) return fail("zip32.dll not found or version diffrence.");
+  if (!tool.Start()) return fail("the archive tool could not be started. ");
   std::vector<std::string> sources = Sources(m_Source, true);
   const bool fromList = m_FileList.Count() > 0;
   int rc = 0;
+  bool writeError = false;  // code 133, told with the archive layer's reason
   if (zip) {
     std::string source = qplat::StripTrailingSeparator(m_Source);
     std::string archive;
@@ -413,8 +414,9 @@ int CCommandH::ZipCommand(bool zip, const std::string& s, std::size_t r) {
     tool.SetRootFolder(fromList ? m_FileList.Base() : ParentOf(source));
     rc = tool.Zip(archive, sources);
     tool.SetZipPassword({});
+    writeError = rc == kZipWriteError;
     if (rc == kZipNothingToDo) rc = 2;
-    else if (rc == kZipWriteError) rc = 133;
+    else if (writeError) rc = 133;
   } else {
     std::string folder = second.empty() ? ParentOf(m_Source) : second;
     m_Target = folder;
@@ -422,16 +424,17 @@ int CCommandH::ZipCommand(bool zip, const std::string& s, std::size_t r) {
       rc = tool.Unzip(CZipTool::kUnzipAll, archive, folder);
       if (rc != 0) break;
     }
+    writeError = rc == kZipWriteError;
     if (rc == kZipArchiveNotFound) rc = 2;
-    else if (rc == kZipWriteError) rc = 133;
+    else if (writeError) rc = 133;
   }
   tool.Stop();
   if (rc == kZipStopped && Interrupted()) {
     m_LastError = "the command was interrupted. ";
   } else if (rc != 0) {
-    m_LastError = CShellFileOp::ResultText(rc);
+    m_LastError = writeError ? std::string() : CShellFileOp::ResultText(rc);
     if (m_LastError.empty()) {
-      m_LastError = ZipResultText(rc);
+      m_LastError = ZipResultText(writeError ? kZipWriteError : rc);
       if (!tool.LastMessage().empty()) m_LastError += " " + tool.LastMessage();
     }
   }

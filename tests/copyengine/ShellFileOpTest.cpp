@@ -79,7 +79,7 @@ TEST(ShellFileOp, ListsAreZeroTerminatedPathsWithAnExtraZero) {
   EXPECT_EQ(CShellFileOp::ResultText(117),
             "The operation was canceled by the user, or silently canceled by the options it was started with.");
   EXPECT_EQ(CShellFileOp::ResultText(0x11002), "The path in destination was invalid");
-  EXPECT_EQ(CShellFileOp::ResultText(134), "The source is a read-only CD-ROM, possibly unformatted");
+  EXPECT_EQ(CShellFileOp::ResultText(134), "The source is on a volume that cannot be read.");
   EXPECT_EQ(CShellFileOp::ResultText(0), "");
   EXPECT_EQ(CShellFileOp::ResultText(999), "");
 }
@@ -431,10 +431,9 @@ TEST(ShellFileOp, WhatCannotBeMovedIsReportedAndStaysInTheSource) {
   CScripted ui;
   CShellFileOp op;
   const unsigned flags = kFofRenameOnCollision | kFofAllowUndo | kFofNoConfirmMkdir;
-  EXPECT_EQ(RunOp(kFoMove, flags, {d / "src/tree"}, {d / "vol"}, &ui, &op), kDeFileTooLarge);
+  EXPECT_EQ(RunOp(kFoMove, flags, {d / "src/tree"}, {d / "vol"}, &ui, &op), kDeDiskFull);
   ASSERT_EQ(ui.errors.size(), 1u);
-  EXPECT_EQ(ui.errors[0],
-            "133 The file involved in the operation is too large for the destination media or file system.");
+  EXPECT_EQ(ui.errors[0], std::to_string(kDeDiskFull) + " There is not enough free space on the destination.");
   EXPECT_TRUE(op.Results().empty());
   // the file that did not fit and the folders holding it stay; what arrived left the source
   EXPECT_EQ(qtest::ReadFile(d / "src/tree/big/huge.bin").size(), std::size_t(1) << 20);
@@ -496,6 +495,28 @@ TEST(ShellFileOp, RenameToAnotherCaseOnAVolumeIgnoringCase) {
 // table has none.
 TEST(ShellFileOp, TextsGiveTheTrueReason) {
   EXPECT_EQ(CShellFileOp::ResultText(1026).find("Windows"), std::string::npos);
+  // no other system's path limit, no disc media, no move for a copy, no media for a full volume
+  const std::pair<int, const char*> texts[] = {
+      {121, "The source or destination path is or would be longer than the system allows."},
+      {122, "The destination paths do not match the sources: give one destination, or one for each source."},
+      {129, "A name or path is longer than the system allows."},
+      {130, "The destination is on a volume that cannot be written."},
+      {131, "The destination is on a volume that cannot be written."},
+      {132, "The destination is on a volume that cannot be written."},
+      {133, "The file is too large for the destination's file system."},
+      {134, "The source is on a volume that cannot be read."},
+      {135, "The source is on a volume that cannot be read."},
+      {136, "The source is on a volume that cannot be read."},
+      {183, "A path became longer than the system allows during the operation."},
+      {kDeDiskFull, "There is not enough free space on the destination."},
+  };
+  for (const auto& [code, text] : texts) EXPECT_EQ(CShellFileOp::ResultText(code), text) << code;
+  // a copy given several destinations is told so without speaking of a move
+  {
+    TempDir t;
+    t.Write("a.txt", "a");
+    EXPECT_EQ(RunOp(kFoCopy, kFofNoConfirmMkdir, {t / "a.txt"}, {t / "x", t / "y"}), kDeManyDest);
+  }
   TempDir d;
   d.Write("src/a.txt", "a");
   d.Write("blocker", "a file where a folder should be");
