@@ -153,6 +153,25 @@ TEST_F(CliCopy, RestorableOntoAFullVolumeLosesNothing) {
   EXPECT_TRUE(left.empty());
 }
 
+// A store that cannot be read whole is kept aside before a verb writes a new one, and the
+// terminal says so once: the next run finds the new store and says nothing.
+TEST_F(CliCopy, ADamagedStoreIsKeptAsideAndSaidOnce) {
+  const std::string damaged("\x01\x11\x08\x00 damaged", 12);
+  const std::string store = dir.Write("xdg/Quillet/data.sur", damaged);
+  EXPECT_EQ(Run("--clean-backups"), 0);
+  const std::string first = Output();
+  const std::string said = "quillet: The store " + store + " could not be read whole; it was kept as ";
+  ASSERT_EQ(first.rfind(said, 0), 0u) << first;
+  EXPECT_EQ(first.find(said, 1), std::string::npos) << first;
+  const std::size_t end = first.find(" and a new one", said.size());
+  ASSERT_NE(end, std::string::npos) << first;
+  const std::string kept = first.substr(said.size(), end - said.size());
+  EXPECT_EQ(kept.rfind(store + ".damaged-", 0), 0u) << kept;
+  EXPECT_EQ(qtest::ReadFile(kept), damaged);
+  EXPECT_EQ(Run("--clean-backups"), 0);
+  EXPECT_EQ(Output(), "no backups\n");
+}
+
 // A destination folder that is not there yet is made, as the engine makes missing folders; a
 // folder is never copied into itself, also not through a link to it.
 TEST_F(CliCopy, MakesAMissingDestinationAndRefusesACopyIntoItself) {

@@ -421,6 +421,31 @@ TEST(ShellFileOp, MoveBetweenVolumesTakesEveryKindOfEntry) {
   EXPECT_TRUE(ui.errors.empty());
 }
 
+// A source that is gone when the move comes to it is the source's fault, not the destination's:
+// the progress report just before the move takes it away, on the same volume and to another one.
+TEST(ShellFileOp, AMoveWhoseSourceIsGoneBlamesTheSource) {
+  class CTakesTheSource : public CScripted {
+   public:
+    bool Progress(const std::string& current, std::uint64_t, std::uint64_t) override {
+      fs::remove_all(current);
+      return true;
+    }
+  };
+  TempDir d;
+  CSecondVolume vol(d / "vol");
+  std::vector<std::string> places = {d.MakeDir("dst")};
+  if (vol.Ok()) places.push_back(d / "vol");
+  for (const std::string& place : places) {
+    SCOPED_TRACE(place);
+    const std::string a = d.Write("src/a.txt", "a");
+    CTakesTheSource ui;
+    EXPECT_EQ(RunOp(kFoMove, kFofNoConfirmMkdir, {a}, {place}, &ui), kDeFileNotFound);
+    ASSERT_EQ(ui.errors.size(), 1u);
+    EXPECT_EQ(ui.errors[0].find("destination"), std::string::npos) << ui.errors[0];
+    EXPECT_FALSE(fs::exists(place + "/a.txt"));
+  }
+}
+
 TEST(ShellFileOp, WhatCannotBeMovedIsReportedAndStaysInTheSource) {
   TempDir d;
   CSecondVolume vol(d / "vol", "size=256k");
