@@ -164,12 +164,13 @@ std::vector<std::string> CRestorePlan::Candidates(const std::string& key) {
   for (const auto& c : m_Doc.FindRecords("/" + name, qdoc::kFindRecentName).m_Names) add(c);
   m_Log.FindLoggedPaths("/" + name, false);
   for (const auto& c : m_Log.m_Candidates) {
-    add(c);
-    // a file carried from another user's home comes back to the same place in this one
+    // a file carried from another user's home comes back to the same place in this one: that
+    // place is offered first, the other home (outside this one, never restored unasked) after it
     if (c.rfind("/home/", 0) == 0 && !m_Home.empty() && !qplat::PathIsWithin(c, m_Home)) {
       const std::size_t user = c.find('/', 6);
-      if (user != std::string::npos) add(m_Home + c.substr(user));
+      if (user != std::string::npos && user > 6) add(m_Home + c.substr(user));
     }
+    add(c);
   }
   return out;
 }

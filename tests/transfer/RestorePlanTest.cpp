@@ -242,3 +242,57 @@ TEST(RestorePlan, RowSentElsewhereIsRestoredThere) {
   EXPECT_FALSE(qplat::Exists(logged));
   EXPECT_FALSE(qplat::Exists(home / ".config/autostart/a.txt"));
 }
+
+// What stands in for the Favorites rule: a file logged in another user's home is offered the
+// same place in this home first, ahead of the other home's place; the guards judge the place
+// offered as they judge any other, and nothing else is mapped.
+TEST(RestorePlan, AFileFromAnotherHomeComesBackToTheSamePlaceInThisOne) {
+  TempDir home, drive, data;
+  CKORDEXDoc doc(data.path());
+  const struct {
+    const char* name;
+    std::string logged;
+    std::vector<std::string> candidates;
+    bool guarded;
+  } cases[] = {
+      {"a.txt", "/home/alice/Docs/a.txt", {home / "Docs/a.txt", "/home/alice/Docs/a.txt"}, false},
+      {"b.desktop",
+       "/home/alice/.config/autostart/b.desktop",
+       {home / ".config/autostart/b.desktop", "/home/alice/.config/autostart/b.desktop"},
+       true},
+      {"c.txt", "/home/alice/../../etc/c.txt", {home / "../../etc/c.txt", "/home/alice/../../etc/c.txt"}, true},
+      {"d.txt", home / "Docs/d.txt", {home / "Docs/d.txt"}, false},
+      {"e.txt", "/srv/share/e.txt", {"/srv/share/e.txt"}, true},
+      {"f.txt", "/homework/f.txt", {"/homework/f.txt"}, true},
+      {"g.txt", "/home//g.txt", {"/home//g.txt"}, true},
+  };
+  const std::string set = drive.MakeDir("set");
+  std::vector<std::string> logged;
+  for (const auto& c : cases) {
+    drive.Write(std::string("set/") + c.name, std::string("from the drive: ") + c.name);
+    logged.push_back(c.logged);
+  }
+  WriteLog(set + "/tallow.log", logged);
+  CRestorePlan plan(doc, home.path());
+  ASSERT_EQ(plan.Load({set, 0, false}), 0);
+  for (const auto& c : cases) {
+    const SRestoreRow* r = RowOf(plan, c.name);
+    ASSERT_TRUE(r) << c.name;
+    EXPECT_EQ(r->candidates, c.candidates) << c.name;
+    EXPECT_EQ(r->destination, c.candidates.front()) << c.name;
+    EXPECT_EQ(!r->guard.empty(), c.guarded) << c.name << ": " << r->guard;
+    EXPECT_TRUE(r->unknown) << c.name;  // this computer recorded none of them
+  }
+  // "Sellect Newer" ticks the places the guards let through; only those are restored
+  plan.ToggleAll();
+  CCopyResults results;
+  qtest::IgnoringView view;
+  auto worker = plan.MakeWorker(nullptr, &view, &results);
+  ASSERT_TRUE(worker);
+  view.worker = [&] { return worker.get(); };
+  worker->Start();
+  worker->Join();
+  EXPECT_EQ(qtest::ReadFile(home / "Docs/a.txt"), "from the drive: a.txt");
+  EXPECT_EQ(qtest::ReadFile(home / "Docs/d.txt"), "from the drive: d.txt");
+  EXPECT_FALSE(qplat::Exists(home / ".config"));
+}
