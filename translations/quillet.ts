@@ -481,6 +481,14 @@ computer: %2</source>
         <source>Restore ended: %1 restored, %2 failed, %3 left.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Copy Newer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Restore only the files missing here or older here than on the drive</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>CCopyToUSBView</name>

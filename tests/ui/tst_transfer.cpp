@@ -30,6 +30,7 @@
 #include "widgets/Readable.h"
 #include "copyengine/ui/CCopyAskDialog.h"
 #include "copyengine/ui/CCopySinkAdapter.h"
+#include "document/CDataLogFile.h"
 
 using namespace uitest;
 
@@ -467,6 +468,58 @@ class TstTransfer : public QObject {
     QCOMPARE(qtest::ReadFile(stick + "/set/b.txt"), std::string("old b on the drive"));
     QCOMPARE(bar.LastSummary().notWritten, 1);
     QVERIFY2(view.Caption().startsWith(QStringLiteral("Copy ended: 1 not written")), qPrintable(view.Caption()));
+  }
+
+  // "Copy Newer" restores only the rows whose place here is missing or older than the drive's
+  // copy: the file missing comes back unasked, the older one once the decision dialog says so,
+  // and the files newer here or of the same time are neither asked about nor touched.
+  void copyNewerTakesOnlyWhatTheDriveHoldsNewer() {
+    qtest::TempDir dir;
+    CKORDEXDoc doc(dir.MakeDir("data"));
+    const std::string home = dir.MakeDir("home");
+    const struct {
+      const char* name;
+      std::int64_t here, drive;  // last-write times; 0: not on the computer
+      bool ticked;
+      const char* after;
+    } files[] = {
+        {"older.txt", 1700000000, 1700001000, true, "drive"},
+        {"newer.txt", 1700005000, 1700000000, false, "here"},
+        {"same.txt", 1700000000, 1700000000, false, "here"},
+        {"gone.txt", 0, 1700000000, true, "drive"},
+    };
+    CDataLogFile log;
+    for (const auto& f : files) {
+      const std::string here = home + "/Docs/" + f.name;
+      if (f.here) qtest::SetMtime(dir.Write(std::string("home/Docs/") + f.name, "here"), f.here);
+      qtest::SetMtime(dir.Write(std::string("STICK/set/") + f.name, "drive"), f.drive);
+      AddResult(doc, here);
+      CFileInfo item;
+      item.m_Path = here;
+      log.AddItem(item);
+    }
+    QVERIFY(log.SaveToFile(dir / "STICK/set/tallow.log"));
+    CCopyToPCView pc(&doc, QString::fromStdString(dir / "STICK"), QString::fromStdString(home));
+    pc.resize(1000, 400);
+    pc.show();
+    QCOMPARE(pc.List()->topLevelItemCount(), 4);
+    QSignalSpy restored(&pc, &CCopyToPCView::RestoreFinished);
+    QTest::mouseClick(pc.CopyNewerButton(), Qt::LeftButton);
+    for (const auto& f : files) {
+      const auto found = pc.List()->findItems(QString::fromStdString(dir / "STICK/set/" + f.name), Qt::MatchExactly);
+      QCOMPARE(found.size(), 1);
+      QCOMPARE(found[0]->checkState(0) == Qt::Checked, f.ticked);
+    }
+    QVERIFY(WaitFor([&] { return pc.DecisionDialog() && pc.DecisionDialog()->RowCount() > 0; }, 60000));
+    CCopyAskDialog* ask = pc.DecisionDialog();
+    QCOMPARE(ask->RowCount(), 1);
+    QCOMPARE(ask->List()->topLevelItem(0)->text(CCopyAskList::kColProcess),
+             QStringLiteral("Copy to PC ") + QString::fromStdString(home + "/Docs/older.txt"));
+    ask->List()->topLevelItem(0)->setSelected(true);
+    ask->SetDecision(qcopy::kDecOverwrite);
+    ask->accept();
+    QVERIFY(WaitFor([&] { return restored.count() > 0; }, 60000));
+    for (const auto& f : files) QCOMPARE(qtest::ReadFile(home + "/Docs/" + f.name), std::string(f.after));
   }
 };
 

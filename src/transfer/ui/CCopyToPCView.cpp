@@ -71,10 +71,14 @@ CCopyToPCView::CCopyToPCView(CKORDEXDoc* doc, const QString& start, const QStrin
   m_Select->setObjectName(QStringLiteral("Select118"));
   m_Restore = new QPushButton(QString::fromLatin1(kTextRestore), this);
   m_Restore->setObjectName(QStringLiteral("All117"));
+  m_CopyNewer = new QPushButton(tr("Copy Newer"), this);
+  m_CopyNewer->setObjectName(QStringLiteral("CopyNewer1030"));
+  m_CopyNewer->setToolTip(tr("Restore only the files missing here or older here than on the drive"));
   top->addWidget(title);
   top->addWidget(m_Sets, 1);
   top->addWidget(m_Select);
   top->addWidget(m_Restore);
+  top->addWidget(m_CopyNewer);
   m_List = new QTreeWidget(this);
   m_List->setObjectName(QStringLiteral("List152"));
   m_List->setRootIsDecorated(false);
@@ -94,6 +98,7 @@ CCopyToPCView::CCopyToPCView(CKORDEXDoc* doc, const QString& start, const QStrin
   });
   connect(m_Select, &QPushButton::clicked, this, [this] { SelectNewer(); });
   connect(m_Restore, &QPushButton::clicked, this, [this] { Restore(); });
+  connect(m_CopyNewer, &QPushButton::clicked, this, [this] { CopyNewer(); });
   connect(m_List, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* it, int column) {
     if (m_Filling || column != kColSource) return;
     const int row = m_List->indexOfTopLevelItem(it);
@@ -200,6 +205,13 @@ void CCopyToPCView::SelectNewer() {
   if (Running()) return;
   m_Plan.ToggleAll();
   FillRows();
+}
+
+void CCopyToPCView::CopyNewer() {
+  if (Running() || m_Plan.Rows().empty()) return;
+  m_Plan.TickNewer();
+  FillRows();
+  Restore();
 }
 
 void CCopyToPCView::Restore() {

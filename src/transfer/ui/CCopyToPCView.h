@@ -36,12 +36,16 @@ class CCopyToPCView : public QWidget {
   void SelectNewer();
   // Copies the ticked rows back (after checking them against the manifest).
   void Restore();
+  // "Copy Newer" (command 1030): ticks exactly the rows whose place here is missing or older
+  // than the drive's copy (never a guarded or damaged row) and restores them.
+  void CopyNewer();
   bool Running() const { return m_Worker != nullptr || m_Checking.load(); }
 
   QComboBox* Sets() const { return m_Sets; }
   QTreeWidget* List() const { return m_List; }
   QPushButton* SelectButton() const { return m_Select; }
   QPushButton* RestoreButton() const { return m_Restore; }
+  QPushButton* CopyNewerButton() const { return m_CopyNewer; }
   QLabel* StatusLabel() const { return m_Status; }
   qtransfer::CRestorePlan& Plan() { return m_Plan; }
   // The decision dialog of the restore's failures while it is open, else null.
@@ -69,6 +73,7 @@ class CCopyToPCView : public QWidget {
   QTreeWidget* m_List = nullptr;
   QPushButton* m_Select = nullptr;
   QPushButton* m_Restore = nullptr;
+  QPushButton* m_CopyNewer = nullptr;
   QLabel* m_Status = nullptr;
   QString m_Password;
   bool m_Filling = false;

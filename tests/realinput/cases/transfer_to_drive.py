@@ -3,7 +3,8 @@ data folder serves as the drive. The collect view (File > Start/Stop collect) li
 recent files; its "Copy to" asks for the folder on the drive, the transfer view's rows turn
 "OK" and its caption says "Copy completed" once the drive holds them (verified); one original
 is then lost, and File > Fast Restore brings it back from the drive while the files still on
-the computer are left as they are."""
+the computer are left as they are. Another one is lost, and "Copy Newer" brings back only it,
+asking nothing about the files as new here as on the drive."""
 import os
 import time
 
@@ -114,4 +115,20 @@ def run(s):
     for rel in NAMED[1:]:
         with open(s.path(rel)) as f:
             check(f.read() == "content of " + rel, "%s is left as it was" % rel)
+
+    # one more original is lost: "Copy Newer" takes only the rows whose file here is missing or
+    # older than the drive's copy, so it brings that file back and asks about nothing
+    os.unlink(s.path(NAMED[1]))
+    view = left_view(s, "CCopyToPCView")
+    s.click_rect(button(view, "CopyNewer1030")["rect"])
+    s.wait(lambda p: os.path.exists(s.path(NAMED[1])), "Copy Newer brings the second lost file back")
+    view = left_view(s, "CCopyToPCView", lambda v: "Restore ended: 1 restored, 0 failed, 2 left." in v["texts"],
+                     "the copy of the newer ends")
+    ticked = [r["texts"][1] for r in rows(view) if r.get("ticked")]
+    check(ticked == [s.path(NAMED[1])], "only the lost file's row was taken: %s" % rows(view))
+    check(not [w for w in s.probe()["windows"] if w["title"] == "Exceptionally Infomation"],
+          "nothing was asked about the files as new here as on the drive")
+    for rel in NAMED:
+        with open(s.path(rel)) as f:
+            check(f.read() == "content of " + rel, "%s is whole" % rel)
     s.alive()
