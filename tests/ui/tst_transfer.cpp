@@ -30,7 +30,11 @@
 #include "widgets/Readable.h"
 #include "copyengine/ui/CCopyAskDialog.h"
 #include "copyengine/ui/CCopySinkAdapter.h"
+#include "copyengine/CZipReader.h"
 #include "document/CDataLogFile.h"
+#include "platform/MountTable.h"
+#include "support/ExfatVolume.h"
+#include "support/PrivateBus.h"
 
 using namespace uitest;
 
@@ -520,6 +524,173 @@ class TstTransfer : public QObject {
     ask->accept();
     QVERIFY(WaitFor([&] { return restored.count() > 0; }, 60000));
     for (const auto& f : files) QCOMPARE(qtest::ReadFile(home + "/Docs/" + f.name), std::string(f.after));
+  }
+
+  // ZIP with Encrypt at the bar: the password is asked once the destination is chosen and
+  // before anything is written; then the zip worker alone writes: the drive holds one
+  // encrypted archive of the collected files and nothing else.
+  void zipWithEncryptAsksThePasswordAndWritesOnlyTheArchive() {
+    qtest::TempDir dir;
+    const std::string dataFolder = dir.MakeDir("data");
+    const std::string stick = dir.MakeDir("STICK");
+    dir.Write("STICK/readme.txt", "x");
+    qtest::WriteFile(dataFolder + "/removable-drives.conf", stick + "\n");
+    CKORDEXDoc doc(dataFolder);
+    AddResult(doc, dir.Write("home/a.txt", "alpha"));
+    dir.Write("home/F/b.txt", "beta");
+    AddResult(doc, dir / "home/F");
+    CUSBControl bar(&doc, {});
+    CCopyToUSBView view(&bar);
+    bar.SetOptions({false, true, true, false});
+    QSignalSpy finished(&bar, &CUSBControl::TransferFinished);
+    QTest::mouseClick(bar.CopyButton(), Qt::LeftButton);
+    QInputDialog* d = nullptr;
+    QVERIFY(WaitFor([&] { return (d = bar.findChild<QInputDialog*>(QStringLiteral("Destination233"))) != nullptr; }));
+    QVERIFY2(d->textValue().endsWith(QStringLiteral(".zip")), qPrintable(d->textValue()));
+    const std::string archive = stick + "/set.zip";
+    d->setTextValue(QString::fromStdString(archive));
+    d->accept();
+    QInputDialog* pw = nullptr;
+    QVERIFY(WaitFor([&] { return (pw = bar.findChild<QInputDialog*>(QStringLiteral("Password215"))) != nullptr; }));
+    QVERIFY(pw->isVisible());
+    QVERIFY(!qplat::Exists(archive));  // nothing is written before the password is given
+    pw->setTextValue(QStringLiteral("s3cret"));
+    pw->accept();
+    QVERIFY(WaitFor([&] { return finished.count() > 0; }, 60000));
+    QCOMPARE(bar.LastSummary().text, std::string(qtransfer::kTextCopyCompleted));
+    QVERIFY(bar.LastSummary().verified);
+    std::vector<qplat::SFileData> entries;
+    qplat::ListFolder(stick, entries);
+    QStringList names;
+    for (const auto& e : entries) names << QString::fromStdString(e.name);
+    names.sort();
+    QCOMPARE(names, QStringList({QStringLiteral("readme.txt"), QStringLiteral("set.zip")}));
+    CZipReader zip;
+    QCOMPARE(zip.Open(archive), int(kZipOk));
+    std::map<std::string, std::int64_t> index;
+    for (std::int64_t i = 0; i < zip.Count(); ++i) {
+      const SZipEntry& e = zip.Entries()[std::size_t(i)];
+      QVERIFY2(e.isFolder || e.encrypted, e.name.c_str());
+      index[e.name] = i;
+    }
+    QVERIFY(index.count("a.txt") && index.count("F/b.txt") && index.count("tallow.log"));
+    std::string bytes;
+    QVERIFY(zip.ExtractToMemory(index["a.txt"], bytes) != kZipOk);  // no password: nothing
+    zip.SetPassword("s3cret");
+    QCOMPARE(zip.ExtractToMemory(index["a.txt"], bytes), int(kZipOk));
+    QCOMPARE(bytes, std::string("alpha"));
+    QCOMPARE(zip.ExtractToMemory(index["F/b.txt"], bytes), int(kZipOk));
+    QCOMPARE(bytes, std::string("beta"));
+  }
+
+  // While a transfer runs (here: waiting for the decision on a file already on the drive),
+  // "Copy to" does nothing: no destination is asked, the running transfer goes on as it was.
+  void copyToWhileATransferRunsDoesNothing() {
+    qtest::TempDir dir;
+    const std::string dataFolder = dir.MakeDir("data");
+    const std::string stick = dir.MakeDir("STICK");
+    dir.Write("STICK/set/a.txt", "old a on the drive");
+    qtest::WriteFile(dataFolder + "/removable-drives.conf", stick + "\n");
+    CKORDEXDoc doc(dataFolder);
+    AddResult(doc, dir.Write("home/a.txt", "new a"));
+    AddResult(doc, dir.Write("home/b.txt", "new b"));
+    CUSBControl bar(&doc, {});
+    CCopyToUSBView view(&bar);
+    QSignalSpy finished(&bar, &CUSBControl::TransferFinished);
+    auto asking = [&] {
+      for (QInputDialog* d : bar.findChildren<QInputDialog*>())
+        if (d->isVisible()) return true;
+      return false;
+    };
+    bar.CopyTo();
+    QInputDialog* d = nullptr;
+    QVERIFY(WaitFor([&] { return (d = bar.findChild<QInputDialog*>(QStringLiteral("Destination233"))) != nullptr; }));
+    d->setTextValue(QString::fromStdString(stick + "/set"));
+    d->accept();
+    QVERIFY(WaitFor([&] { return view.DecisionDialog() && view.DecisionDialog()->RowCount() == 1; }, 60000));
+    QVERIFY(bar.Busy());
+    QVERIFY(!bar.CanCopy());
+    QTest::mouseClick(bar.CopyButton(), Qt::LeftButton);
+    bar.CopyTo();
+    QTest::qWait(100);
+    QVERIFY(!asking());
+    QCOMPARE(bar.Destination(), QString::fromStdString(stick + "/set"));
+    view.DecisionDialog()->reject();  // a.txt stays as the drive has it
+    QVERIFY(WaitFor([&] { return finished.count() > 0; }, 60000));
+    QCOMPARE(qtest::ReadFile(stick + "/set/a.txt"), std::string("old a on the drive"));
+    QCOMPARE(qtest::ReadFile(stick + "/set/b.txt"), std::string("new b"));
+    QVERIFY(!asking());
+    QVERIFY(bar.CanCopy());  // over: "Copy to" works again
+  }
+
+  // A double-click on the chosen drive's button shows the drive in the active file pane.
+  void doubleClickOnADriveShowsItInThePane() {
+    qtest::TempDir dir;
+    const std::string dataFolder = dir.MakeDir("data");
+    const std::string stick = dir.MakeDir("STICK");
+    dir.Write("STICK/readme.txt", "x");
+    qtest::WriteFile(dataFolder + "/removable-drives.conf", stick + "\n");
+    auto doc = std::make_unique<CKORDEXDoc>(dataFolder);
+    doc->OnNewDocument();
+    qtest::ScopedEnv homeEnv("HOME", dir.MakeDir("home"));
+    auto frame = std::make_unique<CMainFrame>(doc.get());
+    frame->resize(1200, 800);
+    frame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(frame.get()));
+    CUSBControl* bar = frame->USBControl();
+    QVERIFY(bar);
+    QCOMPARE(bar->DriveButtons().size(), 1);
+    QCOMPARE(bar->SelectedRoot(), QString::fromStdString(stick));
+    CExplorer* pane = frame->ActiveExplorer();
+    QVERIFY(pane);
+    QVERIFY(pane->CurrentFolder() != QString::fromStdString(stick));
+    QTest::mouseDClick(bar->DriveButtons()[0], Qt::LeftButton);
+    QVERIFY(WaitFor([&] { return frame->ActiveExplorer()->CurrentFolder() == QString::fromStdString(stick); }));
+    QVERIFY(WaitListed(frame->ActiveExplorer()->List(), QString::fromStdString(stick)));
+    frame.reset();
+  }
+
+  // "Safety Eject" asks the disk service (the fake UDisks2 on a private bus) to unmount the
+  // volume and power the drive off; the panes leave the drive first; the button then reads
+  // "Mount again", which mounts the volume through the service and brings the drive back.
+  void safetyEjectThenMountAgainGoThroughTheDiskService() {
+    qtest::ExfatVolume vol;
+    if (!vol.Ok()) QSKIP(qPrintable(QString::fromStdString("no exFAT volume here: " + vol.Why())));
+    qtest::PrivateSystemBus bus;
+    if (!bus.Ok()) QSKIP(bus.Why().c_str());
+    qtest::TempDir dir;
+    const std::string dataFolder = dir.MakeDir("data");
+    qtest::WriteFile(dataFolder + "/removable-drives.conf", vol.Path() + "\n");
+    qtest::WriteFile(vol.Path() + "/readme.txt", "on the stick");
+    CKORDEXDoc doc(dataFolder);
+    QStringList leaving;
+    STransferHost host;
+    host.driveGoingAway = [&](const QString& root) { leaving << root; };
+    CUSBControl bar(&doc, host);
+    QCOMPARE(bar.SelectedRoot(), QString::fromStdString(vol.Path()));
+    const qplat::SDriveInfo stick = bar.DriveList().SelectedButton()->info;
+    const std::string block = stick.device.substr(5);
+    QVERIFY(bus.StartUDisks({block + ":" + vol.Path() + ":Stick:real"}));
+    auto mounted = [&] {
+      for (const auto& m : qplat::ReadMounts())
+        if (m.mountPoint == vol.Path()) return true;
+      return false;
+    };
+    QCOMPARE(bar.EjectButton()->text(), QStringLiteral("Safety Eject"));
+    QTest::mouseClick(bar.EjectButton(), Qt::LeftButton);
+    QVERIFY(WaitFor([&] { return bar.EjectButton()->text() == QStringLiteral("Mount again"); }, 30000));
+    QCOMPARE(leaving, QStringList{QString::fromStdString(vol.Path())});
+    QVERIFY(!mounted());
+    QCOMPARE(bus.Calls(), (std::vector<std::string>{"Unmount " + block, "PowerOff Stick"}));
+    QVERIFY(!bar.CopyButton()->isEnabled());
+    QVERIFY(bar.EjectButton()->isEnabled());
+    QVERIFY(bar.InfoText() != QString::fromLatin1(qtransfer::kTextPulledOut));  // ejected, not pulled out
+    QTest::mouseClick(bar.EjectButton(), Qt::LeftButton);
+    QVERIFY(WaitFor([&] { return bar.EjectButton()->text() == QStringLiteral("Safety Eject"); }, 30000));
+    QVERIFY(mounted());
+    QCOMPARE(bus.Calls(), (std::vector<std::string>{"Unmount " + block, "PowerOff Stick", "Mount " + block}));
+    QVERIFY(bar.CopyButton()->isEnabled());
+    QCOMPARE(qtest::ReadFile(vol.Path() + "/readme.txt"), std::string("on the stick"));
   }
 };
 
