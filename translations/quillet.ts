@@ -489,6 +489,14 @@ computer: %2</source>
         <source>Restore only the files missing here or older here than on the drive</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The transfer log of this set is a link or no plain file; it is not read.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The transfer log of this set is larger than %1 MiB; it is not read.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>CCopyToUSBView</name>

@@ -4,6 +4,7 @@
 
 #include "document/DocConstants.h"
 #include "platform/Clock.h"
+#include "platform/Drives.h"
 #include "platform/FileSystem.h"
 #include "platform/PathStyle.h"
 #include "platform/SettingsTree.h"
@@ -96,9 +97,18 @@ int CDataLogFile::LoadFromMemory(const void* data, std::size_t length) {
   return 1;
 }
 
-int CDataLogFile::LoadFromFile(const std::string& path) {
+int CDataLogFile::LoadFromFile(const std::string& path, int* readError) {
   std::string data;
-  if (qplat::ReadWholeFile(path, data) != 0) return kLoadNoFile;
+  // a log is read from a drive: a regular file of bounded size, not a link, pipe or device
+  std::string folder = qplat::ParentOf(path);
+  if (folder.empty()) folder = ".";
+  const int rc = qplat::ReadPlainFile(folder, qplat::FileNameOf(path), data, kMaxTransferLogBytes);
+  if (readError) *readError = rc;
+  if (rc != 0) return kLoadNoFile;
+  return Parse(data);
+}
+
+int CDataLogFile::Parse(std::string_view data) {
   OnNewDocument();
   CArchiveReader ar(data);
   return Serialize(ar);

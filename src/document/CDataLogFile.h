@@ -15,6 +15,12 @@ namespace qplat {
 class ISettingsTree;
 }
 
+namespace qdoc {
+// The most of a transfer log (or of its manifest) that is read from a drive: a drive's files
+// are anybody's, and a larger one is refused rather than read into memory.
+inline constexpr std::uint64_t kMaxTransferLogBytes = 64u << 20;
+}  // namespace qdoc
+
 class CDataLogFile {
  public:
   CDataLogFile() { OnNewDocument(); }
@@ -26,8 +32,12 @@ class CDataLogFile {
   // Load direction; a qdoc::kLoad* outcome.
   int Serialize(CArchiveReader& ar);
   int LoadFromMemory(const void* data, std::size_t length);
-  // Reads a log file; a qdoc::kLoad* outcome.
-  int LoadFromFile(const std::string& path);
+  // Reads a log file; a qdoc::kLoad* outcome. Only a regular file that is no link and holds at
+  // most kMaxTransferLogBytes is read; readError, when given, tells why a file was not read (a
+  // platform error code: kErrAccessDenied for a link, pipe or device, kErrFileTooLarge).
+  int LoadFromFile(const std::string& path, int* readError = nullptr);
+  // Reads a log from its bytes; a qdoc::kLoad* outcome.
+  int Parse(std::string_view data);
   // Writes the log to a file (atomically); true on success, else the reason goes to error.
   bool SaveToFile(const std::string& path, int* error = nullptr);
   // Where a file of this name may belong; fills m_Candidates and returns their number.

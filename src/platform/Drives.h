@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -84,10 +85,20 @@ class CDriveWatch {
 // the volume is served by a process on a block device (FUSE), the device's cached pages are
 // dropped too. 0 or the flush's error.
 int PrepareReadBack(const std::string& path);
+// Reads a whole file that came from a place nobody here answers for (a removable drive): only a
+// regular file reached from `folder` by `relative` without passing through any link, and only
+// when it holds at most maxBytes. A link anywhere on the way, a named pipe, a device or a
+// socket is kErrAccessDenied (none of them is opened, so nothing blocks or runs without end),
+// a larger file kErrFileTooLarge, a relative path with an empty, "." or ".." part
+// kErrInvalidName.
+int ReadPlainFile(const std::string& folder, std::string_view relative, std::string& out, std::uint64_t maxBytes);
+
 // Reads a whole file from the device, not from the page cache (its cached pages are dropped
 // first; dirty pages cannot be: PrepareReadBack first), and hashes it (XXH3, 128 bits, as 32
-// hex digits). keepGoing is asked between chunks; false stops with kErrCancelled. 0 or an error code.
-int HashFileUncached(const std::string& path, std::string& hexHash, std::uint64_t& size,
+// hex digits). The file is one on a drive: only a regular file reached from `folder` by
+// `relative` through no link is read (see ReadPlainFile). keepGoing is asked between chunks;
+// false stops with kErrCancelled. 0 or an error code.
+int HashFileUncached(const std::string& folder, std::string_view relative, std::string& hexHash, std::uint64_t& size,
                      const std::function<bool(std::uint64_t done)>& keepGoing = {});
 // The same from the page cache (the source side, which was just read).
 int HashFile(const std::string& path, std::string& hexHash, std::uint64_t& size,

@@ -2,14 +2,15 @@
 
 #include <cstdlib>
 
+#include "document/CDataLogFile.h"
+#include "platform/Drives.h"
 #include "platform/FileSystem.h"
+#include "platform/PathStyle.h"
 #include "transfer/TransferConstants.h"
 
 namespace qtransfer {
 
 namespace {
-constexpr std::uint64_t kMaxManifestBytes = 64u << 20;
-
 bool IsHex(std::string_view s) {
   if (s.size() != 32) return false;
   for (char c : s)
@@ -93,9 +94,9 @@ int CHashManifest::Save(const std::string& path) const { return qplat::WriteFile
 bool CHashManifest::Load(const std::string& path) {
   std::string text;
   m_Entries.clear();
-  qplat::SFileData d;
-  if (qplat::GetFileData(path, d) != 0 || d.size > kMaxManifestBytes) return false;
-  if (qplat::ReadWholeFile(path, text, kMaxManifestBytes) != 0) return false;
+  // the manifest lies on a drive: a regular file of bounded size, not a link, pipe or device
+  if (qplat::ReadPlainFile(qplat::ParentOf(path), qplat::FileNameOf(path), text, qdoc::kMaxTransferLogBytes) != 0)
+    return false;
   return Parse(text) > 0;
 }
 

@@ -28,7 +28,8 @@ class CHashManifest {
   int Parse(std::string_view text);
   // 0 or the error that kept the file from being written.
   int Save(const std::string& path) const;
-  // False when the file is missing, too large or holds no entry.
+  // False when the file is missing, too large, not a regular file (a link, pipe or device is
+  // not read) or holds no entry.
   bool Load(const std::string& path);
 
  private:

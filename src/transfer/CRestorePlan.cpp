@@ -9,6 +9,7 @@
 #include "platform/Drives.h"
 #include "platform/Errors.h"
 #include "platform/FileSystem.h"
+#include "platform/FolderHandle.h"
 #include "platform/PathStyle.h"
 #include "transfer/TransferConstants.h"
 
@@ -17,7 +18,6 @@ namespace qtransfer {
 namespace {
 
 constexpr qplat::FileTime kTimeSlack = 20000000;  // drives keep times to 2 s at worst
-constexpr std::uint64_t kMaxLogBytes = 64u << 20;
 constexpr int kMaxWalk = 20000;
 
 bool EndsWithNoCase(const std::string& s, const char* tail) {
@@ -46,12 +46,20 @@ qplat::FileTime NewestTime(const std::string& path, int& budget) {
   return newest;
 }
 
+// A folder holding an entry named as the log. Nothing of the log is read here: a log that is
+// a link, a pipe or a device still makes a set, which then says why it cannot be read.
 bool IsSetFolder(const std::string& path) {
-  return qplat::IsFolder(path) && qplat::IsFile(qplat::JoinPath(path, qdoc::kTransferLogName));
+  qplat::SFileData d;
+  return qplat::IsFolder(path) && qplat::GetLinkData(qplat::JoinPath(path, qdoc::kTransferLogName), d) == 0;
 }
 
-bool IsSetArchive(const std::string& path) {
-  if (!EndsWithNoCase(path, ".zip") || !qplat::IsFile(path)) return false;
+// An archive is opened only when it is a regular file; a link found on a drive is not
+// followed (the place the user started from is).
+bool IsSetArchive(const std::string& path, bool followLink) {
+  if (!EndsWithNoCase(path, ".zip")) return false;
+  qplat::SFileData d;
+  if ((followLink ? qplat::GetFileData(path, d) : qplat::GetLinkData(path, d)) != 0 || !qplat::IsRegularMode(d.mode))
+    return false;
   CZipReader r;
   return r.Open(path) == kZipOk;
 }
@@ -66,7 +74,7 @@ void TestForSets(const std::string& folder, bool itself, std::vector<STransferSe
   };
   if (itself) {
     if (IsSetFolder(folder)) add(folder, false);
-    else if (IsSetArchive(folder)) add(folder, true);
+    else if (IsSetArchive(folder, true)) add(folder, true);
   }
   std::vector<qplat::SFileData> entries;
   if (qplat::ListFolder(folder, entries) != 0) return;
@@ -74,7 +82,7 @@ void TestForSets(const std::string& folder, bool itself, std::vector<STransferSe
     const std::string p = qplat::JoinPath(folder, e.name);
     if (e.IsFolder()) {
       if (!(e.attributes & qplat::kAttrSymlink) && IsSetFolder(p)) add(p, false);
-    } else if (IsSetArchive(p)) {
+    } else if (IsSetArchive(p, false)) {
       add(p, true);
     }
   }
@@ -221,7 +229,8 @@ int CRestorePlan::FillArchive(const std::string& password) {
     const SZipEntry& e = r.Entries()[std::size_t(i)];
     if (e.name == qdoc::kTransferLogName) {
       std::string bytes;
-      if (r.ExtractToMemory(i, bytes, kMaxLogBytes) == kZipOk && m_Log.LoadFromMemory(bytes.data(), bytes.size()) == 1)
+      if (r.ExtractToMemory(i, bytes, qdoc::kMaxTransferLogBytes) == kZipOk &&
+          m_Log.LoadFromMemory(bytes.data(), bytes.size()) == 1)
         haveLog = true;
       continue;
     }
@@ -260,7 +269,12 @@ int CRestorePlan::Load(const STransferSet& set, const std::string& password) {
   if (set.archive) {
     if (FillArchive(password) != 0) return -1;
   } else {
-    if (m_Log.LoadFromFile(qplat::JoinPath(set.path, qdoc::kTransferLogName)) != qdoc::kLoadOk) return -1;
+    int readError = 0;
+    if (m_Log.LoadFromFile(qplat::JoinPath(set.path, qdoc::kTransferLogName), &readError) != qdoc::kLoadOk) {
+      m_Log = CDataLogFile();
+      if (readError == qplat::kErrFileTooLarge) return kSetLogTooLarge;
+      return readError == qplat::kErrAccessDenied ? kSetLogNotPlain : kSetNoLog;
+    }
     m_Manifest.Load(qplat::JoinPath(set.path, kManifestName));
     FillFolder();
   }
@@ -310,12 +324,15 @@ int CRestorePlan::CheckDamage(const std::atomic<bool>& stop) {
       if (rel != name && rel.compare(0, name.size() + 1, name + "/") != 0) continue;
       std::string hash;
       std::uint64_t size = 0;
-      const std::string path = qplat::JoinPath(m_Set.path, rel);
-      const int rc = qplat::HashFileUncached(path, hash, size, [&](std::uint64_t) { return !stop.load(); });
+      // only a regular file reached through no link of the drive is read
+      const int rc = qplat::HashFileUncached(m_Set.path, rel, hash, size, [&](std::uint64_t) { return !stop.load(); });
       if (rc == qplat::kErrCancelled) return damaged;
       if (rc == 0 && hash == e.hash && size == e.size) continue;
-      row.damaged = rc == 0 ? "The copy on the drive is damaged (" + rel + "); it is not restored."
-                            : "The copy on the drive cannot be read (" + rel + "); it is not restored.";
+      if (rc == 0) row.damaged = "The copy on the drive is damaged (" + rel + "); it is not restored.";
+      else if (rc == qplat::kErrAccessDenied)
+        row.damaged =
+            "The copy on the drive is reached through a link or is no plain file (" + rel + "); it is not restored.";
+      else row.damaged = "The copy on the drive cannot be read (" + rel + "); it is not restored.";
       row.ticked = false;
       ++damaged;
       break;

@@ -30,6 +30,10 @@ struct STransferSet {
 // its parent. Oldest first.
 std::vector<STransferSet> FindTransferSets(const std::string& start);
 
+// Outcomes of CRestorePlan::Load. A log is read only when it is a regular file of at most
+// qdoc::kMaxTransferLogBytes that is no link: a drive's log is anybody's.
+enum : int { kSetLoaded = 0, kSetNoLog = -1, kSetLogNotPlain = -2, kSetLogTooLarge = -3 };
+
 // Which side holds the newer copy of a row.
 enum : int { kNewerSame = 0, kNewerDrive = 1, kNewerComputer = -1, kNewerMissing = 2 };
 
@@ -55,8 +59,8 @@ class CRestorePlan {
   // home: this user's home folder, the only place a drive restores into unasked.
   CRestorePlan(CKORDEXDoc& doc, std::string home);
 
-  // Reads a set: its log, its rows, their candidates and checks. 0, or -1 when the set holds
-  // no readable log (the list stays empty).
+  // Reads a set: its log, its rows, their candidates and checks. kSetLoaded, or why the set
+  // gives no rows (the list stays empty).
   int Load(const STransferSet& set, const std::string& password = {});
   const STransferSet& Set() const { return m_Set; }
   std::vector<SRestoreRow>& Rows() { return m_Rows; }

@@ -295,7 +295,9 @@ int CTransferSequence::VerifyCopy(const CHashManifest& manifest) {
     const std::string target = qplat::JoinPath(m_Destination, rel);
     std::string hash;
     std::uint64_t size = 0;
-    const int rc = qplat::HashFileUncached(target, hash, size, [this](std::uint64_t) { return !Stopped(); });
+    // the manifest may carry lines of an earlier transfer read from the drive: no link is followed
+    const int rc =
+        qplat::HashFileUncached(m_Destination, rel, hash, size, [this](std::uint64_t) { return !Stopped(); });
     std::string why;
     if (rc == qplat::kErrCancelled) break;
     if (rc != 0) why = "Verify failed: the copy on the drive cannot be read (" + qplat::ErrorText(rc) + ").";

@@ -69,17 +69,17 @@ TEST(Drives, HashFromTheDeviceMatchesTheCachedHashAndSeesEveryByte) {
   std::string a, b;
   std::uint64_t na = 0, nb = 0;
   ASSERT_EQ(HashFile(p, a, na), 0);
-  ASSERT_EQ(HashFileUncached(p, b, nb), 0);
+  ASSERT_EQ(HashFileUncached(t.path(), "f.bin", b, nb), 0);
   EXPECT_EQ(a, b);
   EXPECT_EQ(a.size(), 32u);
   EXPECT_EQ(na, data.size());
   data[data.size() - 1] = 'r';
   qtest::WriteFile(p, data);
   ASSERT_EQ(PrepareReadBack(p), 0);  // the one flush before reading back
-  ASSERT_EQ(HashFileUncached(p, b, nb), 0);
+  ASSERT_EQ(HashFileUncached(t.path(), "f.bin", b, nb), 0);
   EXPECT_NE(a, b);
-  EXPECT_EQ(HashFileUncached(p, b, nb, [](std::uint64_t) { return false; }), kErrCancelled);
-  EXPECT_NE(HashFileUncached(t / "missing", b, nb), 0);
+  EXPECT_EQ(HashFileUncached(t.path(), "f.bin", b, nb, [](std::uint64_t) { return false; }), kErrCancelled);
+  EXPECT_NE(HashFileUncached(t.path(), "missing", b, nb), 0);
 }
 
 TEST(Drives, SafeRemovalWithoutTheDiskServiceSaysSo) {

@@ -3,9 +3,14 @@
 // through a link start unticked and stay so in bulk; unknown places start unticked; a copy
 // the manifest calls damaged is refused.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "TransferHelpers.h"
 #include "copyengine/CCopyResults.h"
@@ -58,6 +63,96 @@ TEST(TransferSets, FoldersWithALogAndArchivesAreFoundElseTheParentIsSearched) {
   // from a folder holding no set, the sets beside it are listed
   sets = FindTransferSets(drive / "nolog");
   EXPECT_EQ(sets.size(), 2u);
+}
+
+// A drive's files are anybody's: a set's log that is a link, a pipe or a device, or that is
+// larger than the limit, is not read (nothing hangs or fills the memory) and the set says why,
+// while the other sets still list; an archive that is a pipe or a link is no set.
+TEST(TransferSets, HostileLogsAreRefusedAndTheOtherSetsStillList) {
+  TempDir drive, home, data, elsewhere;
+  CKORDEXDoc doc(data.path());
+  const std::vector<std::string> logged{home / "Docs/a.txt"};
+  drive.Write("good/a.txt", "a");
+  WriteLog(drive / "good/tallow.log", logged);
+  WriteLog(elsewhere / "tallow.log", logged);
+  ASSERT_EQ(::symlink("/dev/zero", (drive.MakeDir("zero") + "/tallow.log").c_str()), 0);
+  ASSERT_EQ(::mkfifo((drive.MakeDir("fifo") + "/tallow.log").c_str(), 0600), 0);
+  ASSERT_EQ(::symlink((elsewhere / "tallow.log").c_str(), (drive.MakeDir("linked") + "/tallow.log").c_str()), 0);
+  drive.MakeDir("huge");
+  WriteLog(drive / "huge/tallow.log", logged);  // well formed, but past the limit
+  ASSERT_EQ(::truncate((drive / "huge/tallow.log").c_str(), off_t(qdoc::kMaxTransferLogBytes) + 1), 0);
+  {
+    CZipWriter w;
+    ASSERT_EQ(w.Create(drive / "real.zip", ""), 0);
+    ASSERT_EQ(w.AddFolderEntry("d/"), 0);
+    w.Close();
+  }
+  ASSERT_EQ(::mkfifo((drive / "pipe.zip").c_str(), 0600), 0);
+  ASSERT_EQ(::symlink((drive / "real.zip").c_str(), (drive / "link.zip").c_str()), 0);
+
+  std::vector<std::string> names;
+  for (const auto& s : FindTransferSets(drive.path())) names.emplace_back(qplat::FileNameOf(s.path));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"fifo", "good", "huge", "linked", "real.zip", "zero"}));
+  const struct {
+    const char* set;
+    int outcome;
+  } cases[] = {{"good", kSetLoaded},
+               {"zero", kSetLogNotPlain},
+               {"fifo", kSetLogNotPlain},
+               {"linked", kSetLogNotPlain},
+               {"huge", kSetLogTooLarge}};
+  for (const auto& c : cases) {
+    CRestorePlan plan(doc, home.path());
+    EXPECT_EQ(plan.Load({drive / c.set, 0, false}), c.outcome) << c.set;
+    EXPECT_EQ(plan.Rows().size(), c.outcome == kSetLoaded ? 1u : 0u) << c.set;
+  }
+}
+
+// The manifest names files below the set. A link folder inside a row's folder, or a pipe, is
+// never read through (the check could read a device without end or wait forever), and the row
+// is refused.
+TEST(RestorePlan, DamageCheckReadsOnlyPlainFilesBelowTheSet) {
+  TempDir home, drive, data;
+  CKORDEXDoc doc(data.path());
+  const std::string set = drive.MakeDir("set");
+  std::vector<std::string> logged;
+  for (const char* r : {"dev", "ok", "pipe"}) {
+    drive.Write(std::string("set/") + r + "/keep.txt", "kept");
+    logged.push_back(home / "Docs" + "/" + r);
+    qtest::AddResult(doc, logged.back());
+  }
+  WriteLog(set + "/tallow.log", logged);
+  ASSERT_EQ(::symlink("/dev", (set + "/dev/in").c_str()), 0);
+  ASSERT_EQ(::mkfifo((set + "/pipe/p").c_str(), 0600), 0);
+  CHashManifest m;
+  SManifestEntry kept;
+  ASSERT_EQ(qplat::HashFile(set + "/ok/keep.txt", kept.hash, kept.size), 0);
+  m.Add("ok/keep.txt", kept);
+  m.Add("dev/in/zero", kept);
+  m.Add("pipe/p", kept);
+  ASSERT_TRUE(m.Save(set + "/" + kManifestName));
+
+  CRestorePlan plan(doc, home.path());
+  ASSERT_EQ(plan.Load({set, 0, false}), kSetLoaded);
+  for (const auto& r : plan.Rows()) ASSERT_TRUE(r.ticked) << r.source;
+  // a check that reads without end is stopped after a while, and then fails
+  std::atomic<bool> stop{false};
+  std::jthread watchdog([&](std::stop_token ended) {
+    std::mutex gate;
+    std::condition_variable_any cv;
+    std::unique_lock lock(gate);
+    cv.wait_for(lock, ended, std::chrono::seconds(20), [] { return false; });
+    if (!ended.stop_requested()) stop.store(true);
+  });
+  EXPECT_EQ(plan.CheckDamage(stop), 2);
+  EXPECT_FALSE(stop.load());
+  EXPECT_TRUE(RowOf(plan, "ok")->damaged.empty());
+  EXPECT_TRUE(RowOf(plan, "ok")->ticked);
+  for (const char* r : {"dev", "pipe"}) {
+    EXPECT_NE(RowOf(plan, r)->damaged.find("link or is no plain file"), std::string::npos) << RowOf(plan, r)->damaged;
+    EXPECT_FALSE(RowOf(plan, r)->ticked) << r;
+  }
 }
 
 TEST(RestorePlan, HostileLogDecidesNothingOnThisComputer) {

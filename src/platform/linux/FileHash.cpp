@@ -16,6 +16,7 @@
 #include "platform/Errors.h"
 #include "platform/FileCopy.h"
 #include "platform/FileSystem.h"
+#include "platform/linux/StatxData.h"
 
 namespace qplat {
 
@@ -23,12 +24,8 @@ namespace {
 
 constexpr std::size_t kChunk = 4u << 20;
 
-int Hash(const std::string& path, bool uncached, std::string& hexHash, std::uint64_t& size,
+int Hash(int fd, bool uncached, std::string& hexHash, std::uint64_t& size,
          const std::function<bool(std::uint64_t)>& keepGoing) {
-  hexHash.clear();
-  size = 0;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return ErrorFromErrno(errno);
   // No flush of its own: PrepareReadBack flushed the volume once. A flush per file costs a
   // device flush each on a volume served by a process (reading marks the access time there,
   // which the next file's flush writes out): seconds over a few thousand files.
@@ -67,14 +64,23 @@ int Hash(const std::string& path, bool uncached, std::string& hexHash, std::uint
 
 }  // namespace
 
-int HashFileUncached(const std::string& path, std::string& hexHash, std::uint64_t& size,
+int HashFileUncached(const std::string& folder, std::string_view relative, std::string& hexHash, std::uint64_t& size,
                      const std::function<bool(std::uint64_t)>& keepGoing) {
-  return Hash(path, true, hexHash, size, keepGoing);
+  hexHash.clear();
+  size = 0;
+  int fd = -1;
+  std::uint64_t length = 0;
+  if (const int rc = detail::OpenPlainBeneath(folder, relative, fd, length); rc != kErrNone) return rc;
+  return Hash(fd, true, hexHash, size, keepGoing);
 }
 
 int HashFile(const std::string& path, std::string& hexHash, std::uint64_t& size,
              const std::function<bool(std::uint64_t)>& keepGoing) {
-  return Hash(path, false, hexHash, size, keepGoing);
+  hexHash.clear();
+  size = 0;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return ErrorFromErrno(errno);
+  return Hash(fd, false, hexHash, size, keepGoing);
 }
 
 int PrepareReadBack(const std::string& path) {

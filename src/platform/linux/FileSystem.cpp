@@ -17,6 +17,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/Drives.h"
 #include "platform/Errors.h"
 #include "platform/FolderHandle.h"
 #include "platform/PathStyle.h"
@@ -344,6 +345,82 @@ int ReadWholeFile(const std::string& path, std::string& out, std::uint64_t maxBy
   }
   close(fd);
   return kErrNone;
+}
+
+namespace detail {
+
+int OpenPlainBeneath(const std::string& folder, std::string_view relative, int& fd, std::uint64_t& size) {
+  fd = -1;
+  size = 0;
+  if (relative.empty() || relative.front() == '/') return kErrInvalidName;
+  int dir = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return LastError();
+  std::size_t pos = 0;
+  for (;;) {
+    const std::size_t slash = relative.find('/', pos);
+    const bool last = slash == std::string_view::npos;
+    const std::string part(relative.substr(pos, last ? std::string_view::npos : slash - pos));
+    if (part.empty() || part == "." || part == ".." || part.find('\0') != std::string::npos) {
+      close(dir);
+      return kErrInvalidName;
+    }
+    // the entry is looked at first, so that a device or a pipe is never opened
+    struct stat ls;
+    if (fstatat(dir, part.c_str(), &ls, AT_SYMLINK_NOFOLLOW) != 0) {
+      const int rc = LastError();
+      close(dir);
+      return rc;
+    }
+    if (last ? !S_ISREG(ls.st_mode) : !S_ISDIR(ls.st_mode)) {
+      close(dir);
+      return (S_ISLNK(ls.st_mode) || last) ? kErrAccessDenied : kErrPathNotFound;
+    }
+    // O_NOFOLLOW and O_NONBLOCK hold should the entry be replaced meanwhile
+    const int flags = last ? O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC
+                           : O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    const int next = openat(dir, part.c_str(), flags);
+    const int rc = next < 0 ? (errno == ELOOP || errno == ENOTDIR ? kErrAccessDenied : LastError()) : kErrNone;
+    close(dir);
+    if (next < 0) return rc;
+    if (!last) {
+      dir = next;
+      pos = slash + 1;
+      continue;
+    }
+    struct stat st;
+    if (fstat(next, &st) != 0 || !S_ISREG(st.st_mode)) {
+      close(next);
+      return kErrAccessDenied;
+    }
+    fd = next;
+    size = std::uint64_t(st.st_size);
+    return kErrNone;
+  }
+}
+
+}  // namespace detail
+
+int ReadPlainFile(const std::string& folder, std::string_view relative, std::string& out, std::uint64_t maxBytes) {
+  out.clear();
+  int fd = -1;
+  std::uint64_t size = 0;
+  if (const int rc = detail::OpenPlainBeneath(folder, relative, fd, size); rc != kErrNone) return rc;
+  int rc = size > maxBytes ? kErrFileTooLarge : kErrNone;
+  if (rc == kErrNone) out.reserve(std::size_t(size));
+  char buf[65536];
+  while (rc == kErrNone) {
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno != EINTR) rc = LastError();
+      continue;
+    }
+    if (n == 0) break;
+    if (out.size() + std::size_t(n) > maxBytes) rc = kErrFileTooLarge;  // it grew meanwhile
+    else out.append(buf, std::size_t(n));
+  }
+  close(fd);
+  if (rc != kErrNone) out.clear();
+  return rc;
 }
 
 int WriteFileAtomic(const std::string& path, std::string_view data) {

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,12 @@ namespace qplat::detail {
 // Fills `out` for `path` relative to `dirfd` (statx flags as given); `name` is the entry's
 // name and `isLink` whether the entry itself is a symbolic link. Returns an error code.
 int StatxAt(int dirfd, const char* path, int flags, std::string_view name, SFileData& out, bool isLink);
+
+// Opens for reading a regular file reached from `folder` by `relative` without passing through
+// any link (each part is opened on its own, never following one). A link, named pipe, device
+// or socket is kErrAccessDenied and only looked at, never opened; "", ".", ".." or an absolute
+// path kErrInvalidName. On success `fd` is the open file and `size` its size.
+int OpenPlainBeneath(const std::string& folder, std::string_view relative, int& fd, std::uint64_t& size);
 
 // RenameNoReplace between folders held open (AT_FDCWD: the names are paths).
 int RenameNoReplaceAt(int fromDir, const char* from, int toDir, const char* to);

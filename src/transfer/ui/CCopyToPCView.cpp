@@ -147,7 +147,8 @@ void CCopyToPCView::LoadSet(int index, const QString& password) {
   if (index < 0 || std::size_t(index) >= m_SetList.size() || Running()) return;
   const STransferSet& set = m_SetList[std::size_t(index)];
   m_Password = password;
-  if (m_Plan.Load(set, password.toStdString()) != 0) {
+  const int loaded = m_Plan.Load(set, password.toStdString());
+  if (loaded != kSetLoaded) {
     bool encrypted = false;
     if (set.archive) {
       CZipReader r;
@@ -159,7 +160,12 @@ void CCopyToPCView::LoadSet(int index, const QString& password) {
       AskArchivePassword(this, [this, index](const QString& typed) { LoadSet(index, typed); });
       return;
     }
-    m_Status->setText(tr("This set holds no readable transfer log."));
+    if (loaded == kSetLogNotPlain)
+      m_Status->setText(tr("The transfer log of this set is a link or no plain file; it is not read."));
+    else if (loaded == kSetLogTooLarge)
+      m_Status->setText(tr("The transfer log of this set is larger than %1 MiB; it is not read.")
+                            .arg(qdoc::kMaxTransferLogBytes >> 20));
+    else m_Status->setText(tr("This set holds no readable transfer log."));
     return;
   }
   m_Status->clear();
