@@ -206,6 +206,11 @@ int CThreadCopy::CopyFolderEntries(const qplat::CFolderHandle& from, const std::
     if (e.name.empty() || e.name[0] == '.') continue;
     const std::string childSrc = src + kSep + e.name, childDst = dst + kSep + e.name;
     if (!rules.empty() && m_Doc->ChildTag(rules, childSrc) == 0) continue;
+    if ((e.attributes & qplat::kAttrSymlink) && m_SourceFromDrive) {
+      SetFailure(qplat::kErrAccessDenied, kTextDriveLink);
+      if (flags & CDF_REPORT) ReportInside(childSrc, childDst, flags);
+      continue;
+    }
     // a link is judged by what it shows
     if (e.attributes & qplat::kAttrSymlink) {
       qplat::SFileData shown;

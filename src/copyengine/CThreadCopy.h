@@ -36,6 +36,9 @@ class CThreadCopy : public CThread {
   int PerformDecision(SCopyResult* result);
 
   std::uint64_t TotalSize() const { return m_TotalSize; }
+  // The sources lie on a drive, whose links could lead to any file of this computer: a link
+  // inside a copied folder is not followed but reported as not copied.
+  void SetSourceFromDrive(bool fromDrive) { m_SourceFromDrive = fromDrive; }
 
  protected:
   int RunListMode();
@@ -53,4 +56,5 @@ class CThreadCopy : public CThread {
   int m_LastTreeResult = 0;                        // CreateFolderTree's result for the last CopyDirectory
   std::set<std::string> m_DeferredFolders;         // folders holding new files not yet flushed
   std::unique_ptr<qplat::CWriteBack> m_WriteBack;  // the new files' way to the disk
+  bool m_SourceFromDrive = false;
 };

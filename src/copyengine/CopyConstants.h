@@ -95,6 +95,7 @@ inline constexpr const char* kTextIgnore = "Ignore";
 inline constexpr const char* kTextSameFolder = "Cannot copy: The destination folder is the same as the source folder.";
 inline constexpr const char* kTextIntoItself = "Cannot copy: The destination folder is inside the source folder.";
 inline constexpr const char* kTextFolderLink = "A link to a folder is not copied.";
+inline constexpr const char* kTextDriveLink = "A link on the drive is not followed.";
 inline constexpr const char* kTextZipNoPathname = "Error: ZIP name no pathname";
 
 // ---- comparison results shown by the decision dialog ----

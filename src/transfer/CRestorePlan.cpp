@@ -350,7 +350,9 @@ std::unique_ptr<CThread> CRestorePlan::MakeWorker(ICopySink* owner, ICopySink* v
     if (!password.empty()) zip->SetPassword(password);
     worker = std::move(zip);
   } else {
-    worker = std::make_unique<CThreadCopy>(owner);
+    auto copy = std::make_unique<CThreadCopy>(owner);
+    copy->SetSourceFromDrive(true);
+    worker = std::move(copy);
     m_Doc.AdoptTransfer(m_Log.m_Header);
   }
   int queued = 0;

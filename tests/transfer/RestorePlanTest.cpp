@@ -391,3 +391,37 @@ TEST(RestorePlan, AFileFromAnotherHomeComesBackToTheSamePlaceInThisOne) {
   EXPECT_EQ(qtest::ReadFile(home / "Docs/d.txt"), "from the drive: d.txt");
   EXPECT_FALSE(qplat::Exists(home / ".config"));
 }
+
+// A link inside a folder of a set could lead to any file of this computer: the restore does
+// not follow it (the file it shows is not copied into the restored folder) and says so.
+TEST(RestorePlan, LinkInsideARestoredFolderIsNotFollowed) {
+  TempDir home, drive, data, elsewhere;
+  CKORDEXDoc doc(data.path());
+  const std::string secret = elsewhere.Write("secret.txt", "this computer's own");
+  const std::string set = drive.MakeDir("set");
+  drive.Write("set/F/carried.txt", "carried");
+  ASSERT_EQ(::symlink(secret.c_str(), (set + "/F/peek.txt").c_str()), 0);
+  const std::string dest = home / "Docs/F";
+  qtest::AddResult(doc, dest);
+  WriteLog(set + "/tallow.log", {dest});
+
+  CRestorePlan plan(doc, home.path());
+  ASSERT_EQ(plan.Load({set, 0, false}), kSetLoaded);
+  ASSERT_EQ(plan.Rows().size(), 1u);
+  ASSERT_TRUE(plan.Rows()[0].ticked);
+  CCopyResults results;
+  qtest::IgnoringView view;
+  auto worker = plan.MakeWorker(nullptr, &view, &results);
+  ASSERT_TRUE(worker);
+  view.worker = [&] { return worker.get(); };
+  worker->Start();
+  worker->Join();
+  EXPECT_EQ(qtest::ReadFile(dest + "/carried.txt"), "carried");
+  EXPECT_FALSE(qplat::Exists(dest + "/peek.txt"));
+  bool reported = false;
+  for (std::size_t i = 0; i < results.Count(); ++i) {
+    const SCopyResult* r = results.At(i);
+    reported |= r && r->m_Item && r->m_Item->m_Path == set + "/F/peek.txt" && r->m_State != qcopy::kStateDone;
+  }
+  EXPECT_TRUE(reported);
+}
