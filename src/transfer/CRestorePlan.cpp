@@ -308,9 +308,12 @@ void CRestorePlan::ToggleAll() {
 }
 
 void CRestorePlan::TickNewer() {
-  for (SRestoreRow& r : m_Rows)
+  // the files here may have changed since the set was loaded (an earlier restore, the user)
+  for (SRestoreRow& r : m_Rows) {
+    Evaluate(r);
     r.ticked = r.guard.empty() && r.damaged.empty() && !r.destination.empty() &&
                (r.newer == kNewerDrive || r.newer == kNewerMissing);
+  }
 }
 
 int CRestorePlan::CheckDamage(const std::atomic<bool>& stop) {

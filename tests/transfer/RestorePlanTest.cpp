@@ -131,7 +131,7 @@ TEST(RestorePlan, DamageCheckReadsOnlyPlainFilesBelowTheSet) {
   m.Add("ok/keep.txt", kept);
   m.Add("dev/in/zero", kept);
   m.Add("pipe/p", kept);
-  ASSERT_TRUE(m.Save(set + "/" + kManifestName));
+  ASSERT_EQ(m.Save(set + "/" + kManifestName), 0);
 
   CRestorePlan plan(doc, home.path());
   ASSERT_EQ(plan.Load({set, 0, false}), kSetLoaded);
