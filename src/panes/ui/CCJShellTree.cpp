@@ -232,20 +232,7 @@ void CCJShellTree::OnCurrentChanged(QTreeWidgetItem* current) {
   emit selectedPath(path);
 }
 
-void CCJShellTree::RefreshTree() {
-  const QString path = GetSelectedPath();
-  const bool blocked = signalsBlocked();
-  blockSignals(true);
-  setUpdatesEnabled(false);
-  FillTree(true);
-  if (!path.isEmpty() && QFileInfo(path).isDir()) {
-    m_Filling = true;
-    SelectPath(path);
-    m_Filling = false;
-  }
-  setUpdatesEnabled(true);
-  blockSignals(blocked);
-}
+void CCJShellTree::RefreshTree() { Rebuild({}); }
 
 void CCJShellTree::ShowHiddenChanged() {
   // The tree is made again with the same nodes open and the same folder selected; a hidden
@@ -253,6 +240,10 @@ void CCJShellTree::ShowHiddenChanged() {
   QStringList open;  // parents come before their children
   for (QTreeWidgetItemIterator it(this); *it; ++it)
     if ((*it)->isExpanded()) open << PathOf(*it);
+  Rebuild(open);
+}
+
+void CCJShellTree::Rebuild(const QStringList& open) {
   const QString path = GetSelectedPath();
   const bool blocked = signalsBlocked();
   blockSignals(true);

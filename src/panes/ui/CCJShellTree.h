@@ -60,6 +60,9 @@ class CCJShellTree : public QTreeWidget {
   void focusInEvent(QFocusEvent* e) override;
 
  private:
+  // Fills the tree anew, opens the nodes of these paths (parents first) and selects the folder
+  // that was selected, without telling anyone.
+  void Rebuild(const QStringList& open);
   QTreeWidgetItem* MakeNode(QTreeWidgetItem* parent, const QString& path, const QString& text);
   void FillLevel(QTreeWidgetItem* node);
   void OnCurrentChanged(QTreeWidgetItem* current);
