@@ -1,6 +1,5 @@
 #include "platform/Launcher.h"
 
-#include <gio/gio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 
 #include "platform/Errors.h"
 #include "platform/FileSystem.h"
+#include "platform/linux/Gio.h"
 
 namespace qplat {
 
@@ -29,11 +29,13 @@ bool LooksLikeUrl(const std::string& s) {
   return true;
 }
 
-int Launch(GAppInfo* app, GFile* file) {
+using detail::SGioCalls;
+
+int Launch(const SGioCalls& gio, GAppInfo* app, GFile* file) {
   GList list = {file, nullptr, nullptr};
   GError* error = nullptr;
-  gboolean ok = g_app_info_launch(app, &list, nullptr, &error);
-  if (error) g_error_free(error);
+  gboolean ok = gio.appInfoLaunch(app, &list, nullptr, &error);
+  if (error) gio.errorFree(error);
   return ok ? kErrNone : kErrGeneric;
 }
 
@@ -43,33 +45,37 @@ int OpenWithDefaultApp(const std::string& pathOrUrl) {
   if (pathOrUrl.empty()) return kErrFileNotFound;
   const bool url = LooksLikeUrl(pathOrUrl);
   if (!url && !Exists(pathOrUrl)) return kErrFileNotFound;
-  GFile* file = url ? g_file_new_for_uri(pathOrUrl.c_str()) : g_file_new_for_path(pathOrUrl.c_str());
+  const SGioCalls* gio = detail::Gio();
+  if (!gio) return kErrNoAssociation;
+  GFile* file = url ? gio->fileNewForUri(pathOrUrl.c_str()) : gio->fileNewForPath(pathOrUrl.c_str());
   GAppInfo* app = nullptr;
   if (url) {
-    char* scheme = g_file_get_uri_scheme(file);
-    if (scheme) app = g_app_info_get_default_for_uri_scheme(scheme);
-    g_free(scheme);
+    char* scheme = gio->fileGetUriScheme(file);
+    if (scheme) app = gio->appInfoGetDefaultForUriScheme(scheme);
+    gio->free(scheme);
   } else {
     GFileInfo* info =
-        g_file_query_info(file, G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE, G_FILE_QUERY_INFO_NONE, nullptr, nullptr);
-    const char* type = info ? g_file_info_get_content_type(info) : nullptr;
-    if (type) app = g_app_info_get_default_for_type(type, FALSE);
-    if (info) g_object_unref(info);
+        gio->fileQueryInfo(file, G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE, G_FILE_QUERY_INFO_NONE, nullptr, nullptr);
+    const char* type = info ? gio->fileInfoGetContentType(info) : nullptr;
+    if (type) app = gio->appInfoGetDefaultForType(type, FALSE);
+    if (info) gio->objectUnref(info);
   }
-  int rc = app ? Launch(app, file) : kErrNoAssociation;
-  if (app) g_object_unref(app);
-  g_object_unref(file);
+  int rc = app ? Launch(*gio, app, file) : kErrNoAssociation;
+  if (app) gio->objectUnref(app);
+  gio->objectUnref(file);
   return rc;
 }
 
 int OpenWithBrowser(const std::string& path) {
-  GAppInfo* app = g_app_info_get_default_for_type("text/html", FALSE);
-  if (!app) app = g_app_info_get_default_for_uri_scheme("http");
+  const SGioCalls* gio = detail::Gio();
+  if (!gio) return kErrNoAssociation;
+  GAppInfo* app = gio->appInfoGetDefaultForType("text/html", FALSE);
+  if (!app) app = gio->appInfoGetDefaultForUriScheme("http");
   if (!app) return kErrNoAssociation;
-  GFile* file = LooksLikeUrl(path) ? g_file_new_for_uri(path.c_str()) : g_file_new_for_path(path.c_str());
-  int rc = Launch(app, file);
-  g_object_unref(file);
-  g_object_unref(app);
+  GFile* file = LooksLikeUrl(path) ? gio->fileNewForUri(path.c_str()) : gio->fileNewForPath(path.c_str());
+  int rc = Launch(*gio, app, file);
+  gio->objectUnref(file);
+  gio->objectUnref(app);
   return rc;
 }
 
@@ -95,12 +101,14 @@ bool InProgramPlace(const std::string& path) {
 
 int OpenAsText(const std::string& path) {
   if (!Exists(path)) return kErrFileNotFound;
-  GAppInfo* app = g_app_info_get_default_for_type("text/plain", FALSE);
+  const SGioCalls* gio = detail::Gio();
+  if (!gio) return kErrNoAssociation;
+  GAppInfo* app = gio->appInfoGetDefaultForType("text/plain", FALSE);
   if (!app) return kErrNoAssociation;
-  GFile* file = g_file_new_for_path(path.c_str());
-  int rc = Launch(app, file);
-  g_object_unref(file);
-  g_object_unref(app);
+  GFile* file = gio->fileNewForPath(path.c_str());
+  int rc = Launch(*gio, app, file);
+  gio->objectUnref(file);
+  gio->objectUnref(app);
   return rc;
 }
 
