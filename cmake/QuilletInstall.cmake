@@ -6,6 +6,8 @@ include(GNUInstallDirs)
 install(TARGETS quillet RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # the windowed program, started by quillet when no verb is given
 install(TARGETS quillet_window RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/quillet)
+# the drive facility's UDisks2 calls, loaded when a drive is ejected or mounted
+install(TARGETS quillet_udisks LIBRARY DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/quillet)
 
 set(_linux ${CMAKE_SOURCE_DIR}/resources/linux)
 set(_gen ${CMAKE_BINARY_DIR}/install-files)

@@ -1,10 +1,12 @@
 // Removable drives on Linux. A volume counts as removable when the sysfs path of its block
 // device runs through a USB device (a folder with an idVendor file above the block device):
 // this needs no udev daemon, so it works the same on a desktop, in a container and in CI.
-// Safe removal goes to UDisks2 over the system bus; where nobody answers there, the user is
-// told so instead of being left with a button that does nothing.
+// Safe removal goes to UDisks2 over the system bus (through the module of UDisks.h); where
+// nobody answers there, the user is told so instead of being left with a button that does
+// nothing.
 #include "platform/Drives.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <linux/netlink.h>
 #include <poll.h>
@@ -12,16 +14,11 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusObjectPath>
-#include <QDBusVariant>
-#include <QUuid>
-#include <QVariantMap>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 
@@ -29,12 +26,12 @@
 #include "platform/FileSystem.h"
 #include "platform/MountTable.h"
 #include "platform/PathStyle.h"
+#include "platform/linux/UDisks.h"
 
 namespace qplat {
 
 namespace {
 
-constexpr const char* kService = "org.freedesktop.UDisks2";
 constexpr const char* kBlockPath = "/org/freedesktop/UDisks2/block_devices/";
 
 std::string RealPath(const std::string& p) {
@@ -88,71 +85,51 @@ std::string LabelOf(const std::string& device, const std::string& root) {
 
 // UDisks2 names a block device's object after the kernel name, with every character other
 // than letters and digits written as _ and two hex digits.
-QString BlockObject(const std::string& device) {
+std::string BlockObject(const std::string& device) {
   std::string node = RealPath(device);
   if (node.empty()) node = device;
   const std::string name(FileNameOf(node));
-  QString out = QString::fromLatin1(kBlockPath);
+  std::string out = kBlockPath;
   for (unsigned char c : name) {
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
-      out += QChar(c);
+      out += char(c);
     } else {
-      out += QStringLiteral("_%1").arg(unsigned(c), 2, 16, QChar('0'));
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "_%02x", unsigned(c));
+      out += hex;
     }
   }
   return out;
 }
 
-// The system bus's address: the environment's, else the standard socket. It is read for
-// every operation (the D-Bus library would keep the first one it saw for the process).
-QString SystemBusAddress() {
-  const char* env = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
-  return env && *env ? QString::fromLocal8Bit(env) : QStringLiteral("unix:path=/var/run/dbus/system_bus_socket");
-}
+constexpr const char* kTextNoModule =
+    "Safe removal needs the program's disk service module (quillet-udisks.so), which is not installed. "
+    "Close the files on the drive and unmount it with the system's tools.";
 
-// A private connection to the system bus for one operation.
-class CSystemBus {
- public:
-  CSystemBus()
-      : m_Name(QStringLiteral("quillet-drives-") + QUuid::createUuid().toString(QUuid::WithoutBraces)),
-        m_Bus(QDBusConnection::connectToBus(SystemBusAddress(), m_Name)) {}
-  ~CSystemBus() { QDBusConnection::disconnectFromBus(m_Name); }
-  QDBusConnection& Bus() { return m_Bus; }
-
- private:
-  QString m_Name;
-  QDBusConnection m_Bus;
-};
-
-constexpr int kCallTimeoutMs = 60000;  // unmounting flushes the drive, which can take a while
-
-int Outcome(const QDBusMessage& reply, std::string& message) {
-  if (reply.type() != QDBusMessage::ErrorMessage) return kDriveOk;
-  const QString name = reply.errorName();
-  if (name == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
-      name == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner") ||
-      name == QLatin1String("org.freedesktop.DBus.Error.NoServer") ||
-      name == QLatin1String("org.freedesktop.DBus.Error.Disconnected")) {
-    message = kTextNoUDisks;
-    return kDriveNoService;
-  }
-  if (name == QLatin1String("org.freedesktop.DBus.Error.UnknownObject") ||
-      name == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod") ||
-      name == QLatin1String("org.freedesktop.DBus.Error.UnknownInterface")) {
-    message = "The system's disk service does not know this drive.";
-    return kDriveNotFound;
-  }
-  message = reply.errorMessage().toStdString();
-  if (message.empty()) message = name.toStdString();
-  return kDriveRefused;
-}
-
-QDBusMessage Call(QDBusConnection& bus, const QString& object, const char* interface, const char* method,
-                  const QVariantList& args) {
-  QDBusMessage m = QDBusMessage::createMethodCall(QString::fromLatin1(kService), object, QString::fromLatin1(interface),
-                                                  QString::fromLatin1(method));
-  m.setArguments(args);
-  return bus.call(m, QDBus::Block, kCallTimeoutMs);
+// The UDisks2 module, loaded once: where the install puts it (QUILLET_UDISKS_INSTALLED, relative
+// to this program's folder), else beside this program (a build folder, or the windowed program
+// under libexec). Only these places are tried. nullptr when there is none.
+const detail::SUDisksCalls* UDisks() {
+  static const detail::SUDisksCalls* const calls = []() -> const detail::SUDisksCalls* {
+    char self[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return nullptr;
+    std::string dir(self, static_cast<std::size_t>(n));
+    dir.erase(dir.rfind('/') + 1);
+    for (const char* place : {QUILLET_UDISKS_INSTALLED, "quillet-udisks.so"}) {
+      const std::string path = place[0] == '/' ? std::string(place) : dir + place;
+      if (::access(path.c_str(), R_OK) != 0) continue;
+      void* lib = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+      if (!lib) continue;
+      using FEntry = const detail::SUDisksCalls* (*)();
+      const auto entry = reinterpret_cast<FEntry>(::dlsym(lib, "quillet_udisks_calls"));
+      const detail::SUDisksCalls* c = entry ? entry() : nullptr;
+      if (c && c->version == detail::kUDisksCallsVersion) return c;  // kept loaded for the process
+      ::dlclose(lib);
+    }
+    return nullptr;
+  }();
+  return calls;
 }
 
 class CLinuxDrives : public IDriveFacility {
@@ -233,27 +210,12 @@ class CLinuxDrives : public IDriveFacility {
       message = "This folder is not a drive of its own and cannot be removed.";
       return kDriveNotFound;
     }
-    CSystemBus bus;
-    if (!bus.Bus().isConnected()) {
-      message = kTextNoUDisks;
+    const detail::SUDisksCalls* udisks = UDisks();
+    if (!udisks) {
+      message = kTextNoModule;
       return kDriveNoService;
     }
-    const QString object = BlockObject(drive.device);
-    // the drive object is asked for before unmounting: some services drop it soon after
-    const QDBusMessage prop = Call(bus.Bus(), object, "org.freedesktop.DBus.Properties", "Get",
-                                   {QStringLiteral("org.freedesktop.UDisks2.Block"), QStringLiteral("Drive")});
-    QDBusMessage reply = Call(bus.Bus(), object, "org.freedesktop.UDisks2.Filesystem", "Unmount", {QVariantMap()});
-    const int rc = Outcome(reply, message);
-    if (rc != kDriveOk || !powerOff) return rc;
-    if (prop.type() != QDBusMessage::ReplyMessage || prop.arguments().isEmpty()) return kDriveOk;
-    const QVariant v = prop.arguments().first().value<QDBusVariant>().variant();
-    const QString driveObject = v.value<QDBusObjectPath>().path();
-    if (driveObject.isEmpty() || driveObject == QLatin1String("/")) return kDriveOk;
-    reply = Call(bus.Bus(), driveObject, "org.freedesktop.UDisks2.Drive", "PowerOff", {QVariantMap()});
-    std::string why;
-    if (Outcome(reply, why) != kDriveOk)
-      message = "The volume is unmounted and can be taken out; the drive could not be switched off: " + why;
-    return kDriveOk;
+    return udisks->eject(BlockObject(drive.device), powerOff, message);
   }
 
   int Remount(const SDriveInfo& drive, std::string& root, std::string& message) override {
@@ -262,16 +224,12 @@ class CLinuxDrives : public IDriveFacility {
       message = "This folder is not a drive of its own.";
       return kDriveNotFound;
     }
-    CSystemBus bus;
-    if (!bus.Bus().isConnected()) {
-      message = kTextNoUDisks;
+    const detail::SUDisksCalls* udisks = UDisks();
+    if (!udisks) {
+      message = kTextNoModule;
       return kDriveNoService;
     }
-    const QDBusMessage reply =
-        Call(bus.Bus(), BlockObject(drive.device), "org.freedesktop.UDisks2.Filesystem", "Mount", {QVariantMap()});
-    const int rc = Outcome(reply, message);
-    if (rc == kDriveOk && !reply.arguments().isEmpty()) root = reply.arguments().first().toString().toStdString();
-    return rc;
+    return udisks->mount(BlockObject(drive.device), root, message);
   }
 
   void SetDeclaredRoots(const std::vector<std::string>& roots) override {
