@@ -1,5 +1,7 @@
 #include "document/CVariables.h"
 
+#include <algorithm>
+
 namespace {
 // Compaction starts only past this many elements, so small tables never pay for it.
 constexpr std::size_t kCompactFloor = 1024;
@@ -21,38 +23,38 @@ CVariables::SValue CVariables::ValueOf(std::uint32_t code) const {
   return v;
 }
 
-CVariables::SValue CVariables::Get(const std::string& name) const {
+CVariables::SValue CVariables::Get(std::string_view name) const {
   std::lock_guard lock(m_Lock);
   auto it = m_Names.find(name);
   if (it == m_Names.end()) return {};
   return ValueOf(it->second);
 }
 
-int CVariables::KindOf(const std::string& name) const {
+int CVariables::KindOf(std::string_view name) const {
   std::lock_guard lock(m_Lock);
   auto it = m_Names.find(name);
   return it == m_Names.end() ? kNull : int(it->second >> kKindShift);
 }
 
-std::size_t CVariables::TextLength(const std::string& name) const {
+std::size_t CVariables::TextLength(std::string_view name) const {
   std::lock_guard lock(m_Lock);
   auto it = m_Names.find(name);
   if (it == m_Names.end() || int(it->second >> kKindShift) != kString) return 0;
   return m_Strings[it->second & kIndexMask].size();
 }
 
-bool CVariables::Set(const std::string& name, int kind, std::int32_t number, const std::string& text) {
+bool CVariables::Set(std::string_view name, int kind, std::int32_t number, std::string_view text) {
   if (!NameAllowed(name)) return false;
   std::lock_guard lock(m_Lock);
+  auto it = m_Names.find(name);
   if (kind != kNumber && kind != kString) {
-    m_Names.erase(name);
+    if (it != m_Names.end()) m_Names.erase(it);
     return true;
   }
-  auto it = m_Names.find(name);
   if (it != m_Names.end() && int(it->second >> kKindShift) == kind) {
     std::size_t index = it->second & kIndexMask;
     if (kind == kNumber) m_Numbers[index] = number;
-    else m_Strings[index] = text;
+    else m_Strings[index].assign(text);
     return true;
   }
   std::uint32_t code;
@@ -61,20 +63,31 @@ bool CVariables::Set(const std::string& name, int kind, std::int32_t number, con
     m_Numbers.push_back(number);
   } else {
     code = Code(kString, m_Strings.size());
-    m_Strings.push_back(text);
+    m_Strings.emplace_back(text);
   }
   if (it != m_Names.end()) it->second = code;
-  else m_Names.emplace(name, code);
+  else m_Names.emplace(std::string(name), code);
   CompactIfSparse();
   return true;
 }
 
-bool CVariables::AppendString(const std::string& name, std::string_view suffix) {
+bool CVariables::AddToNumber(std::string_view name, std::int32_t amount) {
   std::lock_guard lock(m_Lock);
   auto it = m_Names.find(name);
-  if (it == m_Names.end() || int(it->second >> kKindShift) != kString) return false;
-  m_Strings[it->second & kIndexMask].append(suffix);
+  if (it == m_Names.end() || int(it->second >> kKindShift) != kNumber) return false;
+  std::int32_t& number = m_Numbers[it->second & kIndexMask];
+  number = std::int32_t(std::uint32_t(number) + std::uint32_t(amount));
   return true;
+}
+
+CVariables::EAppend CVariables::AppendString(std::string_view name, std::string_view suffix, std::size_t maxLength) {
+  std::lock_guard lock(m_Lock);
+  auto it = m_Names.find(name);
+  if (it == m_Names.end() || int(it->second >> kKindShift) != kString) return kNoString;
+  std::string& text = m_Strings[it->second & kIndexMask];
+  if (text.size() + suffix.size() > maxLength) return kTooLong;
+  text.append(suffix);
+  return kAppended;
 }
 
 void CVariables::CompactIfSparse() {
@@ -103,6 +116,7 @@ std::vector<std::pair<std::string, CVariables::SValue>> CVariables::All() const 
   std::vector<std::pair<std::string, SValue>> out;
   out.reserve(m_Names.size());
   for (const auto& [name, code] : m_Names) out.emplace_back(name, ValueOf(code));
+  std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   return out;
 }
 

@@ -23,9 +23,9 @@ CCommandH::CCommandH(CKORDEXDoc& doc) : m_Doc(doc), m_Variables(&doc.m_Variables
   for (const auto& [name, script] : BuiltInAliases()) m_Aliases.emplace(name, script);
 }
 
-CVariables::SValue CCommandH::GetVariable(const std::string& name) const { return m_Variables->Get(name); }
+CVariables::SValue CCommandH::GetVariable(std::string_view name) const { return m_Variables->Get(name); }
 
-bool CCommandH::SetVariable(const std::string& name, int kind, std::int32_t number, const std::string& text) {
+bool CCommandH::SetVariable(std::string_view name, int kind, std::int32_t number, std::string_view text) {
   if (!m_Variables->Set(name, kind, number, text)) {
     m_LastError = CVariables::kRefusedNameMessage;
     return false;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -76,8 +77,8 @@ class CCommandH {
   static const std::vector<std::pair<std::string, std::string>>& BuiltInAliases();
 
   // ---- variables ----
-  CVariables::SValue GetVariable(const std::string& name) const;
-  bool SetVariable(const std::string& name, int kind, std::int32_t number, const std::string& text);
+  CVariables::SValue GetVariable(std::string_view name) const;
+  bool SetVariable(std::string_view name, int kind, std::int32_t number, std::string_view text);
   CVariables& Variables() { return *m_Variables; }
 
   // ---- output ----
@@ -146,11 +147,14 @@ class CCommandH {
   struct STokenList {
     std::vector<SToken> tokens;
     std::vector<int> prev, next;  // -1: none; -2: taken out
+    std::vector<int> order;       // the operators in the order they are applied
     int head = -1;
     std::size_t count = 0;
     void Link();
     void Remove(int i);
   };
+  // The work of EvaluateInto on a list of its own.
+  bool EvaluateList(std::string_view text, STokenList& list, SEvalResult* result);
   bool Reduce(STokenList& list, std::int32_t& lastOperator, std::int32_t& inCount);
   bool Operate(STokenList& list, int i, std::int32_t& inCount);
   bool Store(const std::string& name, const SToken& value);
@@ -211,6 +215,10 @@ class CCommandH {
   };
   std::unordered_map<std::string, std::vector<SToken>, STextHash, std::equal_to<>> m_Scanned;
   mutable bool m_ScanFromTextAlone = true;
+  // Token lists no evaluation uses now, kept with their arrays so that a loop does not allocate
+  // them again for every statement. Each evaluation takes one of its own, as a function's
+  // arguments are evaluated while the text around them is scanned.
+  std::vector<std::unique_ptr<STokenList>> m_SpareLists;
   CWildcardPattern m_Matcher{false};
   std::string m_MatcherPattern;
   bool m_MatcherReady = false;

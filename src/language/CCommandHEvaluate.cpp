@@ -349,7 +349,24 @@ SEvalResult CCommandH::Evaluate(std::string_view text) {
 bool CCommandH::EvaluateForEffect(std::string_view text) { return EvaluateInto(text, nullptr); }
 
 bool CCommandH::EvaluateInto(std::string_view text, SEvalResult* result) {
-  STokenList list;
+  std::unique_ptr<STokenList> list;
+  if (m_SpareLists.empty()) {
+    list = std::make_unique<STokenList>();
+  } else {
+    list = std::move(m_SpareLists.back());
+    m_SpareLists.pop_back();
+  }
+  const bool ok = EvaluateList(text, *list, result);
+  // Long texts go now; the arrays stay for the next evaluation unless a long expression made
+  // them big.
+  constexpr std::size_t kLongestKeptList = 1024;
+  if (list->tokens.capacity() > kLongestKeptList) list = std::make_unique<STokenList>();
+  else list->tokens.clear();
+  m_SpareLists.push_back(std::move(list));
+  return ok;
+}
+
+bool CCommandH::EvaluateList(std::string_view text, STokenList& list, SEvalResult* result) {
   std::int32_t lastOperator = 0, inCount = 0;
   if (!ScanOnce(text, list.tokens) || !Reduce(list, lastOperator, inCount)) return false;
   if (list.head < 0 || !result) return true;
@@ -388,7 +405,8 @@ bool CCommandH::Reduce(STokenList& list, std::int32_t& lastOperator, std::int32_
   // and classes never change, so that is the order of (class, position), found once. Each
   // step then costs the same however long the expression is.
   list.Link();
-  std::vector<int> order;
+  std::vector<int>& order = list.order;
+  order.clear();
   for (std::size_t i = 0; i < list.tokens.size(); ++i)
     if (list.tokens[i].kind == kTkOperator) order.push_back(int(i));
   auto tighter = [&](int a, int b) {
@@ -484,6 +502,7 @@ bool CCommandH::Operate(STokenList& list, int i, std::int32_t& inCount) {
       const bool up = op == kOpIncrement;
       const SToken* var = leftRaw.kind == kTkVariable ? &leftRaw : rightRaw.kind == kTkVariable ? &rightRaw : nullptr;
       if (!var) return Fail(up ? "the '++' is Syntax error. " : "the '--' is Syntax error. ");
+      if (m_Variables->AddToNumber(var->text, up ? 1 : -1)) return removeOperator();
       std::string name = var->text;
       CVariables::SValue v = m_Variables->Get(name);
       if (v.kind == kTkNumber) {
@@ -606,10 +625,12 @@ bool CCommandH::Operate(STokenList& list, int i, std::int32_t& inCount) {
         return Fail("the '+=' Syntax error. ");
       const std::string& name = leftRaw.text;
       SToken r = Resolved(rightRaw);
-      int vk = m_Variables->KindOf(name);
-      if (vk == kTkString && r.kind == kTkString) {
-        if (m_Variables->TextLength(name) + r.text.size() > kMaxStringLength) return Fail("the text is too long. ");
-        m_Variables->AppendString(name, r.text);  // in place: loops that build long texts stay linear
+      if (r.kind == kTkString) {
+        // in place: loops that build long texts stay linear
+        const auto appended = m_Variables->AppendString(name, r.text, kMaxStringLength);
+        if (appended == CVariables::kTooLong) return Fail("the text is too long. ");
+        if (appended == CVariables::kAppended) return keepLeft();
+      } else if (r.kind == kTkNumber && m_Variables->AddToNumber(name, r.value)) {
         return keepLeft();
       }
       CVariables::SValue v = m_Variables->Get(name);
@@ -632,6 +653,7 @@ bool CCommandH::Operate(STokenList& list, int i, std::int32_t& inCount) {
         return Fail("the  '-=' Syntax error. ");
       const std::string& name = leftRaw.text;
       SToken r = Resolved(rightRaw);
+      if (r.kind == kTkNumber && m_Variables->AddToNumber(name, Wrap(-std::int64_t(r.value)))) return keepLeft();
       CVariables::SValue v = m_Variables->Get(name);
       if (v.kind == kTkNumber && r.kind == kTkNumber) {
         if (!SetVariable(name, kTkNumber, Wrap(std::int64_t(v.number) - r.value), {})) return false;
