@@ -522,6 +522,8 @@ int CCommandH::RunStatement(std::string s, int depth) {
   }
 
   m_FileList.Clear();
+  // No command word starts with '%': a statement on a variable goes straight to the evaluator.
+  if (w[0] == '%') return EvaluateForEffect(s) ? 0 : kStFailed;
   auto kw = m_Keywords.find(Upper(w));
   if (kw != m_Keywords.end()) {
     if (kw->second == kCmdBreak) {
@@ -540,6 +542,5 @@ int CCommandH::RunStatement(std::string s, int depth) {
     if (status == kStFailed && m_LastError.empty()) m_LastError = "the command parameter is invalid. ";
     return status;
   }
-  if (w[0] == '%') return EvaluateForEffect(s) ? 0 : kStFailed;
   return OpenOrShow(w, s, r, depth);
 }

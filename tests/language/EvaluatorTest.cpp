@@ -137,6 +137,11 @@ const SExprCase kExprCases[] = {
     {"%i = 3;", "%i-1", kTkNumber, 2, nullptr, nullptr},
     {"", "C:\\dir\\*.txt", kTkString, 0, "C:\\dir\\*.txt", nullptr},
     {"", "2147483647 + 1", kTkNumber, -2147483647 - 1, nullptr, nullptr},
+    // a number changed in place wraps the same way
+    {"%a = 2147483647;", "%a++", kTkNumber, -2147483647 - 1, nullptr, nullptr},
+    {"%a = 2147483647;", "%a += 2", kTkNumber, -2147483647, nullptr, nullptr},
+    {"%a = 2147483647; %a++;", "%a -= 1", kTkNumber, 2147483647, nullptr, nullptr},
+    {"%a = 2147483647; %a++;", "%a--", kTkNumber, 2147483647, nullptr, nullptr},
     {"", "SUBSTR(\"abcdef\", 2, 3)", kTkString, 0, "cde", nullptr},
     {"%s = \"abcdef\";", "SUBSTR(%s, 2)", kTkString, 0, "cdef", nullptr},
     {"%s = \"abcdef\";", "SUBSTR(%s, 9)", kTkString, 0, "", nullptr},
