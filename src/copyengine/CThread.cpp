@@ -254,6 +254,7 @@ void CThread::RecordTarget(const std::string& path, int code) {
   // A folder copied without a backup is recorded through the folders it made and the files
   // it wrote: a record of the whole folder would have undo delete files it never touched.
   if (code == kChangeFolder) return;
+  const SChangeStamp* stamp = path == m_WrittenPath ? &m_Written : nullptr;
   std::lock_guard lock(m_Doc->Lock());
   const int pos = m_Doc->FindRecords(path, qdoc::kFindChange).m_Position;
   if (pos >= 0) {
@@ -261,11 +262,11 @@ void CThread::RecordTarget(const std::string& path, int code) {
     const bool made = letter == 'n' || letter == 'd';
     const bool afterBackup = code == kChangeBackedUpFile || code == kChangeBackedUpFolder;
     if (made && !afterBackup) {
-      m_Doc->StampChange(path);  // written again: undo compares with what it is now
+      m_Doc->StampChange(path, stamp);  // written again: undo compares with what it is now
       return;
     }
   }
-  m_Doc->RecordChange(path, code);
+  m_Doc->RecordChange(path, code, stamp);
 }
 
 namespace {

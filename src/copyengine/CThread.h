@@ -19,6 +19,7 @@
 #include "copyengine/SCopyResult.h"
 #include "document/CDataLogFile.h"
 #include "document/CFileInfo.h"
+#include "document/SChangeStamp.h"
 
 class CKORDEXDoc;
 
@@ -113,6 +114,10 @@ class CThread {
   // failure never leaves the name empty. True when it is back.
   bool GiveBackBackup(const std::string& target, const std::string& backup);
   std::set<std::string> m_CleanedFolders;  // folders already rid of killed copies' leftovers
+  // The last file a copy wrote, with its size and time read from the open file, for
+  // RecordTarget; empty when the last copy failed.
+  std::string m_WrittenPath;
+  SChangeStamp m_Written;
 
   ICopySink* m_Owner;
   std::atomic<ICopySink*> m_View{nullptr};

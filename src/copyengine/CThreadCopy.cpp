@@ -303,11 +303,19 @@ int CThreadCopy::CopyOneFile(const std::string& source, const std::string& targe
     if (!sizePosted) PostFileSize(size);
     sizePosted = true;
   };
+  qplat::SFileStamp written;
+  options.written = &written;
+  m_WrittenPath.clear();
+  auto wrote = [&] {
+    m_WrittenPath = target;
+    m_Written = SChangeStamp{written.size, written.lastWriteTime};
+  };
   const std::string folder = qplat::ParentOf(target);
   CleanFolderOnce(folder);
   int rc = qplat::CopyFileSafe(source, target, options);
   if (rc == qplat::kErrNone) {
     if (!overwrite) m_DeferredFolders.insert(folder);
+    wrote();
     if (ICopySink* v = View()) v->OnCreated(target);
     return 1;
   }
@@ -321,6 +329,7 @@ int CThreadCopy::CopyOneFile(const std::string& source, const std::string& targe
     rc = qplat::CopyFileSafe(source, target, options);
     if (rc == qplat::kErrNone) {
       if (!overwrite) m_DeferredFolders.insert(folder);
+      wrote();
       if (ICopySink* v = View()) v->OnCreated(target);
       return 1;
     }

@@ -33,6 +33,8 @@ std::uint64_t PathKey(std::string_view path, bool fold) {
 
 }  // namespace
 
+std::uint64_t CKORDEXDoc::StampKey(std::string_view path) { return PathKey(path, false); }
+
 CKORDEXDoc::CKORDEXDoc() { Init(qplat::DataFolder()); }
 
 CKORDEXDoc::CKORDEXDoc(const std::string& dataFolder) { Init(dataFolder); }
@@ -127,14 +129,14 @@ std::string CKORDEXDoc::LocalPath(const std::string& path) const {
   return qplat::AbsolutePath(path);
 }
 
-int CKORDEXDoc::RecordChange(const std::string& pathIn, int code) {
+int CKORDEXDoc::RecordChange(const std::string& pathIn, int code, const SChangeStamp* stamp) {
   // Codes are a byte of flags; anything else (also a negative value) records nothing.
   if (code < 0 || code >= kMaxChangeCode) return -1;
   std::lock_guard lock(m_Lock);
   // Undo may run from any folder: a record names its file whatever the current folder.
   const std::string path = LocalPath(pathIn);
   std::string record = ChangeRecordFor(path, code);
-  StampChange(path);
+  StampChange(path, stamp);
   const int found = FindChangeRecord(path);
   if (found >= 0) {
     m_ChangeRecords[found] = std::move(record);
@@ -143,7 +145,7 @@ int CKORDEXDoc::RecordChange(const std::string& pathIn, int code) {
     // FindChangeRecord left the index covering every record before this one.
     m_ChangeIndex.emplace(PathKey(path, m_ChangeIndexFolded), m_ChangeRecords.size() - 1);
     m_ChangeIndexCovers = m_ChangeRecords.size();
-    if (FindRecords(path, kFindRecent).m_Position < 0) {
+    if (FindRecent(path) < 0) {
       if (m_RecentFiles.size() > kMaxRecentFiles - 1) m_RecentFiles.pop_back();
       m_RecentFiles.push_front(path);
     }
@@ -151,18 +153,22 @@ int CKORDEXDoc::RecordChange(const std::string& pathIn, int code) {
   return static_cast<int>(m_ChangeRecords.size());
 }
 
-void CKORDEXDoc::StampChange(const std::string& pathIn) {
+void CKORDEXDoc::StampChange(const std::string& pathIn, const SChangeStamp* stamp) {
   std::lock_guard lock(m_Lock);
   const std::string path = LocalPath(pathIn);
+  if (stamp) {
+    m_ChangeStamps[StampKey(path)] = *stamp;
+    return;
+  }
   qplat::SFileData d;
   if (qplat::GetLinkData(path, d) == qplat::kErrNone && !d.IsFolder())
-    m_ChangeStamps[path] = SChangeStamp{d.size, d.lastWriteTime};
-  else m_ChangeStamps.erase(path);
+    m_ChangeStamps[StampKey(path)] = SChangeStamp{d.size, d.lastWriteTime};
+  else m_ChangeStamps.erase(StampKey(path));
 }
 
 std::optional<SChangeStamp> CKORDEXDoc::ChangeStampOf(const std::string& path) const {
   std::lock_guard lock(m_Lock);
-  const auto it = m_ChangeStamps.find(path);
+  const auto it = m_ChangeStamps.find(StampKey(path));
   if (it == m_ChangeStamps.end()) return std::nullopt;
   return it->second;
 }
@@ -257,6 +263,13 @@ int CKORDEXDoc::FindChangeRecord(const std::string& path) {
   return -1;
 }
 
+int CKORDEXDoc::FindRecent(const std::string& path) const {
+  std::lock_guard lock(m_Lock);
+  for (std::size_t i = 0; i < m_RecentFiles.size(); ++i)
+    if (qplat::EqualNames(m_RecentFiles[i], path, m_PathStyle.ignoreCase)) return static_cast<int>(i);
+  return -1;
+}
+
 SFindResult CKORDEXDoc::FindRecords(const std::string& pathIn, int mode) {
   std::lock_guard lock(m_Lock);
   SFindResult result;
@@ -264,14 +277,7 @@ SFindResult CKORDEXDoc::FindRecords(const std::string& pathIn, int mode) {
   const bool ignoreCase = m_PathStyle.ignoreCase;
   switch (mode) {
     case kFindChange: result.m_Position = FindChangeRecord(path); break;
-    case kFindRecent:
-      for (std::size_t i = 0; i < m_RecentFiles.size(); ++i) {
-        if (qplat::EqualNames(m_RecentFiles[i], path, ignoreCase)) {
-          result.m_Position = static_cast<int>(i);
-          break;
-        }
-      }
-      break;
+    case kFindRecent: result.m_Position = FindRecent(path); break;
     case kFindBackupPath:
       for (std::size_t i = 0; i < m_BackupItems.size(); ++i) {
         if (qplat::EqualNames(m_BackupItems[i]->m_Path, path, ignoreCase)) {

@@ -91,7 +91,9 @@ class CKORDEXDoc {
   // ---- criteria, change records, recent lists ----
   int SetCriterion(int id, int period, std::optional<std::int64_t> first = std::nullopt,
                    std::optional<std::int64_t> second = std::nullopt);
-  int RecordChange(const std::string& path, int code);
+  // `stamp`: the file's size and time as its writer read them from the open file; without
+  // it they are looked up (see StampChange).
+  int RecordChange(const std::string& path, int code, const SChangeStamp* stamp = nullptr);
   static std::string ChangeRecordFor(const std::string& path, int code);
   SFindResult FindRecords(const std::string& path, int mode);
   int AddRecentDestination(const std::string& folder);
@@ -104,7 +106,7 @@ class CKORDEXDoc {
   // RecordChange keeps the size and time of a recorded file (not of a folder) as they are
   // then; a transfer that writes a recorded file again takes them anew with StampChange.
   // Undo tells an untouched copy by them. None for records of before or of folders.
-  void StampChange(const std::string& path);
+  void StampChange(const std::string& path, const SChangeStamp* stamp = nullptr);
   std::optional<SChangeStamp> ChangeStampOf(const std::string& path) const;
 
   // ---- backups and comparison (CKORDEXDocBackup.cpp) ----
@@ -193,8 +195,12 @@ class CKORDEXDoc {
   SStoreHeader m_StoreHeader;
   STransferHeader m_TransferHeader;
   std::deque<std::string> m_ChangeRecords;
-  // By the path of a change record; entries without a record are dropped when the store is written.
-  std::unordered_map<std::string, SChangeStamp> m_ChangeStamps;
+  // By StampKey of the path of a change record; entries without a record are dropped when the
+  // store is written. Keyed by a hash rather than the path, which the record already holds: a
+  // transfer stamps every file it writes. Two paths of one key would share a stamp, and undo
+  // would then take the file as changed and leave it, which is the safe side.
+  std::unordered_map<std::uint64_t, SChangeStamp> m_ChangeStamps;
+  static std::uint64_t StampKey(std::string_view path);
   std::deque<std::string> m_RecentFiles;
   std::deque<std::unique_ptr<SBackupItem>> m_BackupItems;
   CVariables m_Variables;
@@ -223,6 +229,8 @@ class CKORDEXDoc {
  private:
   void Init(const std::string& dataFolder);
   int FindChangeRecord(const std::string& path);
+  // Position of a local path in m_RecentFiles, or -1.
+  int FindRecent(const std::string& path) const;
   // The absolute, normalised form in which local paths are recorded.
   std::string LocalPath(const std::string& path) const;
 

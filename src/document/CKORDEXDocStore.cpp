@@ -129,19 +129,25 @@ void CKORDEXDoc::Serialize(CArchiveWriter& ar) {
   ar.WriteU32(static_cast<std::uint32_t>(m_MarkedDirs.size()));
   for (const auto& s : m_MarkedDirs) ar.WriteString(s);
 
-  std::vector<std::pair<std::string_view, SChangeStamp>> stamps;
-  for (const auto& r : m_ChangeRecords) {
-    if (r.size() <= kChangePathOffset || r.compare(0, 5, kChangePrefix) != 0) continue;
-    const auto it = m_ChangeStamps.find(r.substr(kChangePathOffset));
-    if (it != m_ChangeStamps.end()) stamps.emplace_back(it->first, it->second);
-  }
-  if (stamps.empty()) return;  // the store ends as it always did
+  // The stamps of the records, in the records' order; counted first, so that nothing per
+  // record is held beside the image.
+  auto stampOf = [this](const std::string& r) -> const SChangeStamp* {
+    if (r.size() <= kChangePathOffset || r.compare(0, 5, kChangePrefix) != 0) return nullptr;
+    const auto it = m_ChangeStamps.find(StampKey(std::string_view(r).substr(kChangePathOffset)));
+    return it == m_ChangeStamps.end() ? nullptr : &it->second;
+  };
+  std::uint32_t count = 0;
+  for (const auto& r : m_ChangeRecords)
+    if (stampOf(r)) ++count;
+  if (count == 0) return;  // the store ends as it always did
   ar.WriteU32(kTagChangeStamps);
-  ar.WriteU32(static_cast<std::uint32_t>(stamps.size()));
-  for (const auto& [path, stamp] : stamps) {
-    ar.WriteString(path);
-    ar.WriteU64(stamp.m_Size);
-    ar.WriteI64(stamp.m_Time);
+  ar.WriteU32(count);
+  for (const auto& r : m_ChangeRecords) {
+    const SChangeStamp* stamp = stampOf(r);
+    if (!stamp) continue;
+    ar.WriteString(std::string_view(r).substr(kChangePathOffset));
+    ar.WriteU64(stamp->m_Size);
+    ar.WriteI64(stamp->m_Time);
   }
 }
 
@@ -293,7 +299,7 @@ int CKORDEXDoc::Serialize(CArchiveReader& ar) {
       std::string path;
       SChangeStamp stamp;
       if (!ar.ReadString(path) || !ar.ReadU64(stamp.m_Size) || !ar.ReadI64(stamp.m_Time)) return kLoadTruncated;
-      m_ChangeStamps[std::move(path)] = stamp;
+      m_ChangeStamps[StampKey(path)] = stamp;
     }
   }
   return kLoadOk;
@@ -330,8 +336,15 @@ int CKORDEXDoc::LoadStore(const std::string& path) {
 int CKORDEXDoc::WriteStore(const std::string& path) {
   std::lock_guard lock(m_Lock);
   if (path.empty()) return qplat::kErrPathNotFound;
-  const std::string data = StoreBytes();
-  return qplat::WriteFileAtomic(path, data);
+  // The image goes to the file as it is made: the records of a large transfer are not held
+  // a second time.
+  qplat::CAtomicFile file;
+  if (const int rc = file.Open(path)) return rc;
+  int error = qplat::kErrNone;
+  CArchiveWriter ar([&file, &error](std::string_view piece) { return (error = file.Write(piece)) == qplat::kErrNone; });
+  Serialize(ar);
+  if (!ar.Flush()) return error;
+  return file.Commit();
 }
 
 bool CKORDEXDoc::OnNewDocument() {

@@ -17,6 +17,11 @@
 
 namespace qplat {
 
+struct SFileStamp {
+  std::uint64_t size = 0;
+  FileTime lastWriteTime = 0;
+};
+
 // Called after each chunk with the bytes written so far and the source size;
 // returning false stops the copy (the result is then kErrCancelled).
 using CopyProgressFn = std::function<bool(std::uint64_t done, std::uint64_t total)>;
@@ -68,6 +73,9 @@ struct SFileCopyOptions {
   // from there instead of walking the whole path again for each file. -1: use the paths.
   int sourceFolderFd = -1;
   int targetFolderFd = -1;
+  // When set, gets the new file's size and last-write time as the volume keeps them, read from
+  // the open file (a caller that records them needs no lookup of the path afterwards).
+  SFileStamp* written = nullptr;
 };
 
 inline constexpr std::uint64_t kDefaultCopyChunk = 8ull << 20;

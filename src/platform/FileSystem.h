@@ -63,6 +63,29 @@ class CFileReader {
 // so a crash leaves either the old file or the new one.
 int WriteFileAtomic(const std::string& path, std::string_view data);
 
+// The same for a file written in pieces, so that a large one is never held whole: Open makes
+// the temporary file (with the permissions of the file it will replace), Write appends, Commit
+// flushes and renames it into place. Without Commit (or after any failure) the temporary file
+// is removed and the old file stays as it was. Each call returns 0 or an error code, and once
+// one failed, every later call returns that error.
+class CAtomicFile {
+ public:
+  CAtomicFile() = default;
+  ~CAtomicFile();
+  CAtomicFile(const CAtomicFile&) = delete;
+  CAtomicFile& operator=(const CAtomicFile&) = delete;
+  int Open(const std::string& path);
+  int Write(std::string_view data);
+  int Commit();
+
+ private:
+  void Abandon();
+  std::string m_Path;
+  std::string m_Temp;
+  int m_Fd = -1;
+  int m_Error = 0;
+};
+
 // Renames a file that cannot be read whole to "<path>.damaged-YYYYMMDD-HHMMSS" (a counter
 // when that is taken), so that nothing written afterwards replaces it. The new path, or empty.
 std::string KeepAsideDamaged(const std::string& path);

@@ -1,20 +1,29 @@
 #include "platform/PathStyle.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace qplat {
 
 namespace {
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 }  // namespace
 
+// Both compare from the end: paths that differ, such as those of the files of one folder,
+// mostly share a long head and differ in their last characters.
 bool EqualNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+  for (size_t i = a.size(); i-- > 0;)
+    if (a[i] != b[i] && LowerAscii(a[i]) != LowerAscii(b[i])) return false;
   return true;
 }
 
 bool EqualNames(std::string_view a, std::string_view b, bool ignoreCase) {
-  return ignoreCase ? EqualNoCase(a, b) : a == b;
+  if (ignoreCase) return EqualNoCase(a, b);
+  if (a.size() != b.size()) return false;
+  const size_t tail = std::min<size_t>(a.size(), 16);
+  return std::memcmp(a.data() + a.size() - tail, b.data() + b.size() - tail, tail) == 0 &&
+         std::memcmp(a.data(), b.data(), a.size() - tail) == 0;
 }
 
 std::string ToLowerAscii(std::string_view s) {

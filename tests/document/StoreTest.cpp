@@ -3,8 +3,10 @@
 
 #include "ByteBuilder.h"
 #include "document/CKORDEXDoc.h"
+#include "platform/Errors.h"
 #include "platform/FileSystem.h"
 #include "support/TempDir.h"
+#include "support/TmpfsVolume.h"
 
 using qtest::ByteBuilder;
 using namespace qdoc;
@@ -39,6 +41,14 @@ ByteBuilder FullStore() {
   b.u32(kTagRightHistory).u32(0);
   b.u32(kTagMarkedDirs).u32(2).str("/srv/one").str("/srv/two");
   return b;
+}
+
+// Change records enough for a store image of about `bytes`, with one stamped file among them.
+void RecordMany(CKORDEXDoc& doc, const std::string& stamped, std::size_t bytes) {
+  doc.RecordChange(stamped, 1);
+  const std::string folder = "/home/u/" + std::string(200, 'f') + "/";
+  for (std::size_t i = 0; doc.m_ChangeRecords.size() * (folder.size() + 20) < bytes; ++i)
+    doc.RecordChange(folder + "file " + std::to_string(i) + ".txt", 1);
 }
 
 struct Doc {
@@ -315,6 +325,45 @@ TEST(Store, ADamagedStoreIsKeptAsideBeforeANewOneIsWritten) {
   EXPECT_EQ(doc.DamagedStoreCopy(), "");
   EXPECT_TRUE(doc.TakeNotices().empty());
   EXPECT_EQ(doc.m_BackupItems.size(), 1u);
+}
+
+// A store larger than a piece of the writer goes to the file as it is made, never held whole:
+// the file holds the bytes of the image, the stamps included.
+TEST(Store, ALargeStoreIsWrittenInPiecesAsTheSameBytes) {
+  qtest::TempDir dir;
+  CKORDEXDoc doc(dir.path());
+  doc.OnNewDocument();
+  qtest::WriteFile(dir / "stamped", "abc");
+  RecordMany(doc, dir / "stamped", 2 * CArchiveWriter::kPieceBytes);
+  ASSERT_TRUE(doc.ChangeStampOf(dir / "stamped").has_value());
+  ASSERT_EQ(doc.WriteStore(dir / "data.sur"), 0);
+  const std::string bytes = qtest::ReadFile(dir / "data.sur");
+  EXPECT_GT(bytes.size(), 2 * CArchiveWriter::kPieceBytes);
+  EXPECT_TRUE(bytes == doc.StoreBytes());
+  CKORDEXDoc again(dir.path());
+  ASSERT_EQ(again.LoadStore(dir / "data.sur"), kLoadOk);
+  EXPECT_EQ(again.m_ChangeRecords, doc.m_ChangeRecords);
+  EXPECT_EQ(again.ChangeStampOf(dir / "stamped")->m_Size, 3u);
+}
+
+// A volume that fills up while the store is written leaves the old store as it was, with no
+// piece of the new one beside it, and says so.
+TEST(Store, AStoreThatDoesNotFitLeavesTheOldOneWhole) {
+  qtest::TmpfsVolume volume("size=1m");  // smaller than the image below
+  if (!volume.Ok()) GTEST_SKIP() << volume.Why();
+  const std::string store = volume.Path() + "/data.sur";
+  CKORDEXDoc doc(volume.Path());
+  doc.OnNewDocument();
+  qtest::WriteFile(volume.Path() + "/stamped", "abc");
+  doc.RecordChange(volume.Path() + "/stamped", 1);
+  ASSERT_EQ(doc.WriteStore(store), 0);
+  const std::string old = qtest::ReadFile(store);
+  RecordMany(doc, volume.Path() + "/stamped", CArchiveWriter::kPieceBytes + (200u << 10));
+  EXPECT_EQ(doc.WriteStore(store), qplat::kErrDiskFull);
+  EXPECT_EQ(qtest::ReadFile(store), old);
+  std::vector<qplat::SFileData> entries;
+  qplat::ListFolder(volume.Path(), entries);
+  EXPECT_EQ(entries.size(), 2u);  // the store and the stamped file
 }
 
 TEST(Store, WithoutDataFolderNothingIsReadOrWritten) {

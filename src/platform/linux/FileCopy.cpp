@@ -347,6 +347,12 @@ int CopyFileSafe(const std::string& source, const std::string& target, const SFi
   if (fchmod(out.fd, before.st_mode & 01777) != 0) return fail(LastError());
   struct timespec times[2] = {before.st_atim, before.st_mtim};
   if (futimens(out.fd, times) != 0) return fail(LastError());
+  if (options.written) {
+    struct stat now;
+    if (fstat(out.fd, &now) != 0) return fail(LastError());
+    options.written->size = std::uint64_t(now.st_size);
+    options.written->lastWriteTime = FileTimeFromUnix(now.st_mtim.tv_sec, now.st_mtim.tv_nsec);
+  }
   if ((options.replace || !options.deferSync) && fsync(out.fd) != 0) return fail(LastError());
   if (!options.replace && options.deferSync && options.writeBack) options.writeBack->Add(out.fd);
   if (unnamed) return LinkUnnamed(out, dstDir, dstRel);

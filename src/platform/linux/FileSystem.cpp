@@ -423,37 +423,72 @@ int ReadPlainFile(const std::string& folder, std::string_view relative, std::str
   return rc;
 }
 
-int WriteFileAtomic(const std::string& path, std::string_view data) {
+CAtomicFile::~CAtomicFile() { Abandon(); }
+
+void CAtomicFile::Abandon() {
+  if (m_Fd >= 0) close(m_Fd);
+  m_Fd = -1;
+  if (!m_Temp.empty()) unlink(m_Temp.c_str());
+  m_Temp.clear();
+}
+
+int CAtomicFile::Open(const std::string& path) {
   static std::atomic<unsigned> counter{0};
+  Abandon();
+  m_Path = path;
+  m_Error = 0;
   std::string tmp = path + ".~q" + std::to_string(getpid()) + "_" + std::to_string(counter++);
-  int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return LastError();
+  m_Fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (m_Fd < 0) return m_Error = LastError();
+  m_Temp = std::move(tmp);
   // keep the permissions of the file being replaced
   struct stat old;
-  if (stat(path.c_str(), &old) == 0) fchmod(fd, old.st_mode & 07777);
-  size_t done = 0;
+  if (stat(path.c_str(), &old) == 0) fchmod(m_Fd, old.st_mode & 07777);
+  return kErrNone;
+}
+
+int CAtomicFile::Write(std::string_view data) {
+  if (m_Error != kErrNone) return m_Error;
+  if (m_Fd < 0) return m_Error = kErrInvalidParameter;
+  std::size_t done = 0;
   while (done < data.size()) {
-    ssize_t n = write(fd, data.data() + done, data.size() - done);
+    const ssize_t n = write(m_Fd, data.data() + done, data.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      int rc = LastError();
-      close(fd);
-      unlink(tmp.c_str());
-      return rc;
+      m_Error = LastError();
+      Abandon();
+      return m_Error;
     }
-    done += size_t(n);
-  }
-  if (fsync(fd) != 0 || close(fd) != 0) {
-    int rc = LastError();
-    unlink(tmp.c_str());
-    return rc;
-  }
-  if (rename(tmp.c_str(), path.c_str()) != 0) {
-    int rc = LastError();
-    unlink(tmp.c_str());
-    return rc;
+    done += std::size_t(n);
   }
   return kErrNone;
+}
+
+int CAtomicFile::Commit() {
+  if (m_Error != kErrNone) return m_Error;
+  if (m_Fd < 0) return m_Error = kErrInvalidParameter;
+  const int fd = m_Fd;
+  m_Fd = -1;
+  if (fsync(fd) != 0) {
+    m_Error = LastError();
+    close(fd);
+    Abandon();
+    return m_Error;
+  }
+  if (close(fd) != 0 || rename(m_Temp.c_str(), m_Path.c_str()) != 0) {
+    m_Error = LastError();
+    Abandon();
+    return m_Error;
+  }
+  m_Temp.clear();
+  return kErrNone;
+}
+
+int WriteFileAtomic(const std::string& path, std::string_view data) {
+  CAtomicFile file;
+  if (const int rc = file.Open(path)) return rc;
+  if (const int rc = file.Write(data)) return rc;
+  return file.Commit();
 }
 
 int VolumeSpace(const std::string& path, std::uint64_t& freeBytes, std::uint64_t& totalBytes) {
