@@ -297,13 +297,17 @@ int CopyFileSafe(const std::string& source, const std::string& target, const SFi
   if (!S_ISREG(before.st_mode)) return kErrAccessDenied;
   if (options.opened) options.opened(std::uint64_t(before.st_size));
 
+  // A small new file that goes in by a link is not looked for first: the link itself fails on
+  // a taken name (and the unnamed file on a missing folder), and the lookup is a good part of
+  // the cost of such a file. Before a larger copy, a taken name is told without the copying.
+  const bool lookFirst = options.replace || !CanLinkUnnamed() || std::uint64_t(before.st_size) >= kPreallocateFrom;
   struct stat existing;
-  bool targetExists = fstatat(dstDir, dstRel.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
+  bool targetExists = lookFirst && fstatat(dstDir, dstRel.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
   if (targetExists) {
     if (!options.replace) return kErrFileExists;
     if (S_ISDIR(existing.st_mode)) return kErrAccessDenied;
     if (existing.st_dev == before.st_dev && existing.st_ino == before.st_ino) return kErrNone;
-  } else if (errno == ENOTDIR) {
+  } else if (lookFirst && errno == ENOTDIR) {
     return kErrPathNotFound;
   }
 
