@@ -380,6 +380,12 @@ TEST(FileCopy, CopiesByNameFromHeldFolders) {
   qtest::WriteFile(to + "/b.txt", "old");
   EXPECT_EQ(CopyFileSafe(src, to + "/b.txt", o), kErrFileExists);
   EXPECT_EQ(qtest::ReadFile(to + "/b.txt"), "old");
+  // and so is a name a folder or a link to nothing holds (the link is not followed)
+  ASSERT_EQ(CreateFolder(to + "/c"), 0);
+  EXPECT_EQ(CopyFileSafe(src, to + "/c", o), kErrFileExists);
+  ASSERT_EQ(::symlink("nowhere", (to + "/d").c_str()), 0);
+  EXPECT_EQ(CopyFileSafe(src, to + "/d", o), kErrFileExists);
+  EXPECT_FALSE(Exists(to + "/nowhere"));
   o.replace = true;
   EXPECT_EQ(CopyFileSafe(src, to + "/b.txt", o), 0);
   EXPECT_EQ(qtest::ReadFile(to + "/b.txt"), qtest::ReadFile(src));
@@ -387,6 +393,8 @@ TEST(FileCopy, CopiesByNameFromHeldFolders) {
   o.replace = false;
   ASSERT_EQ(RemoveFile(to + "/a.txt"), 0);
   ASSERT_EQ(RemoveFile(to + "/b.txt"), 0);
+  ASSERT_EQ(RemoveFile(to + "/d"), 0);
+  ASSERT_EQ(rmdir((to + "/c").c_str()), 0);
   ASSERT_EQ(rmdir(to.c_str()), 0);
   EXPECT_EQ(CopyFileSafe(src, to + "/a.txt", o), kErrPathNotFound);
   EXPECT_FALSE(HasTemp(from));
