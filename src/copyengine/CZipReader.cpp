@@ -6,11 +6,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "copyengine/CZipCrypto.h"
 #include "copyengine/ZipFormat.h"
@@ -24,6 +28,19 @@ namespace {
 // A full volume ends the whole extraction; any other reason (a name too long, a file in the
 // way, no permission) concerns this one entry.
 int WriteFailure(int err) { return err == qplat::kErrDiskFull ? kZipWriteError : kZipNotWritten; }
+
+// The permission bits an extracted file gets; false when it keeps those of a new file.
+bool EntryMode(const SZipEntry& e, std::uint32_t& mode) {
+  if ((e.versionMadeBy >> 8) == zipfmt::kMadeByUnix && ((e.externalAttributes >> 16) & 0777)) {
+    mode = (e.externalAttributes >> 16) & 0777;
+    return true;
+  }
+  if (e.attributes & qplat::kAttrReadOnly) {
+    mode = 0444;
+    return true;
+  }
+  return false;
+}
 
 // More central-directory records than this is taken for a damaged archive.
 constexpr std::uint64_t kMaxEntries = 20'000'000;
@@ -559,14 +576,7 @@ int CZipReader::ExtractToFile(std::int64_t index, const std::string& target, boo
     return rc;
   }
   std::uint32_t mode = 0;
-  bool setMode = false;
-  if ((e.versionMadeBy >> 8) == zipfmt::kMadeByUnix && ((e.externalAttributes >> 16) & 0777)) {
-    mode = (e.externalAttributes >> 16) & 0777;
-    setMode = true;
-  } else if (e.attributes & qplat::kAttrReadOnly) {
-    mode = 0444;
-    setMode = true;
-  }
+  const bool setMode = EntryMode(e, mode);
   err = file.Commit(e.lastWrite, setMode, mode);
   if (err == qplat::kErrFileExists || err == qplat::kErrAlreadyExists) return Fail(kZipTargetExists, target);
   if (err != qplat::kErrNone) return Fail(WriteFailure(err), target + ": " + qplat::ErrorText(err));
@@ -625,4 +635,283 @@ int CZipReader::ExtractToFolder(std::int64_t index, const std::string& folder, b
   rc = ExtractToFile(index, target, replace);  // a folder in the way is refused there
   if (rc == kZipOk && writtenPath) *writtenPath = target;
   return rc;
+}
+
+// Many small files: creating, writing, naming and closing each file is most of the time, and
+// almost all of it is the system's. Writer threads do that part, one per core, while this
+// thread reads and inflates the next entries and makes the folders in order.
+
+namespace {
+// Files of entries below this size (not folders, links nor encrypted) go to the writers;
+// larger ones are extracted by the reading thread as before.
+constexpr std::uint64_t kSmallFileBytes = kZipMappedFrom - 1;
+// Files read ahead of their writing, at most: count and bytes.
+constexpr std::size_t kMaxJobsAhead = 256;
+constexpr std::size_t kMaxBytesAhead = 16u << 20;
+// Data buffers up to this size are kept for the next files.
+constexpr std::size_t kKeptBufferBytes = 64 * 1024;
+constexpr int kMaxWriters = 4;
+}  // namespace
+
+struct CZipReader::SWriteJob {
+  std::int64_t index = -1;
+  bool queued = false;  // handed to the writers; otherwise the result is known already
+  // Filled by the reading thread for the writers.
+  std::string target, key;
+  std::vector<unsigned char> data;
+  int readRc = kZipOk;  // the data's own result (damage, a stop) once the file was started
+  std::string readMessage;
+  qplat::FileTime lastWrite = 0;
+  bool setMode = false;
+  std::uint32_t mode = 0;
+  bool replace = false;
+  // The entry's result.
+  int rc = kZipOk;
+  std::string message, written;
+  bool done = false;  // under the pool's lock while queued
+
+  // The file's part of ExtractToFile, with the same results and messages.
+  void Write() {
+    auto fail = [this](int err) {
+      rc = WriteFailure(err);
+      message = target + ": " + qplat::ErrorText(err);
+    };
+    qplat::CNewFile file;
+    int err = file.Create(target, replace);
+    if (err != qplat::kErrNone) return fail(err);
+    if (!data.empty() && (err = file.Write(data.data(), data.size())) != qplat::kErrNone) {
+      file.Discard();
+      return fail(err);
+    }
+    if (readRc != kZipOk) {
+      file.Discard();
+      rc = readRc;
+      message = readMessage;
+      return;
+    }
+    err = file.Commit(lastWrite, setMode, mode);
+    if (err == qplat::kErrFileExists || err == qplat::kErrAlreadyExists) {
+      rc = kZipTargetExists;
+      message = target;
+      return;
+    }
+    if (err != qplat::kErrNone) return fail(err);
+    rc = kZipOk;
+    written = target;
+  }
+};
+
+class CZipReader::CWriterPool {
+ public:
+  explicit CWriterPool(int writers) {
+    for (int i = 0; i < writers; ++i) m_Threads.emplace_back([this] { Run(); });
+  }
+  ~CWriterPool() {
+    {
+      std::lock_guard lock(m_Mutex);
+      m_Quit = true;
+    }
+    m_Work.notify_all();
+    for (auto& t : m_Threads) t.join();
+  }
+  void Push(SWriteJob* job) {
+    {
+      std::lock_guard lock(m_Mutex);
+      m_Pending.push_back(job);
+    }
+    m_Work.notify_one();
+  }
+  bool IsDone(const SWriteJob* job) {
+    std::lock_guard lock(m_Mutex);
+    return job->done;
+  }
+  void Wait(const SWriteJob* job) {
+    std::unique_lock lock(m_Mutex);
+    m_Finished.wait(lock, [job] { return job->done; });
+  }
+  // Files not started yet are given up: the run has ended before them.
+  void Abandon() {
+    std::lock_guard lock(m_Mutex);
+    AbandonLocked();
+  }
+
+ private:
+  void AbandonLocked() {
+    for (SWriteJob* j : m_Pending) {
+      j->rc = kZipStopped;
+      j->done = true;
+    }
+    m_Pending.clear();
+    m_Finished.notify_all();
+  }
+  void Run() {
+    std::unique_lock lock(m_Mutex);
+    for (;;) {
+      m_Work.wait(lock, [this] { return m_Quit || !m_Pending.empty(); });
+      if (m_Pending.empty()) return;
+      SWriteJob* job = m_Pending.front();
+      m_Pending.pop_front();
+      lock.unlock();
+      job->Write();
+      lock.lock();
+      job->done = true;
+      // A full volume ends the run: the files queued after this one are not started.
+      if (job->rc == kZipWriteError) AbandonLocked();
+      m_Finished.notify_all();
+    }
+  }
+
+  std::mutex m_Mutex;
+  std::condition_variable m_Work, m_Finished;
+  std::deque<SWriteJob*> m_Pending;
+  bool m_Quit = false;
+  std::vector<std::thread> m_Threads;
+};
+
+bool CZipReader::PrepareSmallFile(std::int64_t index, const std::string& folder, bool replace, SWriteJob& job) {
+  // The steps of ExtractToFolder and ExtractToFile before the file is started, in their order.
+  const SZipEntry& e = m_Entries[std::size_t(index)];
+  std::string rel;
+  if (!SafeRelativePath(e.name, rel)) {
+    job.rc = Fail(kZipUnsafeName, "unsafe entry name refused: " + e.name);
+    job.message = m_LastMessage;
+    return false;
+  }
+  const std::size_t slash = rel.rfind('/');
+  std::string parent;
+  int rc = MakeFolders(folder, slash == std::string::npos ? std::string() : rel.substr(0, slash), parent);
+  if (rc == kZipOk) {
+    job.target = qplat::JoinPath(parent, slash == std::string::npos ? rel : rel.substr(slash + 1));
+    qplat::SFileData there;
+    if (qplat::GetLinkData(job.target, there) == qplat::kErrNone &&
+        (!replace || there.IsFolder() || ((there.attributes & qplat::kAttrSymlink) && qplat::IsFolder(job.target))))
+      rc = Fail(kZipTargetExists, job.target);
+  }
+  if (rc != kZipOk) {
+    job.rc = rc;
+    job.message = m_LastMessage;
+    return false;
+  }
+  job.replace = replace;
+  job.lastWrite = e.lastWrite;
+  job.setMode = EntryMode(e, job.mode);
+  job.readRc = ReadEntry(index, [&job](const unsigned char* p, std::size_t n) {
+    job.data.insert(job.data.end(), p, p + n);
+    return true;
+  });
+  if (job.readRc != kZipOk) job.readMessage = m_LastMessage;
+  return true;
+}
+
+void CZipReader::ExtractEntries(const std::vector<std::int64_t>& indices, const std::string& folder, bool replace,
+                                const EntryDone& done) {
+  int writers = m_Writers;
+  if (writers < 0) {
+    const int cores = int(std::thread::hardware_concurrency());
+    writers = cores >= 2 ? std::min(cores, kMaxWriters) : 0;
+  }
+  if (writers == 0 || indices.size() < 2) {
+    for (std::int64_t index : indices) {
+      std::string written;
+      const int rc = ExtractToFolder(index, folder, replace, &written);
+      if (!done(index, rc, written) || rc == kZipWriteError) return;
+    }
+    return;
+  }
+
+  std::unique_ptr<CWriterPool> pool;             // started with the first small file
+  std::deque<std::unique_ptr<SWriteJob>> ahead;  // entries not reported yet, in order
+  std::vector<std::unique_ptr<SWriteJob>> spare;
+  std::unordered_multiset<std::string> queuedKeys;  // the files the writers have not finished
+  std::size_t bytesAhead = 0;
+  bool ended = false;
+  const std::string folderKey = qplat::ToLowerAscii(qplat::JoinPath(folder, {}));
+
+  // Reports the oldest entry, waiting for its writer when needed.
+  auto retire = [&] {
+    std::unique_ptr<SWriteJob> job = std::move(ahead.front());
+    ahead.pop_front();
+    if (job->queued) {
+      pool->Wait(job.get());
+      bytesAhead -= job->data.size();
+      queuedKeys.erase(queuedKeys.find(job->key));
+    }
+    if (!ended) {
+      if (job->rc != kZipOk) m_LastMessage = job->message;
+      if (!done(job->index, job->rc, job->written) || job->rc == kZipWriteError) {
+        ended = true;
+        if (pool) pool->Abandon();
+      }
+    }
+    if (job->data.capacity() > kKeptBufferBytes) std::vector<unsigned char>().swap(job->data);
+    spare.push_back(std::move(job));
+  };
+  auto retireAll = [&] {
+    while (!ahead.empty()) retire();
+  };
+  // Whether a file still being written has this path, or a path on the way to it.
+  auto inTheWay = [&](std::string key) {
+    if (queuedKeys.empty()) return false;
+    while (key.size() > folderKey.size()) {
+      if (queuedKeys.count(key)) return true;
+      const std::size_t slash = key.rfind('/');
+      if (slash == std::string::npos) break;
+      key.resize(slash);
+    }
+    return false;
+  };
+
+  for (std::int64_t index : indices) {
+    // Entries whose results are in are reported; the read-ahead is bounded.
+    while (!ahead.empty() && (!ahead.front()->queued || pool->IsDone(ahead.front().get()))) retire();
+    while (!ahead.empty() && (ahead.size() >= kMaxJobsAhead || bytesAhead >= kMaxBytesAhead)) retire();
+    if (ended) break;
+
+    std::unique_ptr<SWriteJob> job;
+    if (!spare.empty()) {
+      job = std::move(spare.back());
+      spare.pop_back();
+      std::vector<unsigned char> keep = std::move(job->data);
+      keep.clear();
+      *job = SWriteJob{};
+      job->data = std::move(keep);
+    } else {
+      job = std::make_unique<SWriteJob>();
+    }
+    job->index = index;
+
+    const SZipEntry* e = index >= 0 && index < Count() ? &m_Entries[std::size_t(index)] : nullptr;
+    std::string rel;
+    if (e && SafeRelativePath(e->name, rel)) {
+      // A folder or file made here must not meet a file of the same path still being written:
+      // the entries before it come first, as they always did.
+      job->key = qplat::ToLowerAscii(qplat::JoinPath(folder, rel));
+      while (!job->key.empty() && job->key.back() == '/') job->key.pop_back();
+      if (inTheWay(job->key)) retireAll();
+    }
+    const bool small = e && !e->isFolder && !e->isSymlink && !e->encrypted && e->size <= kSmallFileBytes &&
+                       e->compressedSize <= kSmallFileBytes;
+    // Other entries that write go the reading thread's way, after the files before them.
+    if (!small && !(e && (e->isFolder || e->isSymlink))) retireAll();
+    if (ended) break;
+
+    if (small && PrepareSmallFile(index, folder, replace, *job)) {
+      job->queued = true;
+      bytesAhead += job->data.size();
+      queuedKeys.insert(job->key);
+      if (!pool) pool = std::make_unique<CWriterPool>(writers);
+      pool->Push(job.get());
+      const bool stopped = job->readRc == kZipStopped;
+      ahead.push_back(std::move(job));
+      // A stop is answered once the entry's result is in, as before.
+      if (stopped) retireAll();
+      continue;
+    }
+    if (!small) {
+      job->rc = ExtractToFolder(index, folder, replace, &job->written);
+      job->message = m_LastMessage;
+    }
+    ahead.push_back(std::move(job));
+  }
+  retireAll();
 }

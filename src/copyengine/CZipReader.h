@@ -54,6 +54,20 @@ class CZipReader {
   // through a symbolic link. Symbolic-link entries are skipped (kZipWarning).
   int ExtractToFolder(std::int64_t index, const std::string& folder, bool replace, std::string* writtenPath = nullptr,
                       std::string_view relative = {});
+  // Extracts the entries, in the order given, below a folder as ExtractToFolder does one by
+  // one, with the same checks and results. Small files are written on a few threads of their
+  // own (see SetWriters) while this thread reads and inflates the next entries; folders are
+  // made here, in order, before the files inside them are handed on. done is called on this
+  // thread for each entry in the order given, with its result, the path written (on success)
+  // and LastMessage() telling the details; done returning false ends the run: nothing after
+  // that entry is started. A full volume (kZipWriteError) always ends the run.
+  using EntryDone = std::function<bool(std::int64_t index, int rc, const std::string& written)>;
+  void ExtractEntries(const std::vector<std::int64_t>& indices, const std::string& folder, bool replace,
+                      const EntryDone& done);
+  // Threads that write small files for ExtractEntries; 0 writes every file on the caller's
+  // thread. By default one per core where there are at least two.
+  void SetWriters(int writers) { m_Writers = writers; }
+
   // Reads an entry into memory; entries larger than maxBytes give kZipNoMemory.
   int ExtractToMemory(std::int64_t index, std::string& out, std::uint64_t maxBytes = 256u << 20);
   // Decompresses an entry and checks its CRC without writing anything.
@@ -82,6 +96,11 @@ class CZipReader {
   int InflateMapped(const SZipEntry& e, qplat::CNewFile& file, int& err);
   int OpenPassword(const SZipEntry& e, const unsigned char* header, class CZipCrypto& crypto);
   int MakeFolders(const std::string& folder, const std::string& relative, std::string& out);
+  struct SWriteJob;
+  class CWriterPool;
+  // Reads a small entry for a writer thread: the checks ExtractToFolder makes before a file is
+  // started, then the data, inflated and checked. False when the entry's result is known here.
+  bool PrepareSmallFile(std::int64_t index, const std::string& folder, bool replace, SWriteJob& job);
 
   std::unique_ptr<SImpl> m_Impl;
   std::string m_Path;
@@ -89,5 +108,6 @@ class CZipReader {
   IArchiveCallback* m_Callback = nullptr;
   std::string m_Password;
   std::uint64_t m_OneShotLimit = kZipOneShotLimit;
+  int m_Writers = -1;  // -1: one per core
   std::string m_LastMessage;
 };

@@ -187,26 +187,24 @@ int CZipTool::Unzip(int mode, const std::string& archive, const std::string& tar
   // Folders get their times from the archive once everything inside them is written, since
   // each file written in a folder changes its time.
   std::vector<std::pair<std::string, qplat::FileTime>> folderTimes;
-  for (std::int64_t i : chosen) {
-    std::string written;
-    rc = reader.ExtractToFolder(i, targetFolder, m_Overwrite, &written);
+  reader.ExtractEntries(chosen, targetFolder, m_Overwrite, [&](std::int64_t i, int result, const std::string& written) {
     const SZipEntry& entry = reader.Entries()[std::size_t(i)];
-    if (rc == kZipOk && entry.isFolder && entry.lastWrite != 0) folderTimes.emplace_back(written, entry.lastWrite);
-    if (rc == kZipUnsafeName || rc == kZipWarning) {
+    if (result == kZipOk && entry.isFolder && entry.lastWrite != 0) folderTimes.emplace_back(written, entry.lastWrite);
+    if (result == kZipUnsafeName || result == kZipWarning) {
       ++m_Skipped;
       if (m_LastMessage.empty()) m_LastMessage = reader.LastMessage();
-      continue;
+      return true;
     }
-    if (rc != kZipOk) {
+    if (result != kZipOk) {
       ++m_Failed;
       if (firstError == kZipOk) {
-        firstError = rc;
+        firstError = result;
         m_LastMessage = reader.LastMessage();
       }
     }
     // Out of space, stopped or refused a password: the rest would fail the same way.
-    if (rc == kZipWriteError || rc == kZipStopped || rc == kZipPasswordCancelled) break;
-  }
+    return !(result == kZipWriteError || result == kZipStopped || result == kZipPasswordCancelled);
+  });
   for (const auto& [folder, time] : folderTimes) qplat::SetFileTimes(folder, time, time);
   return Finish(firstError, chosen.size());
 }
@@ -237,28 +235,30 @@ int CZipTool::ExtractEntry(const std::string& archive, const std::string& entry,
     // A folder: everything below it, with its path, into the target's folder.
     std::string prefix = qplat::ToLowerAscii(entry);
     std::replace(prefix.begin(), prefix.end(), '\\', '/');
-    int first = kZipOk;
-    std::size_t tried = 0;
+    std::vector<std::int64_t> below;
     for (const auto& e : reader.Entries()) {
       std::string en = qplat::ToLowerAscii(e.name);
       std::replace(en.begin(), en.end(), '\\', '/');
-      if (en.rfind(prefix, 0) != 0) continue;
+      if (en.rfind(prefix, 0) == 0) below.push_back(e.index);
+    }
+    if (below.empty()) return kZipEntryNotFound;
+    int first = kZipOk;
+    std::size_t tried = 0;
+    reader.ExtractEntries(below, folder, m_Overwrite, [&](std::int64_t, int result, const std::string&) {
       ++tried;
-      rc = reader.ExtractToFolder(e.index, folder, m_Overwrite);
-      if (rc == kZipUnsafeName || rc == kZipWarning) {
+      if (result == kZipUnsafeName || result == kZipWarning) {
         ++m_Skipped;
-        continue;
+        return true;
       }
-      if (rc != kZipOk) {
+      if (result != kZipOk) {
         ++m_Failed;
         if (first == kZipOk) {
-          first = rc;
+          first = result;
           m_LastMessage = reader.LastMessage();
         }
       }
-      if (rc == kZipWriteError || rc == kZipStopped || rc == kZipPasswordCancelled) break;
-    }
-    if (tried == 0) return kZipEntryNotFound;
+      return !(result == kZipWriteError || result == kZipStopped || result == kZipPasswordCancelled);
+    });
     return Finish(first, tried);
   }
   std::int64_t index = reader.FindEntry(entry);

@@ -556,3 +556,131 @@ TEST(ZipArchive, DataThatDoesNotShrinkIsStoredOnBothPaths) {
     if (!*c.password) EXPECT_EQ(PythonTest(zip).status, 0);  // Python decrypts too slowly for a test
   }
 }
+
+namespace {
+
+// What one extraction did: every entry's report in order (index, result, message or path
+// written) and the files and folders it left.
+struct SOutcome {
+  std::vector<std::string> reports;
+  std::map<std::string, std::string> files;
+};
+
+SOutcome ExtractWithWriters(int writers, const std::string& zip, const std::string& out, bool replace,
+                            const std::map<std::string, std::string>& before, std::uint64_t stopAfter) {
+  fs::remove_all(out);
+  fs::create_directories(out);
+  for (const auto& [name, content] : before) qtest::WriteFile(out + "/" + name, content);
+  CAnswers answers;
+  answers.stopAfter = stopAfter;
+  CZipReader r;
+  r.SetCallback(&answers);
+  r.SetWriters(writers);
+  SOutcome o;
+  if (r.Open(zip) != kZipOk) return o;
+  std::vector<std::int64_t> all;
+  for (const auto& e : r.Entries()) all.push_back(e.index);
+  r.ExtractEntries(all, out, replace, [&](std::int64_t index, int rc, const std::string& written) {
+    o.reports.push_back(std::to_string(index) + " " + std::to_string(rc) + " " +
+                        (rc == kZipOk ? written : r.LastMessage()));
+    return rc != kZipStopped;
+  });
+  o.files = Snapshot(out);
+  return o;
+}
+
+// A python zipfile script making an archive of 200 small deflated files (so that the writers
+// have work queued), then the given entries, then 50 more files. An entry whose data is
+// "DAMAGE-ME" is stored and damaged afterwards.
+std::string MakeArchive(const TempDir& d, const std::string& zip, const std::string& entries) {
+  const std::string script =
+      d.Write("mk.py",
+              "import sys, zipfile, warnings\n"
+              "warnings.simplefilter('ignore')\n"
+              "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n"
+              "for i in range(200):\n"
+              "    z.writestr('pad/%03d.txt' % i, ('line %d\\n' % i) * (i % 40 + 1))\n"
+              "for n, data in [" +
+                  entries +
+                  "]:\n"
+                  "    z.writestr(n, data, zipfile.ZIP_STORED if data == 'DAMAGE-ME' else None)\n"
+                  "for i in range(50):\n"
+                  "    z.writestr('tail/%02d.txt' % i, 'tail %d' % i)\n"
+                  "z.close()\n"
+                  "b = open(sys.argv[1], 'rb').read().replace(b'DAMAGE-ME', b'DAMAGE-MX')\n"
+                  "open(sys.argv[1], 'wb').write(b)\n");
+  return Shell("python3 " + Quote(script) + " " + Quote(zip)).output;
+}
+
+}  // namespace
+
+TEST(ZipArchive, WritingOnSeveralThreadsGivesTheSameReportsAndFilesAsOneThread) {
+  const std::string longName(300, 'n');
+  struct SCase {
+    const char* what;
+    std::string entries;  // python list items: (name, data)
+    bool replace;
+    std::map<std::string, std::string> before;
+  } cases[] = {
+      {"a folder entry, then files inside it",
+       "('f/', ''), ('f/a.txt', 'a'), ('f/sub/', ''), ('f/sub/b.txt', 'b'), ('pad/new/', '')",
+       false,
+       {}},
+      {"a file, then a folder or file below the same name",
+       "('x', 'file x'), ('x/y.txt', 'y'), ('z', 'file z'), ('z/', ''), ('pad/000.txt/q', 'q')",
+       false,
+       {}},
+      {"one name twice, kept", "('dup.txt', 'one'), ('dup.txt', 'two'), ('pad/001.txt', 'again')", false, {}},
+      {"one name twice, replaced", "('dup.txt', 'one'), ('dup.txt', 'two'), ('pad/001.txt', 'again')", true, {}},
+      {"names that differ in case only", "('Case.txt', 'upper'), ('case.txt', 'lower')", false, {}},
+      {"targets already there",
+       "('exists.txt', 'new'), ('blocked/in.txt', 'in'), ('folder', 'a file')",
+       false,
+       {{"exists.txt", "old"}, {"blocked", "a file"}, {"folder/keep.txt", "keep"}}},
+      {"an entry that cannot be written and a damaged one among the others",
+       "('" + longName + "', 'long'), ('ok1.txt', 'ok'), ('bad.txt', 'DAMAGE-ME'), ('ok2.txt', 'ok')",
+       false,
+       {}},
+      {"unsafe names", "('../up.txt', 'up'), ('a/../../x.txt', 'x'), ('fine.txt', 'fine')", false, {}},
+  };
+  TempDir d;
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string zip = d / "case.zip";
+    fs::remove(zip);
+    MakeArchive(d, zip, c.entries);
+    ASSERT_TRUE(fs::exists(zip));
+    const SOutcome one = ExtractWithWriters(0, zip, d / "out", c.replace, c.before, UINT64_MAX);
+    const SOutcome two = ExtractWithWriters(2, zip, d / "out", c.replace, c.before, UINT64_MAX);
+    ASSERT_EQ(one.reports.size(), 250u + std::size_t(std::count(c.entries.begin(), c.entries.end(), '(')));
+    EXPECT_EQ(two.reports, one.reports);
+    EXPECT_EQ(two.files, one.files);
+  }
+  EXPECT_FALSE(fs::exists(d / "up.txt"));
+}
+
+TEST(ZipArchive, AStopDuringWritingOnSeveralThreadsLeavesOnlyWholeFilesOfTheEntriesBefore) {
+  TempDir d;
+  const std::string zip = d / "many.zip";
+  MakeArchive(d, zip, "");
+  CZipReader r;
+  ASSERT_EQ(r.Open(zip), kZipOk);
+  // The stop comes with the progress of the 120th file.
+  std::uint64_t stopAfter = 0;
+  for (int i = 0; i < 120; ++i) stopAfter += r.Entries()[std::size_t(i)].size;
+  const SOutcome one = ExtractWithWriters(0, zip, d / "out", false, {}, stopAfter);
+  const SOutcome two = ExtractWithWriters(2, zip, d / "out", false, {}, stopAfter);
+  EXPECT_EQ(two.reports, one.reports);
+  EXPECT_EQ(two.files, one.files);
+  ASSERT_EQ(two.reports.size(), 120u);
+  EXPECT_EQ(two.reports.back().rfind("119 " + std::to_string(kZipStopped) + " ", 0), 0u) << two.reports.back();
+  // pad/ and the 119 files before the stop, each whole; no file half written, none named later
+  ASSERT_EQ(two.files.size(), 120u);
+  for (int i = 0; i < 119; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "pad/%03d.txt", i);
+    std::string want;
+    for (int k = 0; k < i % 40 + 1; ++k) want += "line " + std::to_string(i) + "\n";
+    EXPECT_EQ(two.files.at(name), want) << name;
+  }
+}
