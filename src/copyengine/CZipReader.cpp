@@ -651,6 +651,7 @@ constexpr std::size_t kMaxBytesAhead = 16u << 20;
 // Data buffers up to this size are kept for the next files.
 constexpr std::size_t kKeptBufferBytes = 64 * 1024;
 constexpr int kMaxWriters = 4;
+constexpr std::size_t kWakeBatch = 16;
 }  // namespace
 
 struct CZipReader::SWriteJob {
@@ -715,11 +716,11 @@ class CZipReader::CWriterPool {
     for (auto& t : m_Threads) t.join();
   }
   void Push(SWriteJob* job) {
-    {
-      std::lock_guard lock(m_Mutex);
-      m_Pending.push_back(job);
-    }
-    m_Work.notify_one();
+    std::lock_guard lock(m_Mutex);
+    m_Pending.push_back(job);
+    // Idle writers are woken for a few files at a time: waking one per file costs more than
+    // a small file's writing.
+    if (m_Idle > 0 && m_Pending.size() >= kWakeBatch) m_Work.notify_all();
   }
   bool IsDone(const SWriteJob* job) {
     std::lock_guard lock(m_Mutex);
@@ -727,7 +728,11 @@ class CZipReader::CWriterPool {
   }
   void Wait(const SWriteJob* job) {
     std::unique_lock lock(m_Mutex);
+    if (job->done) return;
+    if (m_Idle > 0) m_Work.notify_all();
+    ++m_Waiting;
     m_Finished.wait(lock, [job] { return job->done; });
+    --m_Waiting;
   }
   // Files not started yet are given up: the run has ended before them.
   void Abandon() {
@@ -747,7 +752,11 @@ class CZipReader::CWriterPool {
   void Run() {
     std::unique_lock lock(m_Mutex);
     for (;;) {
-      m_Work.wait(lock, [this] { return m_Quit || !m_Pending.empty(); });
+      if (!m_Quit && m_Pending.empty()) {
+        ++m_Idle;
+        m_Work.wait(lock, [this] { return m_Quit || !m_Pending.empty(); });
+        --m_Idle;
+      }
       if (m_Pending.empty()) return;
       SWriteJob* job = m_Pending.front();
       m_Pending.pop_front();
@@ -757,13 +766,15 @@ class CZipReader::CWriterPool {
       job->done = true;
       // A full volume ends the run: the files queued after this one are not started.
       if (job->rc == kZipWriteError) AbandonLocked();
-      m_Finished.notify_all();
+      if (m_Waiting) m_Finished.notify_all();
     }
   }
 
   std::mutex m_Mutex;
   std::condition_variable m_Work, m_Finished;
   std::deque<SWriteJob*> m_Pending;
+  int m_Idle = 0;     // writers waiting for work
+  int m_Waiting = 0;  // the reading thread waiting for a result
   bool m_Quit = false;
   std::vector<std::thread> m_Threads;
 };
