@@ -1,5 +1,7 @@
 #include "collect/CFilterFiles.h"
 
+#include <utility>
+
 #include "collect/CollectConstants.h"
 #include "collect/RecentLists.h"
 #include "collect/TimeCriteria.h"
@@ -35,6 +37,9 @@ CFilterFiles::EPattern CFilterFiles::MatchPatterns(const std::vector<std::string
 
 int CFilterFiles::Run() {
   const std::string folder = m_Path;
+  // set by the scan of the folder above when it enters this one
+  const qplat::CFolderHandle* parent = std::exchange(m_Parent, nullptr);
+  const std::string* entryName = m_EntryName;
   const qcollect::ELinkList list = qcollect::LinkListOf(folder);
   if (AtTop() && (list == qcollect::ELinkList::Bookmarks || list == qcollect::ELinkList::Places) &&
       qplat::IsFile(folder)) {
@@ -49,16 +54,43 @@ int CFilterFiles::Run() {
     }
     return m_Used;
   }
-  std::vector<qplat::SFileData> entries;
-  if (qplat::ListFolder(folder, entries) != 0) return -1;
-  for (auto& e : entries) {
-    if (e.name.empty() || e.name[0] == '.') continue;
-    if (qcollect::IsDanglingLink(e)) continue;
-    if (e.IsFolder() && !EnterFolder(e.device, e.inode)) continue;
-    if (!Visit(qplat::JoinPath(folder, e.name), e)) return 0;
-    m_Path = folder;
+  if (folder.empty() || m_Depth > kMaxOpenFolders) {
+    std::vector<qplat::SFileData> entries;
+    if (qplat::ListFolder(folder, entries) != 0) return -1;
+    for (auto& e : entries) {
+      if (e.name.empty() || e.name[0] == '.') continue;
+      if (qcollect::IsDanglingLink(e)) continue;
+      if (e.IsFolder() && !EnterFolder(e.device, e.inode)) continue;
+      if (!Visit(qplat::JoinPath(folder, e.name), e)) return 0;
+      m_Path = folder;
+    }
+    return m_Used;
   }
-  return m_Used;
+  // Each entry is looked at as it is read; a folder is entered through this one, held open
+  // meanwhile.
+  qplat::CFolderHandle here;
+  if ((parent ? here.OpenFollowingIn(*parent, *entryName) : here.Open(folder)) != 0) return -1;
+  std::string full = qplat::JoinPath(folder, "");
+  const std::size_t base = full.size();
+  bool stopped = false;
+  here.Enumerate([&](const qplat::SFileData& e) {
+    if (e.name.empty() || e.name[0] == '.') return true;
+    if (qcollect::IsDanglingLink(e)) return true;
+    if (e.IsFolder() && !EnterFolder(e.device, e.inode)) return true;
+    full.resize(base);
+    full.append(e.name);
+    m_Parent = &here;
+    m_EntryName = &e.name;
+    const bool go = Visit(full, e);
+    m_Parent = nullptr;
+    if (!go) {
+      stopped = true;
+      return false;
+    }
+    m_Path = folder;
+    return true;
+  });
+  return stopped ? 0 : m_Used;
 }
 
 bool CFilterFiles::Visit(const std::string& full, const qplat::SFileData& e) {

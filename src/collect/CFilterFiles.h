@@ -3,6 +3,7 @@
 // optional name patterns of a special item. A bookmarks list given instead of a folder
 // stands for a folder whose entries are the bookmarked files and folders.
 #include "collect/CFilter.h"
+#include "platform/FolderHandle.h"
 
 class CFilterFiles : public CFilter {
  public:
@@ -17,6 +18,14 @@ class CFilterFiles : public CFilter {
   bool Visit(const std::string& full, const qplat::SFileData& e);
   // Per record in use: taken by a pattern line rather than by the time window.
   std::vector<bool> m_ByPattern;
+
+ private:
+  // Folders deeper than this below the scan's start are listed whole and entered by their
+  // paths, so a deep tree does not hold a descriptor open for every level.
+  static constexpr int kMaxOpenFolders = 64;
+  // While a folder is entered: the open folder that holds it and its name there.
+  const qplat::CFolderHandle* m_Parent = nullptr;
+  const std::string* m_EntryName = nullptr;
 };
 
 class CFilterSpecial : public CFilterFiles {

@@ -3,6 +3,7 @@
 // any depth can be walked (a whole path longer than the system's limit cannot be used), and a
 // folder renamed or replaced meanwhile by a link is not followed somewhere else.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,8 @@ class CFolderHandle {
   int Open(const std::string& path);
   // Opens the folder `name` of `parent`; a link there is never followed (kErrPathNotFound).
   int OpenIn(const CFolderHandle& parent, const std::string& name);
+  // Opens the folder `name` of `parent`, following a link there (as Open does for a path).
+  int OpenFollowingIn(const CFolderHandle& parent, const std::string& name);
   bool IsOpen() const { return m_Fd >= 0; }
   // The descriptor, for the folder options of CopyFileSafe.
   int Fd() const { return m_Fd; }
@@ -34,6 +37,10 @@ class CFolderHandle {
   // `mode`), as the folder's listing gives them: no size, times or permissions. An entry whose
   // type the listing leaves open is looked up.
   int ListTypes(std::vector<SFileData>& out) const;
+  // Calls fn for each entry as it is read, described as EnumerateFolder describes it (a link
+  // followed, a dangling one by itself); fn returns false to stop early. Nothing is kept, and
+  // fn may open and walk folders below this one meanwhile.
+  int Enumerate(const std::function<bool(const SFileData&)>& fn) const;
   // One entry, following a final link or not.
   int Stat(const std::string& name, SFileData& out, bool follow) const;
   // The folder itself.
