@@ -342,6 +342,8 @@ int CKORDEXDoc::WriteStore(const std::string& path) {
   if (const int rc = file.Open(path)) return rc;
   int error = qplat::kErrNone;
   CArchiveWriter ar([&file, &error](std::string_view piece) { return (error = file.Write(piece)) == qplat::kErrNone; });
+  // room for a piece and some at once, so that the buffer does not grow to twice a piece
+  ar.Reserve(CArchiveWriter::kPieceBytes + CArchiveWriter::kPieceBytes / 8);
   Serialize(ar);
   if (!ar.Flush()) return error;
   return file.Commit();
