@@ -64,8 +64,10 @@ class CZipReader {
   using EntryDone = std::function<bool(std::int64_t index, int rc, const std::string& written)>;
   void ExtractEntries(const std::vector<std::int64_t>& indices, const std::string& folder, bool replace,
                       const EntryDone& done);
-  // Threads that write small files for ExtractEntries; 0 writes every file on the caller's
-  // thread. By default one per core where there are at least two.
+  // Threads that write small files for ExtractEntries; 0 (the default) writes every file on
+  // the caller's thread, -1 takes one per core where there are at least two. Writers showed no
+  // gain in wall time on a 2-core machine whose second core was busy, for about 8 % more
+  // processor time, so they are not the default until a free second core shows one.
   void SetWriters(int writers) { m_Writers = writers; }
 
   // Reads an entry into memory; entries larger than maxBytes give kZipNoMemory.
@@ -108,6 +110,6 @@ class CZipReader {
   IArchiveCallback* m_Callback = nullptr;
   std::string m_Password;
   std::uint64_t m_OneShotLimit = kZipOneShotLimit;
-  int m_Writers = -1;  // -1: one per core
+  int m_Writers = 0;  // -1: one per core
   std::string m_LastMessage;
 };
