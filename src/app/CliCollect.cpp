@@ -58,6 +58,35 @@ ordered_json FileJson(const CFileInfo& f) {
   return j;
 }
 
+// The groups as text, printed straight from the results.
+int PrintText(const CKORDEXDoc& doc) {
+  for (std::size_t g = 0; g < doc.m_Groups.size(); ++g) {
+    const auto& strings = doc.m_Groups[g];
+    std::vector<SListedFile> files = FilesOf(doc, static_cast<int>(g));
+    std::printf("%d. %s (kind %d)\n", static_cast<int>(g) + 1, strings.empty() ? "" : strings[0].c_str(),
+                static_cast<int>(doc.m_GroupKinds[g]));
+    for (std::size_t f = 1; f < strings.size(); ++f) {
+      std::printf("   %s\n", strings[f].c_str());
+      for (auto& lf : files) {
+        if (lf.m_Folder != static_cast<int>(f)) continue;
+        const CFileInfo& r = *lf.m_File;
+        std::printf("      %s  written %s  accessed %s  created %s  size %llu\n", r.m_Path.c_str(),
+                    qplat::FileTimeToIso(r.m_Written).c_str(), qplat::FileTimeToIso(r.m_Accessed).c_str(),
+                    qplat::FileTimeToIso(r.m_Created).c_str(), static_cast<unsigned long long>(r.Size()));
+      }
+    }
+  }
+  std::uint64_t listedFiles = 0, listedBytes = 0;
+  for (int i = 0; i < doc.m_ResultCount; ++i)
+    if (doc.m_Results[i]->m_Listed) {
+      ++listedFiles;
+      listedBytes += doc.m_Results[i]->Size();
+    }
+  std::printf("%llu files, %llu bytes\n", static_cast<unsigned long long>(listedFiles),
+              static_cast<unsigned long long>(listedBytes));
+  return 0;
+}
+
 int RunCollect(const std::vector<std::string>& args) {
   bool json = false;
   for (auto& a : args) {
@@ -81,6 +110,7 @@ int RunCollect(const std::vector<std::string>& args) {
   }
 
   std::lock_guard lock(doc.Lock());
+  if (!json) return PrintText(doc);
   ordered_json groups = ordered_json::array();
   std::uint64_t listedFiles = 0, listedBytes = 0;
   for (std::size_t g = 0; g < doc.m_Groups.size(); ++g) {
@@ -108,28 +138,11 @@ int RunCollect(const std::vector<std::string>& args) {
       listedBytes += doc.m_Results[i]->Size();
     }
 
-  if (json) {
-    ordered_json out;
-    out["groups"] = std::move(groups);
-    out["files"] = listedFiles;
-    out["bytes"] = listedBytes;
-    std::printf("%s\n", out.dump(2).c_str());
-    return 0;
-  }
-  int n = 0;
-  for (auto& group : groups) {
-    std::printf("%d. %s (kind %d)\n", ++n, group["key"].get<std::string>().c_str(), group["kind"].get<int>());
-    for (auto& folder : group["folders"]) {
-      std::printf("   %s\n", folder["folder"].get<std::string>().c_str());
-      for (auto& f : folder["files"])
-        std::printf("      %s  written %s  accessed %s  created %s  size %llu\n", f["path"].get<std::string>().c_str(),
-                    f["written"].get<std::string>().c_str(), f["accessed"].get<std::string>().c_str(),
-                    f["created"].get<std::string>().c_str(),
-                    static_cast<unsigned long long>(f["size"].get<std::uint64_t>()));
-    }
-  }
-  std::printf("%llu files, %llu bytes\n", static_cast<unsigned long long>(listedFiles),
-              static_cast<unsigned long long>(listedBytes));
+  ordered_json out;
+  out["groups"] = std::move(groups);
+  out["files"] = listedFiles;
+  out["bytes"] = listedBytes;
+  std::printf("%s\n", out.dump(2).c_str());
   return 0;
 }
 
