@@ -140,14 +140,12 @@ bool IsFile(const std::string& path) {
   return !at.Error() && fstatat(at.Dir(), at.Name(), &st, 0) == 0 && !S_ISDIR(st.st_mode);
 }
 
-int EnumerateFolder(const std::string& folder, const std::function<bool(const SFileData&)>& fn) {
-  const detail::CPathAt at(folder);
-  if (at.Error()) return at.Error();
-  int fd = openat(at.Dir(), at.Name(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return LastError();
+namespace detail {
+
+int EnumerateFd(int fd, const std::function<bool(const SFileData&)>& fn) {
   DIR* dir = fdopendir(fd);
   if (!dir) {
-    int rc = LastError();
+    const int rc = LastError();
     close(fd);
     return rc;
   }
@@ -160,14 +158,24 @@ int EnumerateFolder(const std::string& folder, const std::function<bool(const SF
       struct stat ls;
       link = fstatat(fd, n, &ls, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(ls.st_mode);
     }
-    if (detail::StatxAt(fd, n, 0, n, data, link) != kErrNone) {
+    if (StatxAt(fd, n, 0, n, data, link) != kErrNone) {
       // a dangling link or an entry that vanished meanwhile: describe the entry itself
-      if (detail::StatxAt(fd, n, AT_SYMLINK_NOFOLLOW, n, data, link) != kErrNone) continue;
+      if (StatxAt(fd, n, AT_SYMLINK_NOFOLLOW, n, data, link) != kErrNone) continue;
     }
     if (!fn(data)) break;
   }
   closedir(dir);
   return kErrNone;
+}
+
+}  // namespace detail
+
+int EnumerateFolder(const std::string& folder, const std::function<bool(const SFileData&)>& fn) {
+  const detail::CPathAt at(folder);
+  if (at.Error()) return at.Error();
+  const int fd = openat(at.Dir(), at.Name(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return LastError();
+  return detail::EnumerateFd(fd, fn);
 }
 
 int ListFolder(const std::string& folder, std::vector<SFileData>& out) {

@@ -63,29 +63,7 @@ int CFolderHandle::OpenFollowingIn(const CFolderHandle& parent, const std::strin
 int CFolderHandle::Enumerate(const std::function<bool(const SFileData&)>& fn) const {
   const int fd = ::openat(m_Fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return LastError();
-  DIR* dir = fdopendir(fd);
-  if (!dir) {
-    const int rc = LastError();
-    ::close(fd);
-    return rc;
-  }
-  SFileData data;
-  while (struct dirent* e = readdir(dir)) {
-    const char* n = e->d_name;
-    if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
-    bool link = e->d_type == DT_LNK;
-    if (e->d_type == DT_UNKNOWN) {
-      struct stat ls;
-      link = fstatat(m_Fd, n, &ls, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(ls.st_mode);
-    }
-    if (detail::StatxAt(m_Fd, n, 0, n, data, link) != kErrNone) {
-      // a dangling link or an entry that vanished meanwhile: describe the entry itself
-      if (detail::StatxAt(m_Fd, n, AT_SYMLINK_NOFOLLOW, n, data, link) != kErrNone) continue;
-    }
-    if (!fn(data)) break;
-  }
-  closedir(dir);
-  return kErrNone;
+  return detail::EnumerateFd(fd, fn);
 }
 
 int CFolderHandle::List(std::vector<SFileData>& out) const {

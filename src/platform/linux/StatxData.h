@@ -6,6 +6,7 @@
 #include <fcntl.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,11 @@ namespace qplat::detail {
 // Fills `out` for `path` relative to `dirfd` (statx flags as given); `name` is the entry's
 // name and `isLink` whether the entry itself is a symbolic link. Returns an error code.
 int StatxAt(int dirfd, const char* path, int flags, std::string_view name, SFileData& out, bool isLink);
+
+// Calls fn with the find data of each entry of the open folder `fd` ("." and ".." left out;
+// a link described by what it leads to, a dangling one by itself) until fn returns false.
+// Takes the descriptor over and closes it. Returns an error code.
+int EnumerateFd(int fd, const std::function<bool(const SFileData&)>& fn);
 
 // Opens for reading a regular file reached from `folder` by `relative` without passing through
 // any link (each part is opened on its own, never following one). A link, named pipe, device
