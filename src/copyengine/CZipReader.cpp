@@ -853,6 +853,10 @@ void CZipReader::ExtractEntries(const std::vector<std::int64_t>& indices, const 
         ended = true;
         if (pool) pool->Abandon();
       }
+    } else if (job->rc == kZipOk && !job->written.empty()) {
+      // A writer finished this file before the run ended at an earlier entry: it is there,
+      // whole, so it is told like any other (the answer no longer matters).
+      done(job->index, job->rc, job->written);
     }
     if (job->data.capacity() > kKeptBufferBytes) std::vector<unsigned char>().swap(job->data);
     spare.push_back(std::move(job));

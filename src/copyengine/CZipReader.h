@@ -60,14 +60,16 @@ class CZipReader {
   // made here, in order, before the files inside them are handed on. done is called on this
   // thread for each entry in the order given, with its result, the path written (on success)
   // and LastMessage() telling the details; done returning false ends the run: nothing after
-  // that entry is started. A full volume (kZipWriteError) always ends the run.
+  // that entry is started. A full volume (kZipWriteError) always ends the run. Files after it
+  // that a writer had already finished are still told (with kZipOk and their path, done's
+  // answer no longer asked), so that every file left behind is reported.
   using EntryDone = std::function<bool(std::int64_t index, int rc, const std::string& written)>;
   void ExtractEntries(const std::vector<std::int64_t>& indices, const std::string& folder, bool replace,
                       const EntryDone& done);
-  // Threads that write small files for ExtractEntries; 0 (the default) writes every file on
-  // the caller's thread, -1 takes one per core where there are at least two. Writers showed no
-  // gain in wall time on a 2-core machine whose second core was busy, for about 8 % more
-  // processor time, so they are not the default until a free second core shows one.
+  // Threads that write small files for ExtractEntries; 0 writes every file on the caller's
+  // thread, -1 (the default) takes one per core where there are at least two. With a free
+  // second core they take about a quarter off the wall time of an archive of many small
+  // files, for about 8 % more processor time; with the second core busy they gain nothing.
   void SetWriters(int writers) { m_Writers = writers; }
 
   // Reads an entry into memory; entries larger than maxBytes give kZipNoMemory.
@@ -110,6 +112,6 @@ class CZipReader {
   IArchiveCallback* m_Callback = nullptr;
   std::string m_Password;
   std::uint64_t m_OneShotLimit = kZipOneShotLimit;
-  int m_Writers = 0;  // -1: one per core
+  int m_Writers = -1;  // -1: one per core
   std::string m_LastMessage;
 };

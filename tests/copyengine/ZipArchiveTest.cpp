@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -657,6 +658,52 @@ TEST(ZipArchive, WritingOnSeveralThreadsGivesTheSameReportsAndFilesAsOneThread) 
     EXPECT_EQ(two.files, one.files);
   }
   EXPECT_FALSE(fs::exists(d / "up.txt"));
+}
+
+// A volume that fills up while writers have later files in hand: the run ends at the first
+// file that did not fit, and every file left on the volume is one that was told as written,
+// whole.
+TEST(ZipArchive, AFullVolumeDuringWritingOnSeveralThreadsLeavesNoFileUntold) {
+  TempDir d;
+  const std::string zip = d / "many.zip";
+  // Files of two pages and of one in turns, so that where two pages no longer fit, the file
+  // after still does.
+  std::string pairs;
+  for (int i = 0; i < 100; ++i)
+    pairs += "('two/" + std::to_string(i) + "', 'x' * 6000), ('one/" + std::to_string(i) + "', 'y'), ";
+  MakeArchive(d, zip, pairs);
+  const std::string mnt = d / "mnt";
+  fs::create_directories(mnt);
+  // room for the 200 files before them and a few of the pairs
+  if (mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=1000k") != 0) GTEST_SKIP() << "cannot mount a tmpfs here";
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    const SOutcome o = ExtractWithWriters(2, zip, mnt + "/out", false, {}, UINT64_MAX);
+    CZipReader r;
+    ASSERT_EQ(r.Open(zip), kZipOk);
+    std::map<std::string, std::string> told;
+    int full = 0;
+    for (const std::string& report : o.reports) {
+      const std::size_t a = report.find(' '), b = report.find(' ', a + 1);
+      const int rc = std::stoi(report.substr(a + 1, b - a - 1));
+      const std::string& name = r.Entries()[std::stoul(report.substr(0, a))].name;
+      if (rc == kZipWriteError) ++full;
+      else if (rc == kZipOk && name.back() != '/') told[name] = "";
+    }
+    EXPECT_EQ(full, 1);
+    std::size_t files = 0;
+    for (const auto& [name, content] : o.files) {
+      if (name.back() == '/') continue;
+      ++files;
+      EXPECT_TRUE(told.count(name)) << name << " is there but was not told";
+      std::string whole;
+      ASSERT_EQ(r.ExtractToMemory(r.FindEntry(name), whole), kZipOk);
+      EXPECT_EQ(content, whole) << name;
+    }
+    EXPECT_EQ(files, told.size());
+    EXPECT_LT(files, 300u);
+  }
+  umount2(mnt.c_str(), MNT_DETACH);
 }
 
 TEST(ZipArchive, AStopDuringWritingOnSeveralThreadsLeavesOnlyWholeFilesOfTheEntriesBefore) {
