@@ -554,7 +554,9 @@ TEST(ZipArchive, DataThatDoesNotShrinkIsStoredOnBothPaths) {
     ASSERT_EQ(r.ExtractToMemory(0, out), kZipOk) << r.LastMessage();
     EXPECT_TRUE(out == d.Read(c.file));
     EXPECT_EQ(UnzipTest(zip, c.password).status, 0);
-    if (!*c.password) EXPECT_EQ(PythonTest(zip).status, 0);  // Python decrypts too slowly for a test
+    if (!*c.password) {  // Python decrypts too slowly for a test
+      EXPECT_EQ(PythonTest(zip).status, 0);
+    }
   }
 }
 
