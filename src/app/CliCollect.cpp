@@ -1,6 +1,10 @@
 // "quillet --collect [--json]": runs one full collect with the stored criteria and
 // sources and prints the groups in order, each with its folders and the listed files
 // in them (path, the three times, size). Reads the store; writes nothing.
+#include <malloc.h>
+
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -58,21 +62,74 @@ ordered_json FileJson(const CFileInfo& f) {
   return j;
 }
 
+// The listed files of a group by folder (index 1 up to `folders`), each folder's in the
+// order of the results.
+std::vector<std::vector<const CFileInfo*>> FilesByFolder(const CKORDEXDoc& doc, int group, std::size_t folders) {
+  std::vector<std::vector<const CFileInfo*>> out(folders);
+  for (const SListedFile& lf : FilesOf(doc, group))
+    if (lf.m_Folder >= 1 && static_cast<std::size_t>(lf.m_Folder) < folders) out[lf.m_Folder].push_back(lf.m_File);
+  return out;
+}
+
+// Text goes out through one buffer, written whenever it holds enough.
+class CTextOut {
+ public:
+  ~CTextOut() { Flush(); }
+  // a string as printf's "%s" prints it: up to its first zero byte
+  CTextOut& operator<<(const std::string& s) {
+    m_Buf.append(s.c_str());
+    return *this;
+  }
+  CTextOut& operator<<(const char* s) {
+    m_Buf.append(s);
+    return *this;
+  }
+  CTextOut& operator<<(std::uint64_t n) { return Number(n); }
+  CTextOut& operator<<(int n) { return Number(n); }
+  CTextOut& Time(qplat::FileTime t) {
+    qplat::AppendFileTimeIso(m_Buf, t);
+    return *this;
+  }
+  // called at the end of each line
+  void Line() {
+    m_Buf += '\n';
+    if (m_Buf.size() >= kChunk) Flush();
+  }
+
+ private:
+  static constexpr std::size_t kChunk = 1 << 16;
+  template <typename T>
+  CTextOut& Number(T n) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    m_Buf.append(digits, end);
+    return *this;
+  }
+  void Flush() {
+    if (!m_Buf.empty()) std::fwrite(m_Buf.data(), 1, m_Buf.size(), stdout);
+    m_Buf.clear();
+  }
+  std::string m_Buf;
+};
+
 // The groups as text, printed straight from the results.
 int PrintText(const CKORDEXDoc& doc) {
+  CTextOut out;
   for (std::size_t g = 0; g < doc.m_Groups.size(); ++g) {
     const auto& strings = doc.m_Groups[g];
-    std::vector<SListedFile> files = FilesOf(doc, static_cast<int>(g));
-    std::printf("%d. %s (kind %d)\n", static_cast<int>(g) + 1, strings.empty() ? "" : strings[0].c_str(),
-                static_cast<int>(doc.m_GroupKinds[g]));
+    const auto files = FilesByFolder(doc, static_cast<int>(g), strings.size());
+    out << static_cast<int>(g) + 1 << ". " << (strings.empty() ? "" : strings[0].c_str()) << " (kind "
+        << static_cast<int>(doc.m_GroupKinds[g]) << ")";
+    out.Line();
     for (std::size_t f = 1; f < strings.size(); ++f) {
-      std::printf("   %s\n", strings[f].c_str());
-      for (auto& lf : files) {
-        if (lf.m_Folder != static_cast<int>(f)) continue;
-        const CFileInfo& r = *lf.m_File;
-        std::printf("      %s  written %s  accessed %s  created %s  size %llu\n", r.m_Path.c_str(),
-                    qplat::FileTimeToIso(r.m_Written).c_str(), qplat::FileTimeToIso(r.m_Accessed).c_str(),
-                    qplat::FileTimeToIso(r.m_Created).c_str(), static_cast<unsigned long long>(r.Size()));
+      out << "   " << strings[f];
+      out.Line();
+      for (const CFileInfo* r : files[f]) {
+        out << "      " << r->m_Path << "  written ";
+        out.Time(r->m_Written) << "  accessed ";
+        out.Time(r->m_Accessed) << "  created ";
+        out.Time(r->m_Created) << "  size " << r->Size();
+        out.Line();
       }
     }
   }
@@ -82,8 +139,8 @@ int PrintText(const CKORDEXDoc& doc) {
       ++listedFiles;
       listedBytes += doc.m_Results[i]->Size();
     }
-  std::printf("%llu files, %llu bytes\n", static_cast<unsigned long long>(listedFiles),
-              static_cast<unsigned long long>(listedBytes));
+  out << listedFiles << " files, " << listedBytes << " bytes";
+  out.Line();
   return 0;
 }
 
@@ -97,6 +154,9 @@ int RunCollect(const std::vector<std::string>& args) {
       return kExitUsage;
     }
   }
+  // The worker's records and the results are read by this thread afterwards: one heap for
+  // both, instead of a second one that the worker's thread would grow a page at a time.
+  mallopt(M_ARENA_MAX, 1);
   CKORDEXDoc doc;
   doc.OnNewDocument();
   {
@@ -115,7 +175,7 @@ int RunCollect(const std::vector<std::string>& args) {
   std::uint64_t listedFiles = 0, listedBytes = 0;
   for (std::size_t g = 0; g < doc.m_Groups.size(); ++g) {
     const auto& strings = doc.m_Groups[g];
-    std::vector<SListedFile> files = FilesOf(doc, static_cast<int>(g));
+    const auto files = FilesByFolder(doc, static_cast<int>(g), strings.size());
     ordered_json group;
     group["key"] = strings.empty() ? std::string() : strings[0];
     group["kind"] = doc.m_GroupKinds[g];
@@ -124,8 +184,7 @@ int RunCollect(const std::vector<std::string>& args) {
       ordered_json folder;
       folder["folder"] = strings[f];
       ordered_json list = ordered_json::array();
-      for (auto& lf : files)
-        if (lf.m_Folder == static_cast<int>(f)) list.push_back(FileJson(*lf.m_File));
+      for (const CFileInfo* r : files[f]) list.push_back(FileJson(*r));
       folder["files"] = std::move(list);
       folders.push_back(std::move(folder));
     }

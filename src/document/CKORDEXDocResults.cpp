@@ -140,7 +140,9 @@ int CKORDEXDoc::AddFolderToGroup(const std::string& path, std::vector<std::strin
     if (last == 0) key = std::string(1, m_PathStyle.separator);  // a file at the root lies in the root
   }
   std::lock_guard lock(m_Lock);
-  for (std::size_t i = 1; i < group.size(); ++i)
+  // A group's folders are distinct (they come in only here, after this look-up), so the
+  // search may start from the newest, where the files of a scan find their folder.
+  for (std::size_t i = group.size(); i-- > 1;)
     if (qplat::EqualNames(group[i], key, m_PathStyle.ignoreCase)) return static_cast<int>(i);
   if (!add) return -1;
   group.push_back(key);

@@ -28,5 +28,7 @@ SLocalTime ToUtcTime(std::int64_t seconds);
 
 // "YYYY-MM-DDTHH:MM:SS.fffffffZ" for a file time (used in JSON output).
 std::string FileTimeToIso(FileTime t);
+// The same text appended to `out`, for output that prints many times.
+void AppendFileTimeIso(std::string& out, FileTime t);
 
 }  // namespace qplat

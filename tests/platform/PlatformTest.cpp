@@ -138,6 +138,35 @@ TEST(Clock, FixedClockAndLocalTime) {
   EXPECT_EQ(FileTimeToIso(FileTimeFromUnix(1706659200, 500)), "2024-01-31T00:00:00.0000005Z");
 }
 
+// The text of a file time agrees with gmtime's calendar across its turns: leap days, century
+// years, the day before 1970, the first and last four-digit years, and the years beyond.
+TEST(Clock, FileTimeIsoAtCalendarTurns) {
+  struct SCase {
+    std::int64_t seconds;
+    std::int64_t nanoseconds;
+    const char* iso;
+  };
+  const SCase cases[] = {
+      {0, 0, "1970-01-01T00:00:00.0000000Z"},
+      {-1, 999999900, "1969-12-31T23:59:59.9999999Z"},
+      {951782400, 0, "2000-02-29T00:00:00.0000000Z"},
+      {4107542399, 0, "2100-02-28T23:59:59.0000000Z"},
+      {4107542400, 100, "2100-03-01T00:00:00.0000001Z"},
+      {-11644473600, 0, "1601-01-01T00:00:00.0000000Z"},
+      {-62167219200, 0, "0000-01-01T00:00:00.0000000Z"},
+      {253402300799, 0, "9999-12-31T23:59:59.0000000Z"},
+      {253402300800, 0, "10000-01-01T00:00:00.0000000Z"},
+      {-62167219201, 0, "-001-12-31T23:59:59.0000000Z"},
+  };
+  for (const SCase& c : cases) {
+    const FileTime t = FileTimeFromUnix(c.seconds, c.nanoseconds);
+    EXPECT_EQ(FileTimeToIso(t), c.iso) << c.seconds;
+    std::string appended = "at ";
+    AppendFileTimeIso(appended, t);
+    EXPECT_EQ(appended, std::string("at ") + c.iso) << c.seconds;
+  }
+}
+
 TEST(SpecialFolders, DataFolderIsCreatedUnderXdgDataHome) {
   TempDir dir;
   qtest::ScopedEnv data("XDG_DATA_HOME", dir / "data");
