@@ -129,15 +129,15 @@ int CKORDEXDoc::GroupForApp(const std::string& path, std::uint32_t kind) {
 }
 
 int CKORDEXDoc::AddFolderToGroup(const std::string& path, std::vector<std::string>& group, bool add) {
-  std::string key;
+  std::string_view key;
   const std::size_t mailLen = std::char_traits<char>::length(kMailPrefix);
   if (path.compare(0, mailLen, kMailPrefix) == 0) {
     std::size_t end = path.find('\\', mailLen);
-    key = path.substr(mailLen, end == std::string::npos ? std::string::npos : end - mailLen);
+    key = std::string_view(path).substr(mailLen, end == std::string::npos ? std::string::npos : end - mailLen);
   } else {
     std::size_t last = path.rfind(m_PathStyle.separator);
-    key = last == std::string::npos ? std::string() : path.substr(0, last);
-    if (last == 0) key = std::string(1, m_PathStyle.separator);  // a file at the root lies in the root
+    key = last == std::string::npos ? std::string_view() : std::string_view(path).substr(0, last);
+    if (last == 0) key = std::string_view(&m_PathStyle.separator, 1);  // a file at the root lies in the root
   }
   std::lock_guard lock(m_Lock);
   // A group's folders are distinct (they come in only here, after this look-up), so the
@@ -145,7 +145,8 @@ int CKORDEXDoc::AddFolderToGroup(const std::string& path, std::vector<std::strin
   for (std::size_t i = group.size(); i-- > 1;)
     if (qplat::EqualNames(group[i], key, m_PathStyle.ignoreCase)) return static_cast<int>(i);
   if (!add) return -1;
-  group.push_back(key);
+  std::string folder(key);  // before the list may move
+  group.push_back(std::move(folder));
   return static_cast<int>(group.size()) - 1;
 }
 
@@ -178,7 +179,8 @@ int CKORDEXDoc::FindResultLocked(const std::string& path) {
     m_ResultIndexFolded = ignoreCase;
   };
   if (m_ResultIndexCovers < 0 || m_ResultIndexCovers > m_ResultCount || m_ResultIndexFolded != ignoreCase) rebuild();
-  const std::string key = keyOf(path);
+  std::string folded;
+  const std::string& key = ignoreCase ? (folded = qplat::ToLowerAscii(path)) : path;
   for (int attempt = 0; attempt < 2; ++attempt) {
     // results added since the last lookup join the index first
     for (; m_ResultIndexCovers < m_ResultCount; ++m_ResultIndexCovers)
