@@ -116,7 +116,7 @@ int DumpStore(const std::string& path, const std::string& data, ordered_json& ou
   }
   out["items"] = items;
   out["transfer"] = TransferHeader(doc.m_TransferHeader);
-  out["changeRecords"] = doc.m_ChangeRecords;
+  out["changeRecords"] = doc.m_ChangeRecords.Texts();
   out["recentFiles"] = doc.m_RecentFiles;
   ordered_json backups = ordered_json::array();
   for (const auto& b : doc.m_BackupItems)

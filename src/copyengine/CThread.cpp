@@ -293,16 +293,10 @@ bool CThread::GiveBackBackup(const std::string& target, const std::string& backu
   const int pos = m_Doc->FindRecords(backup, qdoc::kFindBackupPath).m_Position;
   if (pos >= 0) m_Doc->m_BackupItems.erase(m_Doc->m_BackupItems.begin() + pos);
   // folders the failed copy made and removed again are no change of this transfer
-  auto& list = m_Doc->m_ChangeRecords;
-  const std::size_t before = list.size();
-  for (std::size_t i = 0; i < list.size();) {
-    const std::string& r = list[i];
-    if (r.size() > qdoc::kChangePathOffset && r.compare(0, 5, qdoc::kChangePrefix) == 0 &&
-        qplat::PathIsWithin(std::string_view(r).substr(qdoc::kChangePathOffset), target))
-      list.erase(list.begin() + std::ptrdiff_t(i));
-    else ++i;
-  }
-  if (list.size() != before) m_Doc->ChangeRecordsEdited();
+  m_Doc->m_ChangeRecords.RemoveIf([&target](std::string_view r) {
+    return r.size() > qdoc::kChangePathOffset && r.compare(0, 5, qdoc::kChangePrefix) == 0 &&
+           qplat::PathIsWithin(r.substr(qdoc::kChangePathOffset), target);
+  });
   m_Doc->SetModified();
   return true;
 }

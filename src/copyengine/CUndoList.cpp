@@ -121,8 +121,9 @@ void CUndoList::Fill() {
     }
     return false;
   };
-  for (std::size_t i = 0; i < m_Doc->m_ChangeRecords.size(); ++i) {
-    const std::string& r = m_Doc->m_ChangeRecords[i];
+  std::size_t i = 0;
+  for (auto it = m_Doc->m_ChangeRecords.begin(); it != m_Doc->m_ChangeRecords.end(); ++it, ++i) {
+    const std::string r = *it;
     if (r.size() <= offset || r.compare(0, 5, qdoc::kChangePrefix) != 0) continue;
     SUndoRow row;
     row.m_Change = int(i);
@@ -232,15 +233,10 @@ std::string CUndoList::KeptText(const SKept& kept) {
 
 void CUndoList::DropChangeRecordsWithin(const std::string& path) {
   std::lock_guard lock(m_Doc->Lock());
-  auto& list = m_Doc->m_ChangeRecords;
-  for (std::size_t i = 0; i < list.size();) {
-    const std::string& r = list[i];
-    if (r.size() >= qdoc::kChangePathOffset && r.compare(0, 5, qdoc::kChangePrefix) == 0 &&
-        qplat::PathIsWithin(std::string_view(r).substr(qdoc::kChangePathOffset), path))
-      list.erase(list.begin() + std::ptrdiff_t(i));
-    else ++i;
-  }
-  m_Doc->ChangeRecordsEdited();
+  m_Doc->m_ChangeRecords.RemoveIf([&path](std::string_view r) {
+    return r.size() >= qdoc::kChangePathOffset && r.compare(0, 5, qdoc::kChangePrefix) == 0 &&
+           qplat::PathIsWithin(r.substr(qdoc::kChangePathOffset), path);
+  });
   m_Doc->SetModified();
 }
 
@@ -300,15 +296,11 @@ int CUndoList::UndoRow(std::size_t index) {
     // Records of what is gone go; those of what was kept for a reason of its own stay.
     {
       std::lock_guard lock(m_Doc->Lock());
-      auto& list = m_Doc->m_ChangeRecords;
-      for (std::size_t i = 0; i < list.size();) {
-        const std::string& r = list[i];
+      m_Doc->m_ChangeRecords.RemoveIf([&row](std::string_view r) {
         const bool within = r.size() >= qdoc::kChangePathOffset && r.compare(0, 5, qdoc::kChangePrefix) == 0 &&
-                            qplat::PathIsWithin(std::string_view(r).substr(qdoc::kChangePathOffset), row.m_Path);
-        if (within && !qplat::Exists(r.substr(qdoc::kChangePathOffset))) list.erase(list.begin() + std::ptrdiff_t(i));
-        else ++i;
-      }
-      m_Doc->ChangeRecordsEdited();
+                            qplat::PathIsWithin(r.substr(qdoc::kChangePathOffset), row.m_Path);
+        return within && !qplat::Exists(std::string(r.substr(qdoc::kChangePathOffset)));
+      });
       m_Doc->SetModified();
     }
     const bool onlyForeign =

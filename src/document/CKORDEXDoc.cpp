@@ -21,19 +21,7 @@ std::atomic<CKORDEXDoc*> g_CurrentDoc{nullptr};
 constexpr const char* kKindNameTexts[4] = {"Recent Fields", "Office Documents", "Favorites", "Mail"};
 constexpr std::int32_t kDefaultKinds[5] = {kKindRecentFiles, kKindOffice, kKindFavorites, kKindMail, kKindRegistry};
 
-// FNV-1a of a path, its ASCII letters folded when names ignore case (as ToLowerAscii does).
-std::uint64_t PathKey(std::string_view path, bool fold) {
-  std::uint64_t h = 14695981039346656037ull;
-  for (char c : path) {
-    if (fold && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-  }
-  return h;
-}
-
 }  // namespace
-
-std::uint64_t CKORDEXDoc::StampKey(std::string_view path) { return PathKey(path, false); }
 
 CKORDEXDoc::CKORDEXDoc() { Init(qplat::DataFolder()); }
 
@@ -56,14 +44,19 @@ void CKORDEXDoc::Init(const std::string& dataFolder) {
     m_ArchivePath = qplat::JoinPath(dataFolder, kArchiveFileName);
     m_HistoryRecords.Open(dataFolder);
   }
+  // A large transfer's records go to a file without a name, in the data folder or else in the
+  // temporary folder.
+  std::vector<std::string> spill;
+  if (!dataFolder.empty()) spill.push_back(dataFolder);
+  if (std::string temp = qplat::GetSpecialFolder(qplat::SpecialFolder::Temp); !temp.empty()) spill.push_back(temp);
+  m_ChangeRecords.SetSpill(std::move(spill));
+  m_ChangeRecords.SetErrorHandler([this](const std::string& text) { AddNotice(text); });
   g_CurrentDoc.store(this);
 }
 
 void CKORDEXDoc::ResetStore() {
   std::lock_guard lock(m_Lock);
   m_ChangeRecords.clear();
-  m_ChangeStamps.clear();
-  ChangeRecordsEdited();
   m_RecentFiles.clear();
   m_BackupItems.clear();
   m_Items.clear();
@@ -129,22 +122,27 @@ std::string CKORDEXDoc::LocalPath(const std::string& path) const {
   return qplat::AbsolutePath(path);
 }
 
+std::optional<SChangeStamp> CKORDEXDoc::StampFor(const std::string& path, const SChangeStamp* stamp) {
+  if (stamp) return *stamp;
+  qplat::SFileData d;
+  if (qplat::GetLinkData(path, d) == qplat::kErrNone && !d.IsFolder()) return SChangeStamp{d.size, d.lastWriteTime};
+  return std::nullopt;
+}
+
 int CKORDEXDoc::RecordChange(const std::string& pathIn, int code, const SChangeStamp* stamp) {
   // Codes are a byte of flags; anything else (also a negative value) records nothing.
   if (code < 0 || code >= kMaxChangeCode) return -1;
   std::lock_guard lock(m_Lock);
   // Undo may run from any folder: a record names its file whatever the current folder.
   const std::string path = LocalPath(pathIn);
-  std::string record = ChangeRecordFor(path, code);
-  StampChange(path, stamp);
+  const std::string record = ChangeRecordFor(path, code);
+  const std::optional<SChangeStamp> taken = StampFor(path, stamp);
   const int found = FindChangeRecord(path);
   if (found >= 0) {
-    m_ChangeRecords[found] = std::move(record);
+    m_ChangeRecords.Set(std::size_t(found), record);
+    m_ChangeRecords.SetStamps(path, m_PathStyle.ignoreCase, taken);
   } else {
-    m_ChangeRecords.push_back(std::move(record));
-    // FindChangeRecord left the index covering every record before this one.
-    m_ChangeIndex.emplace(PathKey(path, m_ChangeIndexFolded), m_ChangeRecords.size() - 1);
-    m_ChangeIndexCovers = m_ChangeRecords.size();
+    m_ChangeRecords.push_back(record, taken);
     if (FindRecent(path) < 0) {
       if (m_RecentFiles.size() > kMaxRecentFiles - 1) m_RecentFiles.pop_back();
       m_RecentFiles.push_front(path);
@@ -156,21 +154,12 @@ int CKORDEXDoc::RecordChange(const std::string& pathIn, int code, const SChangeS
 void CKORDEXDoc::StampChange(const std::string& pathIn, const SChangeStamp* stamp) {
   std::lock_guard lock(m_Lock);
   const std::string path = LocalPath(pathIn);
-  if (stamp) {
-    m_ChangeStamps[StampKey(path)] = *stamp;
-    return;
-  }
-  qplat::SFileData d;
-  if (qplat::GetLinkData(path, d) == qplat::kErrNone && !d.IsFolder())
-    m_ChangeStamps[StampKey(path)] = SChangeStamp{d.size, d.lastWriteTime};
-  else m_ChangeStamps.erase(StampKey(path));
+  m_ChangeRecords.SetStamps(path, m_PathStyle.ignoreCase, StampFor(path, stamp));
 }
 
 std::optional<SChangeStamp> CKORDEXDoc::ChangeStampOf(const std::string& path) const {
   std::lock_guard lock(m_Lock);
-  const auto it = m_ChangeStamps.find(StampKey(path));
-  if (it == m_ChangeStamps.end()) return std::nullopt;
-  return it->second;
+  return m_ChangeRecords.StampOf(path, m_PathStyle.ignoreCase);
 }
 
 namespace {
@@ -222,45 +211,9 @@ std::string CKORDEXDoc::OriginalOfBackup(std::string_view backup, bool ignoreCas
   return {};
 }
 
-void CKORDEXDoc::ChangeRecordsEdited() {
-  std::lock_guard lock(m_Lock);
-  m_ChangeIndex.clear();
-  m_ChangeIndexCovers = static_cast<std::size_t>(-1);
-}
-
 int CKORDEXDoc::FindChangeRecord(const std::string& path) {
   std::lock_guard lock(m_Lock);
-  const bool ignoreCase = m_PathStyle.ignoreCase;
-  auto pathOf = [](const std::string& r) -> std::optional<std::string_view> {
-    if (r.size() < kChangePathOffset || r.compare(0, 5, kChangePrefix) != 0) return std::nullopt;
-    return std::string_view(r).substr(kChangePathOffset);
-  };
-  auto rebuild = [&] {
-    m_ChangeIndex.clear();
-    m_ChangeIndex.reserve(m_ChangeRecords.size());
-    for (std::size_t i = 0; i < m_ChangeRecords.size(); ++i) {
-      const auto p = pathOf(m_ChangeRecords[i]);
-      if (p) m_ChangeIndex.emplace(PathKey(*p, ignoreCase), i);
-    }
-    m_ChangeIndexCovers = m_ChangeRecords.size();
-    m_ChangeIndexFolded = ignoreCase;
-  };
-  if (m_ChangeIndexCovers != m_ChangeRecords.size() || m_ChangeIndexFolded != ignoreCase) rebuild();
-  const std::uint64_t key = PathKey(path, ignoreCase);
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    const auto [from, to] = m_ChangeIndex.equal_range(key);
-    std::size_t first = m_ChangeRecords.size();
-    bool stale = false;
-    for (auto it = from; it != to; ++it) {
-      const auto p = it->second < m_ChangeRecords.size() ? pathOf(m_ChangeRecords[it->second]) : std::nullopt;
-      if (p && qplat::EqualNames(*p, path, ignoreCase)) first = std::min(first, it->second);
-      else stale = true;  // (or two paths of one hash, which costs a rebuild and nothing else)
-    }
-    if (first < m_ChangeRecords.size()) return static_cast<int>(first);
-    if (!stale) return -1;
-    rebuild();
-  }
-  return -1;
+  return m_ChangeRecords.Find(path, m_PathStyle.ignoreCase);
 }
 
 int CKORDEXDoc::FindRecent(const std::string& path) const {
@@ -338,8 +291,6 @@ int CKORDEXDoc::AdoptTransfer(const STransferHeader& header) {
   if (header.m_TransferId != m_TransferHeader.m_TransferId) {
     m_TransferHeader = header;
     m_ChangeRecords.clear();
-    m_ChangeStamps.clear();
-    ChangeRecordsEdited();
   }
   m_TransferHeader = header;
   // The header keeps whole seconds; the store header keeps the start at full precision too,

@@ -20,6 +20,7 @@
 
 #include "document/CArchiveReader.h"
 #include "document/CArchiveWriter.h"
+#include "document/CChangeRecords.h"
 #include "document/CFileExpandPath.h"
 #include "document/CFileInfo.h"
 #include "document/CHistoryRecords.h"
@@ -101,8 +102,6 @@ class CKORDEXDoc {
   // When the current transfer began, at full precision where the store kept it, else the
   // whole second of m_TransferHeader.m_Time.
   qplat::FileTime TransferStart() const;
-  // Code that edits m_ChangeRecords other than through RecordChange calls this afterwards.
-  void ChangeRecordsEdited();
   // RecordChange keeps the size and time of a recorded file (not of a folder) as they are
   // then; a transfer that writes a recorded file again takes them anew with StampChange.
   // Undo tells an untouched copy by them. None for records of before or of folders.
@@ -194,13 +193,8 @@ class CKORDEXDoc {
   std::string m_ArchivePath;
   SStoreHeader m_StoreHeader;
   STransferHeader m_TransferHeader;
-  std::deque<std::string> m_ChangeRecords;
-  // By StampKey of the path of a change record; entries without a record are dropped when the
-  // store is written. Keyed by a hash rather than the path, which the record already holds: a
-  // transfer stamps every file it writes. Two paths of one key would share a stamp, and undo
-  // would then take the file as changed and leave it, which is the safe side.
-  std::unordered_map<std::uint64_t, SChangeStamp> m_ChangeStamps;
-  static std::uint64_t StampKey(std::string_view path);
+  // Each with the size and time of its file (SChangeStamp); held on disk past a bound.
+  CChangeRecords m_ChangeRecords;
   std::deque<std::string> m_RecentFiles;
   std::deque<std::unique_ptr<SBackupItem>> m_BackupItems;
   CVariables m_Variables;
@@ -229,18 +223,12 @@ class CKORDEXDoc {
  private:
   void Init(const std::string& dataFolder);
   int FindChangeRecord(const std::string& path);
+  // The stamp given, else the file's size and time now (none for a folder or a missing file).
+  static std::optional<SChangeStamp> StampFor(const std::string& path, const SChangeStamp* stamp);
   // Position of a local path in m_RecentFiles, or -1.
   int FindRecent(const std::string& path) const;
   // The absolute, normalised form in which local paths are recorded.
   std::string LocalPath(const std::string& path) const;
-
-  // Hash of the path (folded when names ignore case) -> positions in m_ChangeRecords. A transfer
-  // records every file it writes, so a linear lookup made a copy of many files quadratic; the
-  // index holds no copy of the path, which the record already holds. It is rebuilt whenever the
-  // list's length no longer matches or a hit turns out stale.
-  std::unordered_multimap<std::uint64_t, std::size_t> m_ChangeIndex;
-  std::size_t m_ChangeIndexCovers = static_cast<std::size_t>(-1);
-  bool m_ChangeIndexFolded = false;
 
   // The first result (below m_ResultCount) with this path, or -1; the lock is held. A collect
   // run adds every file it finds through it, so a linear lookup made a run over many files

@@ -101,7 +101,10 @@ void CKORDEXDoc::Serialize(CArchiveWriter& ar) {
   ar.WriteU32(m_TransferHeader.m_Reserved);
   ar.WriteU32(m_TransferHeader.m_Count);
   ar.WriteI64(m_TransferHeader.m_Time);
-  for (const auto& s : m_ChangeRecords) ar.WriteString(s);
+  m_ChangeRecords.ForEach([&ar](std::string_view s, const SChangeStamp*) {
+    ar.WriteString(s);
+    return true;
+  });
 
   ar.WriteU32(kTagRecentFiles);
   for (const auto& s : m_RecentFiles) ar.WriteString(s);
@@ -131,24 +134,24 @@ void CKORDEXDoc::Serialize(CArchiveWriter& ar) {
 
   // The stamps of the records, in the records' order; counted first, so that nothing per
   // record is held beside the image.
-  auto stampOf = [this](const std::string& r) -> const SChangeStamp* {
-    if (r.size() <= kChangePathOffset || r.compare(0, 5, kChangePrefix) != 0) return nullptr;
-    const auto it = m_ChangeStamps.find(StampKey(std::string_view(r).substr(kChangePathOffset)));
-    return it == m_ChangeStamps.end() ? nullptr : &it->second;
+  auto stamped = [](std::string_view r, const SChangeStamp* stamp) {
+    return stamp && r.size() > kChangePathOffset && r.compare(0, 5, kChangePrefix) == 0;
   };
   std::uint32_t count = 0;
-  for (const auto& r : m_ChangeRecords)
-    if (stampOf(r)) ++count;
+  m_ChangeRecords.ForEach([&](std::string_view r, const SChangeStamp* stamp) {
+    count += stamped(r, stamp);
+    return true;
+  });
   if (count == 0) return;  // the store ends as it always did
   ar.WriteU32(kTagChangeStamps);
   ar.WriteU32(count);
-  for (const auto& r : m_ChangeRecords) {
-    const SChangeStamp* stamp = stampOf(r);
-    if (!stamp) continue;
-    ar.WriteString(std::string_view(r).substr(kChangePathOffset));
+  m_ChangeRecords.ForEach([&](std::string_view r, const SChangeStamp* stamp) {
+    if (!stamped(r, stamp)) return true;
+    ar.WriteString(r.substr(kChangePathOffset));
     ar.WriteU64(stamp->m_Size);
     ar.WriteI64(stamp->m_Time);
-  }
+    return true;
+  });
 }
 
 int CKORDEXDoc::Serialize(CArchiveReader& ar) {
@@ -235,7 +238,7 @@ int CKORDEXDoc::Serialize(CArchiveReader& ar) {
     for (std::uint32_t i = 0; i < t.m_Count; ++i) {
       std::string s;
       if (!ar.ReadString(s)) return kLoadTruncated;
-      m_ChangeRecords.push_back(std::move(s));
+      m_ChangeRecords.push_back(s);
     }
   }
 
@@ -299,7 +302,7 @@ int CKORDEXDoc::Serialize(CArchiveReader& ar) {
       std::string path;
       SChangeStamp stamp;
       if (!ar.ReadString(path) || !ar.ReadU64(stamp.m_Size) || !ar.ReadI64(stamp.m_Time)) return kLoadTruncated;
-      m_ChangeStamps[StampKey(path)] = stamp;
+      m_ChangeRecords.SetStamps(path, m_PathStyle.ignoreCase, stamp);
     }
   }
   return kLoadOk;
@@ -344,8 +347,11 @@ int CKORDEXDoc::WriteStore(const std::string& path) {
   CArchiveWriter ar([&file, &error](std::string_view piece) { return (error = file.Write(piece)) == qplat::kErrNone; });
   // room for a piece and some at once, so that the buffer does not grow to twice a piece
   ar.Reserve(CArchiveWriter::kPieceBytes + CArchiveWriter::kPieceBytes / 8);
+  m_ChangeRecords.TakeReadError();
   Serialize(ar);
   if (!ar.Flush()) return error;
+  // records that could not be read back would be missing from it: the old store stays
+  if (const int rc = m_ChangeRecords.TakeReadError()) return rc;
   return file.Commit();
 }
 

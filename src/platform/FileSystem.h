@@ -86,6 +86,26 @@ class CAtomicFile {
   int m_Error = 0;
 };
 
+// A file without a name for data that outgrows memory: made with O_TMPFILE in the folder (or,
+// where the volume cannot, under a name removed at once), so it is gone when closed or when the
+// process ends, and nobody else can open it. Reads and writes are at a given position and whole:
+// each returns 0 or an error code (a read past the end gives kErrHandleEof).
+class CScratchFile {
+ public:
+  CScratchFile() = default;
+  ~CScratchFile() { Close(); }
+  CScratchFile(const CScratchFile&) = delete;
+  CScratchFile& operator=(const CScratchFile&) = delete;
+  int Open(const std::string& folder);
+  bool IsOpen() const { return m_Fd >= 0; }
+  int WriteAt(std::uint64_t offset, std::string_view data);
+  int ReadAt(std::uint64_t offset, char* out, std::size_t size) const;
+  void Close();
+
+ private:
+  int m_Fd = -1;
+};
+
 // Renames a file that cannot be read whole to "<path>.damaged-YYYYMMDD-HHMMSS" (a counter
 // when that is taken), so that nothing written afterwards replaces it. The new path, or empty.
 std::string KeepAsideDamaged(const std::string& path);

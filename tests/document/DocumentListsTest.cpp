@@ -33,7 +33,7 @@ TEST(ChangeRecords, LocalPathsAreRecordedAbsolute) {
   const std::string here = qplat::CurrentFolder();
   doc.RecordChange("rel/a.txt", 1);
   doc.RecordChange("/w/./b//c/", 8);
-  EXPECT_EQ(doc.m_ChangeRecords, (std::deque<std::string>{"[pathn]" + here + "/rel/a.txt", "[pathd]/w/b/c"}));
+  EXPECT_EQ(doc.m_ChangeRecords.Texts(), (std::vector<std::string>{"[pathn]" + here + "/rel/a.txt", "[pathd]/w/b/c"}));
   EXPECT_EQ(doc.m_RecentFiles.front(), "/w/b/c");
   EXPECT_EQ(doc.FindRecords("./rel/a.txt", kFindChange).m_Position, 0);
   EXPECT_EQ(doc.FindRecords("/w/b/c", kFindChange).m_Position, 1);
@@ -51,14 +51,14 @@ TEST(ChangeRecords, DriveLetterStyleComparesIgnoringCase) {
 TEST(ChangeRecords, LookupFollowsEditsOfTheList) {
   CKORDEXDoc doc{std::string{}};
   for (const char* p : {"/a", "/b", "/c"}) doc.RecordChange(p, 1);
-  // Edited behind the document's back without a change of length: a stale hit is noticed.
-  doc.m_ChangeRecords[0] = "[pathn]/q";
+  // A record edited in place to another path of the same length: found by its new path only.
+  doc.m_ChangeRecords.Set(0, "[pathn]/q");
   EXPECT_EQ(doc.FindRecords("/a", kFindChange).m_Position, -1);
   EXPECT_EQ(doc.FindRecords("/q", kFindChange).m_Position, 0);
-  // Same length again, announced: the new record is found, the dropped one is gone.
-  doc.m_ChangeRecords.pop_front();
+  // Same length again after one is taken out: the new record is found, the dropped one is gone.
+  std::size_t n = 0;
+  EXPECT_EQ(doc.m_ChangeRecords.RemoveIf([&n](std::string_view) { return n++ == 0; }), 1u);
   doc.m_ChangeRecords.push_back("[pathn]/z");
-  doc.ChangeRecordsEdited();
   EXPECT_EQ(doc.FindRecords("/z", kFindChange).m_Position, 2);
   EXPECT_EQ(doc.FindRecords("/q", kFindChange).m_Position, -1);
   EXPECT_EQ(doc.RecordChange("/b", 8), 3);
@@ -85,9 +85,9 @@ TEST(RecentFiles, StayAtMost201NewestFirst) {
 
 TEST(FindRecords, ModesOneToFive) {
   CKORDEXDoc doc{std::string{}};
+  doc.m_ChangeRecords.push_back("junk");  // records that are no change records are skipped
   doc.RecordChange("/w/a.txt", 1);
   doc.RecordChange("/x/Report.DOC", 1);
-  doc.m_ChangeRecords.push_front("junk");  // records that are no change records are skipped
   EXPECT_EQ(doc.FindRecords("/x/Report.DOC", kFindChange).m_Position, 2);
   EXPECT_EQ(doc.FindRecords("/w/a.txt", kFindRecent).m_Position, 1);
   EXPECT_EQ(doc.FindRecords("/nothing", kFindBackupPath).m_Position, -1);

@@ -268,7 +268,7 @@ TEST(Store, SaveAtExitAndLoadAtStart) {
   EXPECT_EQ(doc.m_LeftPath, "/home/u/one/");
   EXPECT_EQ(doc.m_RightPath, "/srv/");
   EXPECT_EQ(doc.m_ItemStates.size(), 5u);
-  EXPECT_EQ(doc.m_ChangeRecords.front(), "[pathn]/home/u/one/x.txt");
+  EXPECT_EQ(doc.m_ChangeRecords[0], "[pathn]/home/u/one/x.txt");
   EXPECT_EQ(doc.m_KindNames, (std::vector<std::string>{"Recent Fields", "Office Documents", "Favorites", "Mail"}));
   EXPECT_EQ(doc.m_KindList, (std::vector<std::int32_t>{1, 2, 4, 3, 5}));
 
@@ -342,7 +342,7 @@ TEST(Store, ALargeStoreIsWrittenInPiecesAsTheSameBytes) {
   EXPECT_TRUE(bytes == doc.StoreBytes());
   CKORDEXDoc again(dir.path());
   ASSERT_EQ(again.LoadStore(dir / "data.sur"), kLoadOk);
-  EXPECT_EQ(again.m_ChangeRecords, doc.m_ChangeRecords);
+  EXPECT_EQ(again.m_ChangeRecords.Texts(), doc.m_ChangeRecords.Texts());
   EXPECT_EQ(again.ChangeStampOf(dir / "stamped")->m_Size, 3u);
 }
 

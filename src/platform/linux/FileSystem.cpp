@@ -492,6 +492,55 @@ int CAtomicFile::Commit() {
   return kErrNone;
 }
 
+int CScratchFile::Open(const std::string& folder) {
+  static std::atomic<unsigned> counter{0};
+  Close();
+  if (folder.empty()) return kErrPathNotFound;
+  m_Fd = open(folder.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, 0600);
+  if (m_Fd >= 0) return kErrNone;
+  // volumes without unnamed files: a private name, removed before anything is written
+  if (errno != EOPNOTSUPP && errno != EISDIR) return LastError();
+  const std::string name = JoinPath(folder, ".~qscratch-" + std::to_string(getpid()) + "_" + std::to_string(counter++));
+  m_Fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (m_Fd < 0) return LastError();
+  unlink(name.c_str());
+  return kErrNone;
+}
+
+int CScratchFile::WriteAt(std::uint64_t offset, std::string_view data) {
+  if (m_Fd < 0) return kErrInvalidParameter;
+  std::size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = pwrite(m_Fd, data.data() + done, data.size() - done, off_t(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return LastError();
+    }
+    done += std::size_t(n);
+  }
+  return kErrNone;
+}
+
+int CScratchFile::ReadAt(std::uint64_t offset, char* out, std::size_t size) const {
+  if (m_Fd < 0) return kErrInvalidParameter;
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = pread(m_Fd, out + done, size - done, off_t(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return LastError();
+    }
+    if (n == 0) return kErrHandleEof;
+    done += std::size_t(n);
+  }
+  return kErrNone;
+}
+
+void CScratchFile::Close() {
+  if (m_Fd >= 0) close(m_Fd);
+  m_Fd = -1;
+}
+
 int WriteFileAtomic(const std::string& path, std::string_view data) {
   CAtomicFile file;
   if (const int rc = file.Open(path)) return rc;
