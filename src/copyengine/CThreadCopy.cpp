@@ -1,5 +1,10 @@
 #include "copyengine/CThreadCopy.h"
 
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include "document/CKORDEXDoc.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
@@ -28,7 +33,142 @@ std::uint64_t FolderSize(const std::string& folder) {
   return total;
 }
 
+// Many small files: opening, copying, giving times and mode and linking each new file is most
+// of the time, and almost all of it is the system's. Writer threads do that part while the
+// worker's thread walks the tree, makes the folders and reports and records every file in
+// order. New files below this size go to the writers; a larger one is copied by the worker's
+// thread in its turn (with its progress and a stop between chunks, as always).
+constexpr std::uint64_t kSmallFileBytes = 1u << 20;
+// Entries handed on and not reported yet, at most. Each may keep a source and a target folder
+// open, so this also bounds the descriptors held.
+constexpr std::size_t kMaxAhead = 64;
+constexpr int kMaxWriters = 4;
+// Idle writers are woken for a few files at a time: waking one per file costs more than a
+// small file's copying.
+constexpr std::size_t kWakeBatch = 8;
+
 }  // namespace
+
+// A subfolder's source and target folders, held open for as long as a file handed on needs them.
+struct CThreadCopy::SHeldFolders {
+  qplat::CFolderHandle from, to;
+};
+
+struct CThreadCopy::SFileJob {
+  bool folderMade = false;  // a folder made in its turn: only its record and report are left
+  std::string source, target, key;
+  int flags = 0;
+  int srcFd = -1, dstFd = -1;
+  std::shared_ptr<SHeldFolders> held;
+  bool queued = false;
+  // The writer's copy, read once done is set.
+  int rc = qplat::kErrNone;
+  bool declined = false;   // the file is large: the worker's thread copies it in its turn
+  bool abandoned = false;  // never started: the pass ended before it
+  bool sized = false;
+  std::uint64_t size = 0;
+  int progressCalls = 0;
+  std::uint64_t firstProgress = 0, lastProgress = 0;
+  qplat::SFileStamp written;
+  bool done = false;  // under the pool's lock while queued
+
+  // The file's part of CopyOneFile: the view's calls are kept to be made in the file's turn.
+  void Run(qplat::CWriteBack* writeBack) {
+    qplat::SFileCopyOptions options;
+    options.deferSync = true;
+    options.writeBack = writeBack;
+    options.sourceFolderFd = srcFd;
+    options.targetFolderFd = dstFd;
+    options.written = &written;
+    options.opened = [this](std::uint64_t n) {
+      sized = true;
+      size = n;
+      declined = n >= kSmallFileBytes;
+      return !declined;
+    };
+    options.progress = [this](std::uint64_t at, std::uint64_t) {
+      if (progressCalls++ == 0) firstProgress = at;
+      lastProgress = at;
+      return true;  // a small file is always finished: a stop takes effect between files
+    };
+    rc = qplat::CopyFileSafe(source, target, options);
+  }
+};
+
+class CThreadCopy::CWriterPool {
+ public:
+  CWriterPool(int writers, qplat::CWriteBack* writeBack) : m_WriteBack(writeBack) {
+    for (int i = 0; i < writers; ++i) m_Threads.emplace_back([this] { Run(); });
+  }
+  ~CWriterPool() {
+    {
+      std::lock_guard lock(m_Mutex);
+      m_Quit = true;
+      AbandonLocked();
+    }
+    m_Work.notify_all();
+    for (auto& t : m_Threads) t.join();
+  }
+  void Push(SFileJob* job) {
+    std::lock_guard lock(m_Mutex);
+    m_Pending.push_back(job);
+    if (m_Idle > 0 && m_Pending.size() >= kWakeBatch) m_Work.notify_all();
+  }
+  bool IsDone(const SFileJob* job) {
+    std::lock_guard lock(m_Mutex);
+    return job->done;
+  }
+  void Wait(const SFileJob* job) {
+    std::unique_lock lock(m_Mutex);
+    if (job->done) return;
+    if (m_Idle > 0) m_Work.notify_all();
+    ++m_Waiting;
+    m_Finished.wait(lock, [job] { return job->done; });
+    --m_Waiting;
+  }
+  // Files not started yet are given up (a stop); those being copied are finished.
+  void Abandon() {
+    std::lock_guard lock(m_Mutex);
+    AbandonLocked();
+  }
+
+ private:
+  void AbandonLocked() {
+    for (SFileJob* j : m_Pending) {
+      j->abandoned = true;
+      j->done = true;
+    }
+    m_Pending.clear();
+    m_Finished.notify_all();
+  }
+  void Run() {
+    std::unique_lock lock(m_Mutex);
+    for (;;) {
+      if (!m_Quit && m_Pending.empty()) {
+        ++m_Idle;
+        m_Work.wait(lock, [this] { return m_Quit || !m_Pending.empty(); });
+        --m_Idle;
+      }
+      if (m_Pending.empty()) return;
+      SFileJob* job = m_Pending.front();
+      m_Pending.pop_front();
+      lock.unlock();
+      job->Run(m_WriteBack);
+      lock.lock();
+      job->done = true;
+      if (m_Waiting) m_Finished.notify_all();
+    }
+  }
+
+  qplat::CWriteBack* m_WriteBack;
+  std::mutex m_Mutex;
+  std::condition_variable m_Work, m_Finished;
+  std::deque<SFileJob*> m_Pending;
+  int m_Idle = 0;
+  int m_Waiting = 0;
+  bool m_Quit = false;
+  std::vector<std::thread> m_Threads;
+};
 
 CThreadCopy::CThreadCopy(ICopySink* owner)
     : CThread(owner, kWorkerCopy), m_WriteBack(std::make_unique<qplat::CWriteBack>()) {}
@@ -175,7 +315,14 @@ int CThreadCopy::CopyDirectory(const std::string& source, const std::string& tar
     m_LastTreeResult = 0;
     return 0;
   }
-  const int count = CopyFolderEntries(from, src, to, dst, flags);
+  m_Copied = 0;
+  CopyFolderEntries(from, src, to, dst, flags);
+  // A stop (or the view gone) ends the walk: files not started are left, those being copied
+  // are finished, and everything copied is reported and recorded.
+  if (m_Pool && (IsStopSet() || !View())) m_Pool->Abandon();
+  RetireAll();
+  m_Pool.reset();
+  const int count = m_Copied;
   if (count == 0) {
     m_Compare = 0;
     m_Message = kTextNothingCopied;
@@ -183,8 +330,9 @@ int CThreadCopy::CopyDirectory(const std::string& source, const std::string& tar
   return count;
 }
 
-int CThreadCopy::CopyFolderEntries(const qplat::CFolderHandle& from, const std::string& src,
-                                   const qplat::CFolderHandle& to, const std::string& dst, int flags) {
+void CThreadCopy::CopyFolderEntries(const qplat::CFolderHandle& from, const std::string& src,
+                                    const qplat::CFolderHandle& to, const std::string& dst, int flags,
+                                    const std::shared_ptr<SHeldFolders>& held) {
   std::vector<SSelectionRule> rules;
   if ((flags & CDF_SELECTION) && m_Doc) {
     int tag = 0;
@@ -196,17 +344,28 @@ int CThreadCopy::CopyFolderEntries(const qplat::CFolderHandle& from, const std::
   int err = from.ListTypes(entries);
   if (err != qplat::kErrNone) {
     // a folder that cannot be read is a failure of its own, never an empty success
+    RetireAll();
     SetFailure(err, qplat::ErrorText(err));
     if (flags & CDF_REPORT) ReportInside(src, dst, flags);
-    return 0;
+    return;
   }
-  int count = 0;
+  // New files are handed to writer threads; the files before an entry are reported and
+  // recorded before anything of the entry is (failures wait for them, a folder made is
+  // recorded in its turn), so the reports and records come in the order of a copy on one thread.
+  int writers = m_Writers;
+  if (writers < 0) {
+    const int cores = int(std::thread::hardware_concurrency());
+    writers = cores >= 2 ? std::min(cores, kMaxWriters) : 0;
+  }
+  const bool handOn = writers > 0 && !(flags & CDF_OVERWRITE);
   for (qplat::SFileData& e : entries) {
+    while (!m_Ahead.empty() && (!m_Ahead.front()->queued || m_Pool->IsDone(m_Ahead.front().get()))) RetireOne();
     if (IsStopSet()) break;
     if (e.name.empty() || e.name[0] == '.') continue;
     const std::string childSrc = src + kSep + e.name, childDst = dst + kSep + e.name;
     if (!rules.empty() && m_Doc->ChildTag(rules, childSrc) == 0) continue;
     if ((e.attributes & qplat::kAttrSymlink) && m_SourceFromDrive) {
+      RetireAll();
       SetFailure(qplat::kErrAccessDenied, kTextDriveLink);
       if (flags & CDF_REPORT) ReportInside(childSrc, childDst, flags);
       continue;
@@ -216,55 +375,120 @@ int CThreadCopy::CopyFolderEntries(const qplat::CFolderHandle& from, const std::
       qplat::SFileData shown;
       if (from.Stat(e.name, shown, true) == qplat::kErrNone) e = shown;
     }
-    if (!View()) return 0;
+    if (!View()) return;
+    // A volume that ignores case takes two names that differ in case for one: the second
+    // waits until the first is done, as it did on one thread.
+    std::string key;
+    if (!m_AheadKeys.empty() || handOn) {
+      key = qplat::ToLowerAscii(childDst);
+      if (m_AheadKeys.count(key)) RetireAll();
+    }
     if (e.IsFolder() && !(e.attributes & qplat::kAttrSymlink)) {
       int sub = flags;
       if ((sub & CDF_SELECTION) && !HasChildSelection(childSrc)) sub &= ~CDF_SELECTION;
-      qplat::CFolderHandle subFrom, subTo;
+      auto subHeld = std::make_shared<SHeldFolders>();
       err = to.MakeFolder(e.name);
       if (err == qplat::kErrNone) {
         m_CleanedFolders.insert(childDst);
-        if ((flags & CDF_RECORD) && m_Doc) m_Doc->RecordChange(childDst, kChangeFolderMade);
-        if (ICopySink* v = View()) v->OnCreated(childDst);
+        if (m_Ahead.empty()) {
+          if ((flags & CDF_RECORD) && m_Doc) m_Doc->RecordChange(childDst, kChangeFolderMade);
+          if (ICopySink* v = View()) v->OnCreated(childDst);
+        } else {
+          auto made = std::make_unique<SFileJob>();
+          made->folderMade = true;
+          made->target = childDst;
+          made->flags = flags;
+          m_Ahead.push_back(std::move(made));
+        }
       } else if (err == qplat::kErrAlreadyExists && (sub & CDF_INTO_EXISTING)) {
         err = qplat::kErrNone;
-      } else if (err == qplat::kErrAlreadyExists) {
-        SetFailure(kErrFolderExists, kTextFolderExists);
       } else {
-        SetFailure(err, qplat::ErrorText(err));
+        RetireAll();
+        if (err == qplat::kErrAlreadyExists) SetFailure(kErrFolderExists, kTextFolderExists);
+        else SetFailure(err, qplat::ErrorText(err));
       }
-      if (err == qplat::kErrNone && (err = subFrom.OpenIn(from, e.name)) == qplat::kErrNone)
-        err = subTo.OpenIn(to, e.name);
+      if (err == qplat::kErrNone && (err = subHeld->from.OpenIn(from, e.name)) == qplat::kErrNone)
+        err = subHeld->to.OpenIn(to, e.name);
       if (err != qplat::kErrNone) {
+        RetireAll();
         if (m_Error != kErrFolderExists) SetFailure(err, qplat::ErrorText(err));
         if (flags & CDF_REPORT) ReportInside(childSrc, childDst, flags);
         continue;
       }
-      count += CopyFolderEntries(subFrom, childSrc, subTo, childDst, sub);
+      CopyFolderEntries(subHeld->from, childSrc, subHeld->to, childDst, sub, subHeld);
       continue;
     }
     if (e.IsFolder()) {
       // A link to a folder is not followed: it may lead back up the tree.
+      RetireAll();
       SetFailure(qplat::kErrAccessDenied, kTextFolderLink);
       if (flags & CDF_REPORT) ReportInside(childSrc, childDst, flags);
       continue;
     }
+    if (handOn) {
+      while (m_Ahead.size() >= kMaxAhead) RetireOne();
+      CleanFolderOnce(qplat::ParentOf(childDst));
+      auto job = std::make_unique<SFileJob>();
+      job->source = childSrc;
+      job->target = childDst;
+      job->key = std::move(key);
+      job->flags = flags;
+      job->srcFd = from.Fd();
+      job->dstFd = to.Fd();
+      job->held = held;
+      job->queued = true;
+      if (!m_Pool) m_Pool = std::make_unique<CWriterPool>(writers, m_WriteBack.get());
+      m_AheadKeys.insert(job->key);
+      m_Pool->Push(job.get());
+      m_Ahead.push_back(std::move(job));
+      continue;
+    }
+    RetireAll();
     const bool overwrite = (flags & CDF_OVERWRITE) != 0;
     qplat::SFileData there;
     const bool existed = overwrite && (flags & CDF_RECORD) && to.Stat(e.name, there, false) == qplat::kErrNone;
-    if (CopyOneFile(childSrc, childDst, overwrite, from.Fd(), to.Fd(), true) > 0) {
-      ++count;
-      if (flags & CDF_RECORD) {
-        int code = (m_ChangeCode & kChangeFolderMade) ? kChangeFileInBackedUpFolder : kChangeFileInFolder;
-        // A file replaced without a backup cannot be given back by undo; say so.
-        if (existed && !(m_ChangeCode & kChangeFolderMade)) code = kChangeDecisionFile;
-        RecordTarget(childDst, code);
-      }
-    } else if (flags & CDF_REPORT) {
-      ReportInside(childSrc, childDst, flags);
-    }
+    FinishFolderFile(childSrc, childDst, from.Fd(), to.Fd(), flags, existed, nullptr);
   }
-  return count;
+}
+
+void CThreadCopy::FinishFolderFile(const std::string& source, const std::string& target, int srcFd, int dstFd,
+                                   int flags, bool existed, const SFileJob* job) {
+  const bool overwrite = (flags & CDF_OVERWRITE) != 0;
+  if (CopyOneFileWith(source, target, overwrite, srcFd, dstFd, true, job) > 0) {
+    ++m_Copied;
+    if (flags & CDF_RECORD) {
+      int code = (m_ChangeCode & kChangeFolderMade) ? kChangeFileInBackedUpFolder : kChangeFileInFolder;
+      // A file replaced without a backup cannot be given back by undo; say so.
+      if (existed && !(m_ChangeCode & kChangeFolderMade)) code = kChangeDecisionFile;
+      RecordTarget(target, code);
+    }
+  } else if (flags & CDF_REPORT) {
+    ReportInside(source, target, flags);
+  }
+}
+
+void CThreadCopy::RetireOne() {
+  std::unique_ptr<SFileJob> job = std::move(m_Ahead.front());
+  m_Ahead.pop_front();
+  if (job->folderMade) {
+    if ((job->flags & CDF_RECORD) && m_Doc) m_Doc->RecordChange(job->target, kChangeFolderMade);
+    if (ICopySink* v = View()) v->OnCreated(job->target);
+    return;
+  }
+  m_Pool->Wait(job.get());
+  m_AheadKeys.erase(m_AheadKeys.find(job->key));
+  if (job->abandoned) return;  // not started: the walk ended before it
+  if (job->declined) {
+    // A large file is copied here in its turn, unless the walk has ended before it.
+    if (IsStopSet() || !View()) return;
+    FinishFolderFile(job->source, job->target, job->srcFd, job->dstFd, job->flags, false, nullptr);
+    return;
+  }
+  FinishFolderFile(job->source, job->target, job->srcFd, job->dstFd, job->flags, false, job.get());
+}
+
+void CThreadCopy::RetireAll() {
+  while (!m_Ahead.empty()) RetireOne();
 }
 
 void CThreadCopy::ReportInside(const std::string& source, const std::string& target, int flags) {
@@ -282,6 +506,11 @@ void CThreadCopy::ReportInside(const std::string& source, const std::string& tar
 
 int CThreadCopy::CopyOneFile(const std::string& source, const std::string& target, bool overwrite, int sourceFolderFd,
                              int targetFolderFd, bool postSize) {
+  return CopyOneFileWith(source, target, overwrite, sourceFolderFd, targetFolderFd, postSize, nullptr);
+}
+
+int CThreadCopy::CopyOneFileWith(const std::string& source, const std::string& target, bool overwrite,
+                                 int sourceFolderFd, int targetFolderFd, bool postSize, const SFileJob* byWriter) {
   SetCurrentFile(source);
   std::int64_t last = 0;
   qplat::SFileCopyOptions options;
@@ -302,6 +531,7 @@ int CThreadCopy::CopyOneFile(const std::string& source, const std::string& targe
   options.opened = [&](std::uint64_t size) {
     if (!sizePosted) PostFileSize(size);
     sizePosted = true;
+    return true;
   };
   qplat::SFileStamp written;
   options.written = &written;
@@ -312,7 +542,17 @@ int CThreadCopy::CopyOneFile(const std::string& source, const std::string& targe
   };
   const std::string folder = qplat::ParentOf(target);
   CleanFolderOnce(folder);
-  int rc = qplat::CopyFileSafe(source, target, options);
+  int rc = qplat::kErrNone;
+  if (byWriter) {
+    // a writer's copy: the view hears of it now, in the file's turn, as it would have then
+    if (byWriter->sized) options.opened(byWriter->size);
+    if (byWriter->progressCalls > 0) options.progress(byWriter->firstProgress, byWriter->size);
+    if (byWriter->progressCalls > 1) options.progress(byWriter->lastProgress, byWriter->size);
+    written = byWriter->written;
+    rc = byWriter->rc;
+  } else {
+    rc = qplat::CopyFileSafe(source, target, options);
+  }
   if (rc == qplat::kErrNone) {
     if (!overwrite) m_DeferredFolders.insert(folder);
     wrote();

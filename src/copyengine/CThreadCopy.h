@@ -2,9 +2,11 @@
 // The copy worker: copies queued pairs (list mode) or the document's listed results to
 // a drive (drive mode) without replacing anything, then carries out the user's decisions.
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "copyengine/CThread.h"
@@ -32,6 +34,10 @@ class CThreadCopy : public CThread {
   // postSize: tell the view the file's size once it is open (a caller that did not know it).
   int CopyOneFile(const std::string& source, const std::string& target, bool overwrite, int sourceFolderFd = -1,
                   int targetFolderFd = -1, bool postSize = false);
+  // Threads that copy the new small files of a folder copy while this worker's thread walks the
+  // tree and takes every decision in order (see CopyFolderEntries): 0 copies every file on the
+  // worker's thread, -1 (the default) takes one per core where there are at least two.
+  void SetWriters(int writers) { m_Writers = writers; }
   // 1 or -1.
   int PerformDecision(SCopyResult* result);
 
@@ -43,9 +49,25 @@ class CThreadCopy : public CThread {
  protected:
   int RunListMode();
   int RunDriveMode();
-  // The entries of a folder and of its subfolders, reached from the folders held open.
-  int CopyFolderEntries(const qplat::CFolderHandle& from, const std::string& src, const qplat::CFolderHandle& to,
-                        const std::string& dst, int flags);
+  struct SHeldFolders;
+  struct SFileJob;
+  class CWriterPool;
+  // The entries of a folder and of its subfolders, reached from the folders held open (held
+  // keeps them open for files handed to the writers; null for folders the caller keeps open
+  // until the writers are done). Each file copied counts in m_Copied.
+  void CopyFolderEntries(const qplat::CFolderHandle& from, const std::string& src, const qplat::CFolderHandle& to,
+                         const std::string& dst, int flags, const std::shared_ptr<SHeldFolders>& held = nullptr);
+  // A file copied (or not) as CopyFolderEntries does it, with its record or its report; job:
+  // the file's copy done by a writer.
+  void FinishFolderFile(const std::string& source, const std::string& target, int srcFd, int dstFd, int flags,
+                        bool existed, const SFileJob* job);
+  // CopyOneFile; with byWriter, the first attempt is the one a writer made.
+  int CopyOneFileWith(const std::string& source, const std::string& target, bool overwrite, int sourceFolderFd,
+                      int targetFolderFd, bool postSize, const SFileJob* byWriter);
+  // Reports the oldest handed-on entry, waiting for its writer when needed.
+  void RetireOne();
+  // Every handed-on entry reported, in order (before anything else is reported or recorded).
+  void RetireAll();
   // A failed file inside a folder copy: a new item in the failed list and a record.
   void ReportInside(const std::string& source, const std::string& target, int flags);
   void SyncDeferred();
@@ -57,4 +79,9 @@ class CThreadCopy : public CThread {
   std::set<std::string> m_DeferredFolders;         // folders holding new files not yet flushed
   std::unique_ptr<qplat::CWriteBack> m_WriteBack;  // the new files' way to the disk
   bool m_SourceFromDrive = false;
+  int m_Writers = 0;                                 // -1: one per core
+  int m_Copied = 0;                                  // files copied by the current CopyDirectory
+  std::unique_ptr<CWriterPool> m_Pool;               // during a folder copy that hands files on
+  std::deque<std::unique_ptr<SFileJob>> m_Ahead;     // handed-on entries not reported yet, in order
+  std::unordered_multiset<std::string> m_AheadKeys;  // the files the writers have not finished
 };

@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,7 +33,8 @@ using CopyProgressFn = std::function<bool(std::uint64_t done, std::uint64_t tota
 // files and flushes the disk's cache, and other programs' unflushed data stays where it is;
 // other volumes (no journal, FAT and exFAT drives, FUSE...) are flushed whole. On the former,
 // each file's write-back starts as soon as it is written and its end is waited for a window of
-// files later (so that few descriptors stay open), and Finish waits for the rest first.
+// files later (so that few descriptors stay open), and Finish waits for the rest first. Copies
+// on several threads may Add at once.
 class CWriteBack {
  public:
   CWriteBack() = default;
@@ -46,7 +48,10 @@ class CWriteBack {
   int Finish(const std::vector<std::string>& folders);
 
  private:
-  int Drain(std::size_t keep);
+  // Waits for one file's data; closes fd when close is set.
+  void Wait(int fd, bool close);
+  int DrainLocked();  // the whole window, under m_Lock
+  std::mutex m_Lock;  // guards the members below
   std::deque<int> m_Window;
   std::map<std::uint64_t, bool> m_Journaled;  // by volume: does one journal commit end the batch?
   int m_Error = 0;
@@ -62,8 +67,9 @@ struct SFileCopyOptions {
   bool deferSync = false;
   CopyProgressFn progress;
   // Called once the source is open and known to be a file, with its size (a caller that lists
-  // folders by name and type learns the size here, without a lookup of its own).
-  std::function<void(std::uint64_t size)> opened;
+  // folders by name and type learns the size here, without a lookup of its own). Returning
+  // false leaves the file alone: nothing is written and the result is kErrCancelled.
+  std::function<bool(std::uint64_t size)> opened;
   // Bytes per chunk (progress and stop granularity); 0 takes the default.
   std::uint64_t chunkBytes = 0;
   // With deferSync: where the new file's write-back is started and waited for.

@@ -1,9 +1,12 @@
 // The copy worker in list mode on real folders: first pass, every decision, undo.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
+#include <set>
 
 #include "RecordingSink.h"
 #include "copyengine/CThreadCopy.h"
@@ -15,6 +18,7 @@
 #include "platform/FileSystem.h"
 #include "platform/FolderHandle.h"
 #include "support/TempDir.h"
+#include "support/TmpfsVolume.h"
 #include <climits>
 #include <fcntl.h>
 #include <unistd.h>
@@ -810,4 +814,179 @@ TEST(Undo, ABackupWhoseFileIsGoneIsPutBackAndNeverCleanedUnsaid) {
   forced.Fill();
   forced.CleanAll(true);
   EXPECT_TRUE(doc.m_BackupItems.empty());
+}
+
+namespace {
+
+// What a folder copy left behind, for comparing one thread with writer threads.
+struct SCopyOutcome {
+  std::map<std::string, std::string> tree, afterUndo;
+  std::vector<std::string> records, reports, events;
+  std::vector<std::uint64_t> progress;
+};
+
+struct SWritersCase {
+  const char* name;
+  std::function<void(TempDir& src, const std::string& dst)> make;  // the source tree and the target before
+  std::vector<int> decisions;                                      // made in turn on every failed record
+  int stopAfterFiles;                                              // 0: no stop
+  bool exact;  // same outcome in every detail; else where a file fails or the stop falls may differ
+};
+
+SCopyOutcome CopyWithWriters(const SWritersCase& c, int writers, const std::string& dst) {
+  TempDir src;
+  c.make(src, dst);
+  Job job;
+  job.worker->SetWriters(writers);
+  job.worker->AddItem(src / "t", dst + "/t", 1, 0);
+  int files = 0;
+  if (c.stopAfterFiles)
+    job.view.m_OnProgress = [&](std::uint64_t bytes) {
+      if (bytes == 0 && ++files == c.stopAfterFiles) job.worker->Stop();
+    };
+  // each decision on the records failed at the time
+  auto decide = [&](int d) {
+    for (std::size_t i = 0; i < job.results.Count(); ++i)
+      if (job.results.At(i)->m_State == kStateFailed) job.results.At(i)->m_State = d;
+    job.worker->PostDecisions(int(job.results.Count()));
+    return job.view.WaitIdle();
+  };
+  bool waiting = job.Start();
+  for (int d : c.decisions) {
+    if (!waiting) break;
+    waiting = decide(d);
+  }
+  if (waiting) decide(kDecIgnore);
+  job.worker->Join();
+  SCopyOutcome out;
+  out.tree = Snapshot(dst);
+  for (auto it = out.tree.begin(); it != out.tree.end();)  // backups lie beside the target
+    it = it->first.find(".tw") != std::string::npos ? out.tree.erase(it) : std::next(it);
+  out.records = job.Records();
+  for (std::size_t i = 0; i < job.results.Count(); ++i) {
+    const SCopyResult* r = job.results.At(i);
+    out.reports.push_back(r->m_Item->m_SecondPath + " " + std::to_string(r->m_State) + " " +
+                          std::to_string(r->m_Error) + " " + r->m_Message);
+  }
+  out.events = job.view.Events();
+  out.progress = job.view.Progress();
+  for (auto* list : {&out.records, &out.reports, &out.events})
+    for (std::string& text : *list)
+      for (const auto& [root, name] : {std::pair{src.path(), "<src>"}, std::pair{dst, "<dst>"}})
+        for (std::size_t at; (at = text.find(root)) != std::string::npos;) text.replace(at, root.size(), name);
+
+  // Every file in the target is whole and recorded (or was there before); undo removes what
+  // the copy made and gives back what it replaced.
+  std::set<std::string> recorded;
+  for (const std::string& r : out.records) recorded.insert(r.substr(r.find(']') + 1));
+  for (const auto& [rel, content] : out.tree) {
+    if (content == "<dir>" || content.rfind("old", 0) == 0) continue;
+    EXPECT_EQ(content, qtest::ReadFile(src / rel)) << rel;
+    EXPECT_TRUE(recorded.count("<dst>/" + rel)) << rel << " written but not recorded";
+  }
+  CUndoList undo(&job.doc);
+  undo.Fill();
+  undo.UndoAll();
+  out.afterUndo = Snapshot(dst);
+  return out;
+}
+
+}  // namespace
+
+// New small files of a folder copy are written by writer threads; what the copy reports,
+// records and leaves is the same as on one thread, and undo takes it back the same way.
+TEST(CopyWorker, WriterThreadsCopyAFolderAsOneThreadDoes) {
+  auto tree = [](TempDir& src, int files) {
+    for (int i = 0; i < files; ++i)
+      src.Write("t/" + std::string(1, char('a' + i % 4)) + "/f" + std::to_string(i),
+                std::string(std::size_t(i * 37 % 5000), 'x'));
+    src.MakeDir("t/empty");
+  };
+  const SWritersCase cases[] = {
+      {"new tree with a large file, a link and an empty folder",
+       [&](TempDir& src, const std::string&) {
+         tree(src, 120);
+         src.Write("t/b/large", std::string(3u << 19, 'L'));
+         ::symlink("f1", (src / "t/b/link").c_str());
+       },
+       {},
+       0,
+       true},
+      {"files that fail (a pipe, a link to nothing, a folder in the way), then retried",
+       [&](TempDir& src, const std::string&) {
+         tree(src, 60);
+         ::mkfifo((src / "t/a/pipe").c_str(), 0600);
+         ::symlink("nothing", (src / "t/c/dangling").c_str());
+       },
+       {kDecRetry},
+       0,
+       true},
+      {"existing target: retried into it, then the taken names replaced restorably",
+       [&](TempDir& src, const std::string& dst) {
+         tree(src, 60);
+         qtest::WriteFile(dst + "/t/a/f4", "old f4");
+         qtest::WriteFile(dst + "/t/c/f10", "old f10");
+         qtest::WriteFile(dst + "/t/d/keep", "old keep");
+       },
+       {kDecRetry, kDecOverwriteRestorable},
+       0,
+       true},
+      {"existing target replaced file by file",
+       [&](TempDir& src, const std::string& dst) {
+         tree(src, 40);
+         qtest::WriteFile(dst + "/t/b/f5", "old f5");
+       },
+       {kDecRetry, kDecOverwrite},
+       0,
+       true},
+      {"a stop in the middle", [&](TempDir& src, const std::string&) { tree(src, 200); }, {}, 50, false},
+  };
+  for (const SWritersCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir one, two;
+    const SCopyOutcome a = CopyWithWriters(c, 0, one.path());
+    const SCopyOutcome b = CopyWithWriters(c, 2, two.path());
+    EXPECT_EQ(a.afterUndo, b.afterUndo);
+    if (c.exact) {
+      EXPECT_EQ(a.tree, b.tree);
+      EXPECT_EQ(a.records, b.records);
+      EXPECT_EQ(a.reports, b.reports);
+      EXPECT_EQ(a.events, b.events);
+      EXPECT_EQ(a.progress, b.progress);
+    } else {
+      // the stop leaves a part of the tree, whole files only, each recorded (checked above)
+      EXPECT_LT(b.tree.size(), 200u);
+      EXPECT_TRUE(b.reports.empty());
+    }
+  }
+}
+
+// A full volume: each file that did not fit is reported, and no file that did is left
+// unrecorded, whichever file the volume filled on.
+TEST(CopyWorker, WriterThreadsOnAFullVolumeReportAndRecordEveryFile) {
+  qtest::TmpfsVolume volume("size=400k");
+  if (!volume.Ok()) GTEST_SKIP() << volume.Why();
+  const SWritersCase full{"full volume",
+                          [](TempDir& src, const std::string&) {
+                            for (int i = 0; i < 120; ++i)
+                              src.Write("t/s" + std::to_string(i % 3) + "/f" + std::to_string(i),
+                                        std::string(8000, 'f'));
+                          },
+                          {},
+                          0,
+                          false};
+  for (int writers : {0, 2}) {
+    SCOPED_TRACE(writers);
+    const SCopyOutcome out = CopyWithWriters(full, writers, volume.Path());
+    std::set<std::string> failed;
+    for (const std::string& r : out.reports) {
+      EXPECT_NE(r.find(" " + std::to_string(qplat::kErrDiskFull) + " "), std::string::npos) << r;
+      failed.insert(r.substr(0, r.find(' ')));
+    }
+    EXPECT_FALSE(failed.empty());
+    for (const auto& [rel, content] : out.tree) {
+      if (content != "<dir>") EXPECT_FALSE(failed.count("<dst>/" + rel)) << rel;
+    }
+    EXPECT_TRUE(out.afterUndo.empty());
+  }
 }

@@ -295,7 +295,7 @@ int CopyFileSafe(const std::string& source, const std::string& target, const SFi
   struct stat before;
   if (fstat(in.fd, &before) != 0) return LastError();
   if (!S_ISREG(before.st_mode)) return kErrAccessDenied;
-  if (options.opened) options.opened(std::uint64_t(before.st_size));
+  if (options.opened && !options.opened(std::uint64_t(before.st_size))) return kErrCancelled;
 
   // A small new file that goes in by a link is not looked for first: the link itself fails on
   // a taken name (and the unnamed file on a missing folder), and the lookup is a good part of
@@ -542,36 +542,62 @@ bool JournalCoversVolume(const std::string& folder) {
   return ::statfs(folder.c_str(), &fs) == 0 && ::stat(folder.c_str(), &st) == 0 && JournalCovers(fs, st);
 }
 
-CWriteBack::~CWriteBack() { Drain(0); }
+CWriteBack::~CWriteBack() {
+  std::lock_guard lock(m_Lock);
+  DrainLocked();
+}
 
 void CWriteBack::Add(int fd) {
   // Only where the batch ends with one journal commit does the early write-back pay; a volume
   // flushed whole at the end would wait for each file on the way instead.
   struct stat st;
   if (::fstat(fd, &st) != 0) return;
-  auto known = m_Journaled.find(st.st_dev);
-  if (known == m_Journaled.end()) {
-    struct statfs fs;
-    known = m_Journaled.emplace(st.st_dev, ::fstatfs(fd, &fs) == 0 && JournalCovers(fs, st)).first;
+  {
+    std::lock_guard lock(m_Lock);
+    auto known = m_Journaled.find(st.st_dev);
+    if (known == m_Journaled.end()) {
+      struct statfs fs;
+      known = m_Journaled.emplace(st.st_dev, ::fstatfs(fd, &fs) == 0 && JournalCovers(fs, st)).first;
+    }
+    if (!known->second) return;
   }
-  if (!known->second) return;
   const int mine = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
   if (mine < 0) {
     // no descriptor to spare: this one file is waited for at once
-    if (::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER) !=
-            0 &&
-        m_Error == 0)
-      m_Error = LastError();
+    Wait(fd, false);
     return;
   }
   ::sync_file_range(mine, 0, 0, SYNC_FILE_RANGE_WRITE);
-  m_Window.push_back(mine);
-  constexpr std::size_t kWindow = 128;
-  if (m_Window.size() > kWindow) Drain(kWindow);
+  int oldest = -1;
+  {
+    std::lock_guard lock(m_Lock);
+    m_Window.push_back(mine);
+    constexpr std::size_t kWindow = 128;
+    if (m_Window.size() > kWindow) {
+      oldest = m_Window.front();
+      m_Window.pop_front();
+    }
+  }
+  // waited for outside the lock, so that another thread's files go on meanwhile
+  if (oldest >= 0) Wait(oldest, true);
 }
 
-int CWriteBack::Drain(std::size_t keep) {
-  while (m_Window.size() > keep) {
+void CWriteBack::Wait(int fd, bool close) {
+  int rc;
+  do {
+    rc = ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+  } while (rc != 0 && errno == EINTR);
+  // a volume without it (some FUSE ones) is flushed whole at the end anyway
+  if (rc != 0 && errno != ESPIPE && errno != EINVAL && errno != ENOSYS) {
+    const int err = LastError();
+    std::lock_guard lock(m_Lock);
+    if (m_Error == 0) m_Error = err;
+  }
+  if (close) ::close(fd);
+}
+
+int CWriteBack::DrainLocked() {
+  while (!m_Window.empty()) {
     const int fd = m_Window.front();
     m_Window.pop_front();
     int rc;
@@ -579,7 +605,6 @@ int CWriteBack::Drain(std::size_t keep) {
       rc =
           ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
     } while (rc != 0 && errno == EINTR);
-    // a volume without it (some FUSE ones) is flushed whole at the end anyway
     if (rc != 0 && errno != ESPIPE && errno != EINVAL && errno != ENOSYS && m_Error == 0) m_Error = LastError();
     ::close(fd);
   }
@@ -587,7 +612,9 @@ int CWriteBack::Drain(std::size_t keep) {
 }
 
 int CWriteBack::Finish(const std::vector<std::string>& folders) {
-  int rc = Drain(0);
+  // every file was added by now: the threads that copied them are done
+  std::lock_guard lock(m_Lock);
+  int rc = DrainLocked();
   std::vector<dev_t> done;
   for (const std::string& folder : folders) {
     struct stat st;
