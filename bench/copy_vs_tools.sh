@@ -30,7 +30,7 @@ run() {
   set -- $(cat "$W/t")
   echo "$name $1 $2"
 }
-for n in 1 2 3 4 5 6 7 8; do mkdir -p "$W/out$n"; done
+for n in 1 2 3 4 5 6 7 8 9; do mkdir -p "$W/out$n"; done
 {
 run big_cp cp "$W/src/big.bin" "$W/out1/"
 run big_cp_sync sh -c "cp '$W/src/big.bin' '$W/out2/' && sync"
@@ -38,6 +38,7 @@ run big_quillet "$Q" --copy "$W/src/big.bin" "$W/out3"
 run tree_cp cp -r "$W/src/tree" "$W/out4/"
 run tree_cp_sync sh -c "cp -r '$W/src/tree' '$W/out5/' && sync"
 run tree_cp_a cp -a "$W/src/tree" "$W/out8/"
+run tree_cp_a_sync sh -c "cp -a '$W/src/tree' '$W/out9/' && sync"
 run tree_rsync rsync -a "$W/src/tree" "$W/out6/"
 run tree_quillet "$Q" --copy "$W/src/tree" "$W/out7"
 } > "$W/results"
@@ -45,5 +46,5 @@ cat "$W/results"
 awk '{t[$1]=$2; m[$1]=$3}
 END {
   printf "1 GiB-class file: quillet/cp %.2f, quillet/(cp+sync) %.2f, peak %d KiB\n", t["big_quillet"]/t["big_cp"], t["big_quillet"]/t["big_cp_sync"], m["big_quillet"]
-  printf "small files: quillet/cp %.2f, quillet/(cp+sync) %.2f, quillet/(cp -a) %.2f, quillet/rsync %.2f, peak %d KiB\n", t["tree_quillet"]/t["tree_cp"], t["tree_quillet"]/t["tree_cp_sync"], t["tree_quillet"]/t["tree_cp_a"], t["tree_quillet"]/t["tree_rsync"], m["tree_quillet"]
+  printf "small files: quillet/cp %.2f, quillet/(cp+sync) %.2f, quillet/(cp -a) %.2f, quillet/(cp -a && sync) %.2f (goal 0.8), quillet/rsync %.2f, peak %d KiB\n", t["tree_quillet"]/t["tree_cp"], t["tree_quillet"]/t["tree_cp_sync"], t["tree_quillet"]/t["tree_cp_a"], t["tree_quillet"]/t["tree_cp_a_sync"], t["tree_quillet"]/t["tree_rsync"], m["tree_quillet"]
 }' "$W/results"
