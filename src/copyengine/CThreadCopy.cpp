@@ -1,10 +1,9 @@
 #include "copyengine/CThreadCopy.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <mutex>
-#include <thread>
 
+#include "copyengine/WriterPool.h"
 #include "document/CKORDEXDoc.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
@@ -42,7 +41,6 @@ constexpr std::uint64_t kSmallFileBytes = 1u << 20;
 // Entries handed on and not reported yet, at most. Each may keep a source and a target folder
 // open, so this also bounds the descriptors held.
 constexpr std::size_t kMaxAhead = 64;
-constexpr int kMaxWriters = 4;
 // Idle writers are woken for a few files at a time: waking one per file costs more than a
 // small file's copying.
 constexpr std::size_t kWakeBatch = 8;
@@ -93,81 +91,6 @@ struct CThreadCopy::SFileJob {
     };
     rc = qplat::CopyFileSafe(source, target, options);
   }
-};
-
-class CThreadCopy::CWriterPool {
- public:
-  CWriterPool(int writers, qplat::CWriteBack* writeBack) : m_WriteBack(writeBack) {
-    for (int i = 0; i < writers; ++i) m_Threads.emplace_back([this] { Run(); });
-  }
-  ~CWriterPool() {
-    {
-      std::lock_guard lock(m_Mutex);
-      m_Quit = true;
-      AbandonLocked();
-    }
-    m_Work.notify_all();
-    for (auto& t : m_Threads) t.join();
-  }
-  void Push(SFileJob* job) {
-    std::lock_guard lock(m_Mutex);
-    m_Pending.push_back(job);
-    if (m_Idle > 0 && m_Pending.size() >= kWakeBatch) m_Work.notify_all();
-  }
-  bool IsDone(const SFileJob* job) {
-    std::lock_guard lock(m_Mutex);
-    return job->done;
-  }
-  void Wait(const SFileJob* job) {
-    std::unique_lock lock(m_Mutex);
-    if (job->done) return;
-    if (m_Idle > 0) m_Work.notify_all();
-    ++m_Waiting;
-    m_Finished.wait(lock, [job] { return job->done; });
-    --m_Waiting;
-  }
-  // Files not started yet are given up (a stop); those being copied are finished.
-  void Abandon() {
-    std::lock_guard lock(m_Mutex);
-    AbandonLocked();
-  }
-
- private:
-  void AbandonLocked() {
-    for (SFileJob* j : m_Pending) {
-      j->abandoned = true;
-      j->done = true;
-    }
-    m_Pending.clear();
-    m_Finished.notify_all();
-  }
-  void Run() {
-    std::unique_lock lock(m_Mutex);
-    for (;;) {
-      if (!m_Quit && m_Pending.empty()) {
-        ++m_Idle;
-        m_Work.wait(lock, [this] { return m_Quit || !m_Pending.empty(); });
-        --m_Idle;
-      }
-      if (m_Pending.empty()) return;
-      SFileJob* job = m_Pending.front();
-      m_Pending.pop_front();
-      lock.unlock();
-      job->Run(m_WriteBack);
-      lock.lock();
-      job->done = true;
-      if (m_Waiting) m_Finished.notify_all();
-    }
-  }
-
-  qplat::CWriteBack* m_WriteBack;
-  std::mutex m_Mutex;
-  std::condition_variable m_Work, m_Finished;
-  std::deque<SFileJob*> m_Pending;
-  int m_Idle = 0;
-  int m_Waiting = 0;
-  bool m_Quit = false;
-  std::vector<std::thread> m_Threads;
 };
 
 CThreadCopy::CThreadCopy(ICopySink* owner)
@@ -352,11 +275,7 @@ void CThreadCopy::CopyFolderEntries(const qplat::CFolderHandle& from, const std:
   // New files are handed to writer threads; the files before an entry are reported and
   // recorded before anything of the entry is (failures wait for them, a folder made is
   // recorded in its turn), so the reports and records come in the order of a copy on one thread.
-  int writers = m_Writers;
-  if (writers < 0) {
-    const int cores = int(std::thread::hardware_concurrency());
-    writers = cores >= 2 ? std::min(cores, kMaxWriters) : 0;
-  }
+  const int writers = WriterCount(m_Writers);
   const bool handOn = writers > 0 && !(flags & CDF_OVERWRITE);
   for (qplat::SFileData& e : entries) {
     while (!m_Ahead.empty() && (!m_Ahead.front()->queued || m_Pool->IsDone(m_Ahead.front().get()))) RetireOne();
@@ -437,7 +356,13 @@ void CThreadCopy::CopyFolderEntries(const qplat::CFolderHandle& from, const std:
       job->dstFd = to.Fd();
       job->held = held;
       job->queued = true;
-      if (!m_Pool) m_Pool = std::make_unique<CWriterPool>(writers, m_WriteBack.get());
+      if (!m_Pool) {
+        qplat::CWriteBack* writeBack = m_WriteBack.get();
+        m_Pool = std::make_unique<CWriterPool<SFileJob>>(
+            writers, kWakeBatch,
+            CWriterPool<SFileJob>::SHooks{[writeBack](SFileJob& j) { j.Run(writeBack); },
+                                          [](SFileJob& j) { j.abandoned = true; }});
+      }
       m_AheadKeys.insert(job->key);
       m_Pool->Push(job.get());
       m_Ahead.push_back(std::move(job));

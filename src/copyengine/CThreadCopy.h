@@ -16,6 +16,10 @@ namespace qplat {
 class CFolderHandle;
 class CWriteBack;
 }  // namespace qplat
+namespace qcopy {
+template <class Job>
+class CWriterPool;
+}  // namespace qcopy
 
 class CThreadCopy : public CThread {
  public:
@@ -51,7 +55,6 @@ class CThreadCopy : public CThread {
   int RunDriveMode();
   struct SHeldFolders;
   struct SFileJob;
-  class CWriterPool;
   // The entries of a folder and of its subfolders, reached from the folders held open (held
   // keeps them open for files handed to the writers; null for folders the caller keeps open
   // until the writers are done). Each file copied counts in m_Copied.
@@ -79,9 +82,9 @@ class CThreadCopy : public CThread {
   std::set<std::string> m_DeferredFolders;         // folders holding new files not yet flushed
   std::unique_ptr<qplat::CWriteBack> m_WriteBack;  // the new files' way to the disk
   bool m_SourceFromDrive = false;
-  int m_Writers = 0;                                 // -1: one per core
-  int m_Copied = 0;                                  // files copied by the current CopyDirectory
-  std::unique_ptr<CWriterPool> m_Pool;               // during a folder copy that hands files on
-  std::deque<std::unique_ptr<SFileJob>> m_Ahead;     // handed-on entries not reported yet, in order
-  std::unordered_multiset<std::string> m_AheadKeys;  // the files the writers have not finished
+  int m_Writers = 0;                                     // -1: one per core
+  int m_Copied = 0;                                      // files copied by the current CopyDirectory
+  std::unique_ptr<qcopy::CWriterPool<SFileJob>> m_Pool;  // during a folder copy that hands files on
+  std::deque<std::unique_ptr<SFileJob>> m_Ahead;         // handed-on entries not reported yet, in order
+  std::unordered_multiset<std::string> m_AheadKeys;      // the files the writers have not finished
 };

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -17,6 +16,7 @@
 #include <unordered_set>
 
 #include "copyengine/CZipCrypto.h"
+#include "copyengine/WriterPool.h"
 #include "copyengine/ZipFormat.h"
 #include "platform/Errors.h"
 #include "platform/FileCopy.h"
@@ -650,7 +650,6 @@ constexpr std::size_t kMaxJobsAhead = 256;
 constexpr std::size_t kMaxBytesAhead = 16u << 20;
 // Data buffers up to this size are kept for the next files.
 constexpr std::size_t kKeptBufferBytes = 64 * 1024;
-constexpr int kMaxWriters = 4;
 constexpr std::size_t kWakeBatch = 16;
 }  // namespace
 
@@ -702,83 +701,6 @@ struct CZipReader::SWriteJob {
   }
 };
 
-class CZipReader::CWriterPool {
- public:
-  explicit CWriterPool(int writers) {
-    for (int i = 0; i < writers; ++i) m_Threads.emplace_back([this] { Run(); });
-  }
-  ~CWriterPool() {
-    {
-      std::lock_guard lock(m_Mutex);
-      m_Quit = true;
-    }
-    m_Work.notify_all();
-    for (auto& t : m_Threads) t.join();
-  }
-  void Push(SWriteJob* job) {
-    std::lock_guard lock(m_Mutex);
-    m_Pending.push_back(job);
-    // Idle writers are woken for a few files at a time: waking one per file costs more than
-    // a small file's writing.
-    if (m_Idle > 0 && m_Pending.size() >= kWakeBatch) m_Work.notify_all();
-  }
-  bool IsDone(const SWriteJob* job) {
-    std::lock_guard lock(m_Mutex);
-    return job->done;
-  }
-  void Wait(const SWriteJob* job) {
-    std::unique_lock lock(m_Mutex);
-    if (job->done) return;
-    if (m_Idle > 0) m_Work.notify_all();
-    ++m_Waiting;
-    m_Finished.wait(lock, [job] { return job->done; });
-    --m_Waiting;
-  }
-  // Files not started yet are given up: the run has ended before them.
-  void Abandon() {
-    std::lock_guard lock(m_Mutex);
-    AbandonLocked();
-  }
-
- private:
-  void AbandonLocked() {
-    for (SWriteJob* j : m_Pending) {
-      j->rc = kZipStopped;
-      j->done = true;
-    }
-    m_Pending.clear();
-    m_Finished.notify_all();
-  }
-  void Run() {
-    std::unique_lock lock(m_Mutex);
-    for (;;) {
-      if (!m_Quit && m_Pending.empty()) {
-        ++m_Idle;
-        m_Work.wait(lock, [this] { return m_Quit || !m_Pending.empty(); });
-        --m_Idle;
-      }
-      if (m_Pending.empty()) return;
-      SWriteJob* job = m_Pending.front();
-      m_Pending.pop_front();
-      lock.unlock();
-      job->Write();
-      lock.lock();
-      job->done = true;
-      // A full volume ends the run: the files queued after this one are not started.
-      if (job->rc == kZipWriteError) AbandonLocked();
-      if (m_Waiting) m_Finished.notify_all();
-    }
-  }
-
-  std::mutex m_Mutex;
-  std::condition_variable m_Work, m_Finished;
-  std::deque<SWriteJob*> m_Pending;
-  int m_Idle = 0;     // writers waiting for work
-  int m_Waiting = 0;  // the reading thread waiting for a result
-  bool m_Quit = false;
-  std::vector<std::thread> m_Threads;
-};
-
 bool CZipReader::PrepareSmallFile(std::int64_t index, const std::string& folder, bool replace, SWriteJob& job) {
   // The steps of ExtractToFolder and ExtractToFile before the file is started, in their order.
   const SZipEntry& e = m_Entries[std::size_t(index)];
@@ -816,11 +738,7 @@ bool CZipReader::PrepareSmallFile(std::int64_t index, const std::string& folder,
 
 void CZipReader::ExtractEntries(const std::vector<std::int64_t>& indices, const std::string& folder, bool replace,
                                 const EntryDone& done) {
-  int writers = m_Writers;
-  if (writers < 0) {
-    const int cores = int(std::thread::hardware_concurrency());
-    writers = cores >= 2 ? std::min(cores, kMaxWriters) : 0;
-  }
+  const int writers = qcopy::WriterCount(m_Writers);
   if (writers == 0 || indices.size() < 2) {
     for (std::int64_t index : indices) {
       std::string written;
@@ -830,8 +748,8 @@ void CZipReader::ExtractEntries(const std::vector<std::int64_t>& indices, const 
     return;
   }
 
-  std::unique_ptr<CWriterPool> pool;             // started with the first small file
-  std::deque<std::unique_ptr<SWriteJob>> ahead;  // entries not reported yet, in order
+  std::unique_ptr<qcopy::CWriterPool<SWriteJob>> pool;  // started with the first small file
+  std::deque<std::unique_ptr<SWriteJob>> ahead;         // entries not reported yet, in order
   std::vector<std::unique_ptr<SWriteJob>> spare;
   std::unordered_multiset<std::string> queuedKeys;  // the files the writers have not finished
   std::size_t bytesAhead = 0;
@@ -914,7 +832,13 @@ void CZipReader::ExtractEntries(const std::vector<std::int64_t>& indices, const 
       job->queued = true;
       bytesAhead += job->data.size();
       queuedKeys.insert(job->key);
-      if (!pool) pool = std::make_unique<CWriterPool>(writers);
+      if (!pool)
+        pool = std::make_unique<qcopy::CWriterPool<SWriteJob>>(
+            writers, kWakeBatch,
+            qcopy::CWriterPool<SWriteJob>::SHooks{[](SWriteJob& j) { j.Write(); },
+                                                  [](SWriteJob& j) { j.rc = kZipStopped; },
+                                                  // a full volume ends the run: the files after are not started
+                                                  [](const SWriteJob& j) { return j.rc == kZipWriteError; }});
       pool->Push(job.get());
       const bool stopped = job->readRc == kZipStopped;
       ahead.push_back(std::move(job));

@@ -101,7 +101,6 @@ class CZipReader {
   int OpenPassword(const SZipEntry& e, const unsigned char* header, class CZipCrypto& crypto);
   int MakeFolders(const std::string& folder, const std::string& relative, std::string& out);
   struct SWriteJob;
-  class CWriterPool;
   // Reads a small entry for a writer thread: the checks ExtractToFolder makes before a file is
   // started, then the data, inflated and checked. False when the entry's result is known here.
   bool PrepareSmallFile(std::int64_t index, const std::string& folder, bool replace, SWriteJob& job);

@@ -985,7 +985,9 @@ TEST(CopyWorker, WriterThreadsOnAFullVolumeReportAndRecordEveryFile) {
     }
     EXPECT_FALSE(failed.empty());
     for (const auto& [rel, content] : out.tree) {
-      if (content != "<dir>") EXPECT_FALSE(failed.count("<dst>/" + rel)) << rel;
+      if (content != "<dir>") {
+        EXPECT_FALSE(failed.count("<dst>/" + rel)) << rel;
+      }
     }
     EXPECT_TRUE(out.afterUndo.empty());
   }
