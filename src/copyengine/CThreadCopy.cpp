@@ -57,6 +57,7 @@ struct CThreadCopy::SFileJob {
   std::string source, target, key;
   int flags = 0;
   int srcFd = -1, dstFd = -1;
+  bool noFollow = false;  // the source lies on a drive
   std::shared_ptr<SHeldFolders> held;
   bool queued = false;
   // The writer's copy, read once done is set.
@@ -76,6 +77,7 @@ struct CThreadCopy::SFileJob {
     options.deferSync = true;
     options.writeBack = writeBack;
     options.sourceFolderFd = srcFd;
+    options.noFollowSource = noFollow;
     options.targetFolderFd = dstFd;
     options.written = &written;
     options.opened = [this](std::uint64_t n) {
@@ -353,6 +355,7 @@ void CThreadCopy::CopyFolderEntries(const qplat::CFolderHandle& from, const std:
       job->key = std::move(key);
       job->flags = flags;
       job->srcFd = from.Fd();
+      job->noFollow = m_SourceFromDrive;
       job->dstFd = to.Fd();
       job->held = held;
       job->queued = true;
@@ -444,6 +447,9 @@ int CThreadCopy::CopyOneFileWith(const std::string& source, const std::string& t
   options.writeBack = m_WriteBack.get();
   options.sourceFolderFd = sourceFolderFd;
   options.targetFolderFd = targetFolderFd;
+  // A file of a folder walked on a drive: its links were refused when the folder was listed,
+  // and one put in its place since is not followed either.
+  options.noFollowSource = m_SourceFromDrive && sourceFolderFd >= 0;
   options.progress = [&](std::uint64_t done, std::uint64_t total) {
     const std::int64_t now = qplat::MonotonicMillis();
     if (done == total || now - last >= kProgressIntervalMs) {

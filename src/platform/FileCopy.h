@@ -79,6 +79,9 @@ struct SFileCopyOptions {
   // from there instead of walking the whole path again for each file. -1: use the paths.
   int sourceFolderFd = -1;
   int targetFolderFd = -1;
+  // The source is taken only as a file of its own, never through a link (files of a folder on
+  // a drive: a link put there after the folder was listed must not lead to another file).
+  bool noFollowSource = false;
   // When set, gets the new file's size and last-write time as the volume keeps them, read from
   // the open file (a caller that records them needs no lookup of the path afterwards).
   SFileStamp* written = nullptr;

@@ -115,6 +115,22 @@ TEST(FileCopy, CopiesDataTimesAndModeAndNeverReplacesByDefault) {
   EXPECT_FALSE(HasTemp(dir.path()));
 }
 
+// A source that must be a file of its own: a link in its place is refused and nothing is
+// written; without the option the link's file is copied as before.
+TEST(FileCopy, ASourceTakenWithoutLinksRefusesALinkInItsPlace) {
+  TempDir dir;
+  const std::string secret = dir.Write("secret.txt", "not for the copy");
+  const std::string link = dir / "file.txt";
+  ASSERT_EQ(symlink(secret.c_str(), link.c_str()), 0);
+  SFileCopyOptions o;
+  o.noFollowSource = true;
+  EXPECT_NE(CopyFileSafe(link, dir / "out.txt", o), kErrNone);
+  EXPECT_FALSE(Exists(dir / "out.txt"));
+  o.noFollowSource = false;
+  ASSERT_EQ(CopyFileSafe(link, dir / "out.txt", o), kErrNone);
+  EXPECT_EQ(qtest::ReadFile(dir / "out.txt"), "not for the copy");
+}
+
 TEST(FileCopy, StopBetweenChunksLeavesOldTargetAndNoTemp) {
   TempDir dir;
   std::string src = dir.Write("big", Pattern(4 << 20, 'x'));

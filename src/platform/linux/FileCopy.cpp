@@ -290,7 +290,8 @@ int CopyFileSafe(const std::string& source, const std::string& target, const SFi
   const std::string dstRel = dstDir == AT_FDCWD ? target : std::string(FileNameOf(target));
   // O_NONBLOCK keeps a named pipe from blocking the open; it is refused below, and regular
   // files ignore the flag.
-  Fd in(::openat(srcDir, srcRel.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  Fd in(
+      ::openat(srcDir, srcRel.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (options.noFollowSource ? O_NOFOLLOW : 0)));
   if (in.fd < 0) return LastError();
   struct stat before;
   if (fstat(in.fd, &before) != 0) return LastError();
